@@ -1,0 +1,31 @@
+// Host lookups made at call time through the module's own globals.
+#include "module/host.hpp"
+
+namespace deskwand {
+
+namespace {
+// Borrowed: the module object outlives every call into it.
+PyObject *the_module = nullptr;
+}  // namespace
+
+nb::module_ module_object() {
+    if (the_module == nullptr)
+        throw std::runtime_error("deskwand is not initialised");
+    return nb::borrow<nb::module_>(the_module);
+}
+
+void set_module_object(nb::module_ m) { the_module = m.ptr(); }
+
+nb::object module_attr(const char *name) { return module_object().attr(name); }
+
+void host_sleep(nb::handle seconds) { module_attr("time").attr("sleep")(seconds); }
+
+void host_sleep(double seconds) { host_sleep(nb::float_(seconds)); }
+
+nb::object host_environ_get(const char *name) {
+    return module_attr("os").attr("environ").attr("get")(name);
+}
+
+void host_print(nb::handle text) { nb::module_::import_("builtins").attr("print")(text); }
+
+}  // namespace deskwand

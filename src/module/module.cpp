@@ -1,0 +1,101 @@
+// Module initialisation: imports, constants and public names bound in their fixed order.
+#include <nanobind/nanobind.h>
+
+#include "module/described_function.hpp"
+#include "module/host.hpp"
+#include "module/subsystems.hpp"
+#include "platform/win_error.hpp"
+
+namespace nb = nanobind;
+
+namespace deskwand {
+namespace {
+
+nb::object import(const char *name) { return nb::module_::import_(name); }
+
+void initialise(nb::module_ m) {
+    set_module_object(m);
+    register_described_function_type(m);
+
+    // Host packages first: a missing dependency must fail the import before anything else.
+    for (const char *name : {"time", "re", "os", "random"})
+        m.attr(name) = import(name);
+    m.attr("ctypes") = import("ctypes");
+    import("ctypes.wintypes");
+
+    // The Windows modules are the module's own platform layer, on every OS.
+    m.attr("win32gui") = make_win32gui();
+    m.attr("win32api") = make_win32api();
+    m.attr("win32con") = make_win32con();
+    m.attr("win32ui") = make_win32ui();
+
+    m.attr("Image") = import("PIL.Image");
+
+    nb::object typing = import("typing");
+    for (const char *name : {"Literal", "Optional", "Tuple", "Callable"})
+        m.attr(name) = typing.attr(name);
+
+    m.attr("sys") = import("sys");
+    m.attr("tk") = import("tkinter");
+    for (const char *name : {"threading", "queue", "weakref"})
+        m.attr(name) = import(name);
+
+    m.attr("user32") = make_user32();
+
+    m.attr("GWL_EXSTYLE") = -20;
+    m.attr("WS_EX_LAYERED") = 0x80000;
+    m.attr("WS_EX_TRANSPARENT") = 0x20;
+    m.attr("SM_CXSCREEN") = 0;
+    m.attr("SM_CYSCREEN") = 1;
+    m.attr("SM_XVIRTUALSCREEN") = 76;
+    m.attr("SM_YVIRTUALSCREEN") = 77;
+    m.attr("SM_CXVIRTUALSCREEN") = 78;
+    m.attr("SM_CYVIRTUALSCREEN") = 79;
+
+    define_screen(m);
+    define_shapes(m);
+    define_overlay(m);
+    define_singleton(m);
+    define_key_tables(m);
+    define_clipboard(m);
+    define_win32(m);
+    define_geometry(m);
+
+    // Beyond the Windows surface: the error type and the simulated desktop.
+    platform::register_win_error(m);
+    define_simulated_module(m);
+}
+
+// Multi-phase init body. Errors from the host's imports propagate unchanged (a missing
+// Pillow surfaces as the host's own ModuleNotFoundError), and a failed exec leaves no
+// module registered.
+int exec_module(PyObject *m) {
+    nb::detail::internals = NB_CALL(nb_module_init)(NB_DOMAIN_STR, m);
+    if (!nb::detail::internals)
+        return -1;
+    try {
+        initialise(nb::borrow<nb::module_>(m));
+        return 0;
+    } catch (nb::python_error &e) {
+        e.restore();
+    } catch (const std::exception &e) {
+        PyErr_SetString(PyExc_ImportError, e.what());
+    }
+    return -1;
+}
+
+PyObject *module_def = nullptr;
+
+}  // namespace
+}  // namespace deskwand
+
+extern "C" NB_EXPORT PyObject *PyInit_deskwand(void) {
+    nb::detail::init_singletons();
+    if (!nb::detail::nb_backend_init("deskwand"))
+        return nullptr;
+    if (!deskwand::module_def)
+        deskwand::module_def = NB_CALL(module_new)("deskwand", nullptr,
+                                                   reinterpret_cast<void *>(deskwand::exec_module),
+                                                   NB_ABI_MINOR_TAG);
+    return deskwand::module_def;
+}

@@ -1,0 +1,45 @@
+// The screen rectangle the overlay covers, and the process DPI-awareness switch.
+#include "module/class_builder.hpp"
+#include "module/host.hpp"
+#include "module/subsystems.hpp"
+
+namespace deskwand {
+
+namespace {
+
+// Made through the module's `user32`, looked up at call time like every module global.
+void set_dpi_aware() {
+    try {
+        module_attr("user32").attr("SetProcessDPIAware")();
+    } catch (nb::python_error &e) {
+        if (!e.matches(PyExc_Exception))
+            throw;
+        // Failing to become DPI aware only means logical pixels; nothing to report.
+    }
+}
+
+nb::tuple get_screen_rect(nb::handle use_virtual_screen) {
+    nb::object metrics = module_attr("user32").attr("GetSystemMetrics");
+    if (PyObject_IsTrue(use_virtual_screen.ptr()) == 1) {
+        nb::object x = metrics(module_attr("SM_XVIRTUALSCREEN"));
+        nb::object y = metrics(module_attr("SM_YVIRTUALSCREEN"));
+        nb::object w = metrics(module_attr("SM_CXVIRTUALSCREEN"));
+        nb::object h = metrics(module_attr("SM_CYVIRTUALSCREEN"));
+        return nb::make_tuple(x, y, w, h);
+    }
+    if (PyErr_Occurred())
+        throw nb::python_error();
+    nb::object w = metrics(module_attr("SM_CXSCREEN"));
+    nb::object h = metrics(module_attr("SM_CYSCREEN"));
+    return nb::make_tuple(0, 0, w, h);
+}
+
+}  // namespace
+
+void define_screen(nb::module_ &m) {
+    m.attr("_set_dpi_aware") = module_function("_set_dpi_aware", "()", nullptr, &set_dpi_aware);
+    m.attr("_get_screen_rect") = module_function("_get_screen_rect", "(use_virtual_screen: bool)", nullptr,
+                                                 &get_screen_rect, nb::arg("use_virtual_screen"));
+}
+
+}  // namespace deskwand

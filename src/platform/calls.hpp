@@ -1,0 +1,31 @@
+// The Windows calls as the module makes them: host conversions, GIL handling and errors.
+#pragma once
+
+#include <nanobind/nanobind.h>
+
+#include "platform/win_api.hpp"
+
+// Every function here runs with the GIL held on entry and returns with it held. Calls that
+// may block (SendMessage, PrintWindow) release it while they wait. A failure raises the
+// module's `error` (platform/win_error.hpp) exactly where the host's Windows modules raise
+// (win32gui.GetWindowRect, ScreenToClient, SetWindowPos, win32api.SetCursorPos, the win32ui
+// device-context and bitmap calls); elsewhere the Windows result is returned unexamined.
+namespace deskwand::platform {
+
+namespace nb = nanobind;
+
+// Converts a host integer (any int, negative handles included) to a handle; anything else
+// raises the host's TypeError naming what was given.
+Handle to_handle(nb::handle value);
+
+Rect get_window_rect(Handle hwnd);                  // raises
+Point screen_to_client(Handle hwnd, Point point);   // raises
+bool show_window(Handle hwnd, int cmd);
+void set_window_pos(Handle hwnd, Handle insert_after, int x, int y, int cx, int cy, unsigned flags);  // raises
+void set_cursor_pos(int x, int y);                  // raises
+void mouse_event(unsigned flags, long dx, long dy);
+void keybd_event(std::uint8_t vk, std::uint8_t scan, unsigned flags);
+LParam send_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);  // releases the GIL
+bool post_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);
+
+}  // namespace deskwand::platform

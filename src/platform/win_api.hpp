@@ -1,0 +1,120 @@
+// The Windows API surface the module calls: one interface, a native and a simulated backend.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace deskwand::platform {
+
+// Handles travel as plain integers, as the host passes them (HWND, HDC, HBITMAP, HGLOBAL).
+using Handle = std::intptr_t;
+using WParam = std::uintptr_t;
+using LParam = std::intptr_t;
+
+struct Point {
+    long x = 0;
+    long y = 0;
+};
+
+struct Rect {
+    long left = 0;
+    long top = 0;
+    long right = 0;
+    long bottom = 0;
+};
+
+// What GetObject reports for a bitmap (win32ui's GetInfo: bmWidth, bmHeight, ...).
+struct BitmapInfo {
+    long width = 0;
+    long height = 0;
+    long width_bytes = 0;  // bytes per row
+    int planes = 1;
+    int bits_pixel = 32;
+};
+
+// Windows error codes the backends report.
+namespace winerror {
+inline constexpr unsigned long invalid_handle = 6;             // ERROR_INVALID_HANDLE
+inline constexpr unsigned long not_enough_memory = 8;          // ERROR_NOT_ENOUGH_MEMORY
+inline constexpr unsigned long invalid_parameter = 87;         // ERROR_INVALID_PARAMETER
+inline constexpr unsigned long invalid_window_handle = 1400;   // ERROR_INVALID_WINDOW_HANDLE
+inline constexpr unsigned long clipboard_not_open = 1418;      // ERROR_CLIPBOARD_NOT_OPEN
+inline constexpr unsigned long access_denied = 5;              // ERROR_ACCESS_DENIED
+}  // namespace winerror
+
+// Every Windows function the module uses, under its Windows name and argument shape.
+// Results follow Windows: a failing call returns its failure value (0, FALSE, NULL) and
+// leaves the reason in last_error() of the calling thread; it never throws. Whether a
+// failure becomes a Python exception is decided above this layer, the way the host's
+// Windows modules decide it (see platform/win_error.hpp).
+class WinApi {
+public:
+    virtual ~WinApi() = default;
+
+    // The calling thread's GetLastError() after the most recent failing call.
+    virtual unsigned long last_error() const = 0;
+    virtual const char *backend_name() const = 0;
+
+    // user32: screen and process.
+    virtual int GetSystemMetrics(int index) = 0;
+    virtual bool SetProcessDPIAware() = 0;
+
+    // user32: windows.
+    virtual bool ShowWindow(Handle hwnd, int cmd) = 0;
+    virtual bool SetWindowPos(Handle hwnd, Handle insert_after, int x, int y, int cx, int cy, unsigned flags) = 0;
+    virtual bool ScreenToClient(Handle hwnd, Point &point) = 0;
+    virtual bool GetWindowRect(Handle hwnd, Rect &rect) = 0;
+    virtual Handle GetParent(Handle hwnd) = 0;
+    virtual long GetWindowLongW(Handle hwnd, int index) = 0;
+    virtual long SetWindowLongW(Handle hwnd, int index, long value) = 0;
+
+    // user32: input. SendMessage blocks until the target has handled the message; callers
+    // release the GIL around it.
+    virtual bool SetCursorPos(int x, int y) = 0;
+    virtual bool GetCursorPos(Point &point) = 0;
+    virtual void mouse_event(unsigned flags, long dx, long dy, unsigned data, std::uintptr_t extra) = 0;
+    virtual void keybd_event(std::uint8_t vk, std::uint8_t scan, unsigned flags, std::uintptr_t extra) = 0;
+    virtual short GetAsyncKeyState(int vk) = 0;
+    virtual LParam SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) = 0;
+    virtual bool PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) = 0;
+
+    // user32 + gdi32: capture.
+    virtual Handle GetWindowDC(Handle hwnd) = 0;
+    virtual int ReleaseDC(Handle hwnd, Handle dc) = 0;
+    virtual Handle CreateCompatibleDC(Handle dc) = 0;
+    virtual Handle CreateCompatibleBitmap(Handle dc, int width, int height) = 0;
+    virtual Handle SelectObject(Handle dc, Handle object) = 0;
+    virtual bool PrintWindow(Handle hwnd, Handle dc, unsigned flags) = 0;
+    virtual bool GetBitmapInfo(Handle bitmap, BitmapInfo &info) = 0;
+    // Copies up to `size` bytes of the bitmap's bits (rows top to bottom, 4 bytes a pixel:
+    // blue, green, red, unused); returns the bytes copied, 0 on failure.
+    virtual long GetBitmapBits(Handle bitmap, long size, void *bits) = 0;
+    virtual bool DeleteObject(Handle object) = 0;
+    virtual bool DeleteDC(Handle dc) = 0;
+
+    // user32 + kernel32: clipboard and global memory.
+    virtual bool OpenClipboard(Handle owner) = 0;
+    virtual bool EmptyClipboard() = 0;
+    virtual Handle SetClipboardData(unsigned format, Handle memory) = 0;
+    virtual bool CloseClipboard() = 0;
+    virtual Handle GlobalAlloc(unsigned flags, std::size_t bytes) = 0;
+    virtual void *GlobalLock(Handle memory) = 0;
+    virtual bool GlobalUnlock(Handle memory) = 0;
+    virtual std::size_t GlobalSize(Handle memory) = 0;
+
+    // The toolkit's top-level frame around a Tk client window. The native backend learns it
+    // from Windows itself (GetParent) and ignores this; the simulated desktop records the
+    // pair so that GetParent and the extended styles of the overlay behave as on Windows.
+    virtual void adopt_toolkit_window(Handle client, Handle frame, const Rect &frame_rect) = 0;
+};
+
+// The backend every call of the module goes through. On Windows the native backend is the
+// default and the simulated desktop can be chosen; elsewhere only the simulated one exists.
+WinApi &api();
+
+// Switches backends (Windows only offers a choice); returns false if `name` is unavailable.
+bool select_backend(const std::string &name);
+
+}  // namespace deskwand::platform
