@@ -1,0 +1,68 @@
+"""Shared fixtures: a fresh simulated desktop, recorded pauses, a virtual X display for Tk."""
+import os
+import shutil
+import subprocess
+import time
+import types
+
+import pytest
+
+import deskwand
+from deskwand import simulated
+
+
+@pytest.fixture
+def desk():
+    """A fresh simulated desktop (one 1920x1080 monitor, no windows, empty record)."""
+    simulated.reset()
+    yield simulated
+    simulated.reset()
+
+
+@pytest.fixture
+def sleeps(monkeypatch):
+    """Replaces the module's `time` with one whose sleep records instead of waiting."""
+    recorded = []
+    fake = types.SimpleNamespace(**{k: getattr(time, k) for k in dir(time) if not k.startswith("__")})
+    fake.sleep = recorded.append
+    monkeypatch.setattr(deskwand, "time", fake)
+    return recorded
+
+
+def _start_xvfb():
+    xvfb = shutil.which("Xvfb")
+    if xvfb is None:
+        return None, None
+    for number in range(90, 140):
+        if os.path.exists(f"/tmp/.X{number}-lock"):
+            continue
+        proc = subprocess.Popen(
+            [xvfb, f":{number}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                return proc, f":{number}"
+            if proc.poll() is not None:
+                break
+            time.sleep(0.05)
+        proc.kill()
+    return None, None
+
+
+@pytest.fixture(scope="session")
+def display():
+    """A running X display for Tk; starts Xvfb when DISPLAY is unset."""
+    if os.environ.get("DISPLAY"):
+        yield os.environ["DISPLAY"]
+        return
+    proc, name = _start_xvfb()
+    if proc is None:
+        pytest.skip("no X display and no Xvfb: install xvfb (the README's test command does)")
+    os.environ["DISPLAY"] = name
+    try:
+        yield name
+    finally:
+        del os.environ["DISPLAY"]
+        proc.terminate()
+        proc.wait(timeout=10)
