@@ -1,0 +1,105 @@
+"""deskwand demo: every subsystem on the simulated desktop, the overlay on the real Tk display.
+
+Run through `bash scripts/demo`, which sets up a virtual environment and a virtual X display.
+"""
+import argparse
+import os
+import sys
+import time
+
+import deskwand
+from deskwand import simulated as desk
+
+
+def step(text):
+    print(f"[{time.strftime('%H:%M:%S')}] {text}", flush=True)
+
+
+def show_overlay(screenshot):
+    step("overlay: starting the click-through Tk overlay on its own GUI thread")
+    ov = deskwand.get_overlay()
+    rect = ov.add_rect(200, 150, 700, 450)
+    ov.add_circle(1000, 300, 120)
+    ov.add_point(450, 300, 10, fill="red")
+    label = ov.add_rect(900, 600, 1500, 800, outline="blue", width=6)
+    label.set_fill_color("lightblue")
+    blinking = ov.add_rect(1200, 120, 1400, 220, outline="magenta")
+    blinking.start_blink(300)
+    rect.set_outline_color("red")
+    time.sleep(0.5)
+    if screenshot:
+        try:
+            from PIL import ImageGrab
+            image = ImageGrab.grab(xdisplay=os.environ.get("DISPLAY"))
+            image.save(screenshot)
+            step(f"overlay: screenshot of the virtual screen saved to {screenshot}")
+        except Exception as exc:  # a display without screen grabbing still runs the demo
+            step(f"overlay: could not take a screenshot ({exc})")
+    return ov
+
+
+def drive_window():
+    step("simulated desktop: a 800x600 window at (100, 100)")
+    hwnd = desk.create_window((100, 100, 900, 700), text="")
+    win = deskwand.Win32(hwnd)
+    win.click(300, 200)
+    win.hover(310, 210)
+    win.click_by_bbox((200, 150, 400, 250), pos="rightbottom", xbias=-5, ybias=-5)
+    win.scroll_wheel((100, 100, 900, 700), delta=-120)
+    sent = desk.calls("SendMessage", "PostMessage")
+    step(f"window: {len(sent)} mouse messages delivered, cursor still at {desk.cursor()}")
+
+    step("keyboard: typing 'héllo 🙂' and a line break (pasted through the clipboard)")
+    win.input("héllo 🙂\n", delay=0.001)
+    step(f"keyboard: window text is now {desk.window_text(hwnd)!r}")
+    deskwand.SetClipboardText("copied by deskwand")
+    win.shortcut_paste()
+    step(f"clipboard: pasted, window text is now {desk.window_text(hwnd)!r}")
+
+    desk.set_pixels(hwnd, (30, 120, 200))
+    image = win.capture((150, 150, 350, 300))
+    step(f"capture: {image.size[0]}x{image.size[1]} image, centre pixel {image.getpixel((100, 75))}")
+    return hwnd
+
+
+class _Rect:
+    def __init__(self, left, top, right, bottom):
+        self.left, self.top, self.right, self.bottom = left, top, right, bottom
+
+    def height(self):
+        return self.bottom - self.top
+
+    def ycenter(self):
+        return (self.top + self.bottom) // 2
+
+
+class _Element:
+    def __init__(self, rect):
+        self.BoundingRectangle = rect
+
+    def Exists(self, _timeout):
+        return True
+
+
+def describe_element():
+    window = _Element(_Rect(0, 0, 800, 600))
+    element = _Element(_Rect(-20, 100, 200, 160))
+    text = deskwand.GetElementPositionDescription(window, element)
+    step(f"geometry: {text}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--screenshot", default="demo.png", help="where to save the screen picture")
+    args = parser.parse_args()
+    desk.reset()
+    ov = show_overlay(args.screenshot)
+    drive_window()
+    describe_element()
+    ov.close()
+    step("done")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
