@@ -1,6 +1,12 @@
-// Element geometry functions (placeholder).
+// Binds the element-geometry functions into the module in their public order.
+#include "geometry/element_geometry.hpp"
 #include "module/subsystems.hpp"
 
 namespace deskwand {
-void define_geometry(nb::module_ &) {}
+
+void define_geometry(nb::module_ &m) {
+    geometry::define_roll_into_view(m);
+    geometry::define_position_relations(m);
+}
+
 }  // namespace deskwand
