@@ -1,6 +1,82 @@
-// The Win32 class (placeholder).
+// The Win32 class: assembly in class-body order, the handle field, activation and shared helpers.
+#include <climits>
+
+#include "module/class_builder.hpp"
+#include "module/host.hpp"
 #include "module/subsystems.hpp"
+#include "platform/calls.hpp"
+#include "platform/win_constants.hpp"
+#include "window/win32_parts.hpp"
 
 namespace deskwand {
-void define_win32(nb::module_ &) {}
+
+namespace window {
+
+platform::Handle window_handle(nb::handle self) { return platform::to_handle(self.attr("hwnd")); }
+
+bool truthy(nb::handle value) {
+    int result = PyObject_IsTrue(value.ptr());
+    if (result < 0)
+        throw nb::python_error();
+    return result != 0;
+}
+
+int int_argument(nb::handle value) {
+    if (PyFloat_Check(value.ptr())) {
+        PyErr_SetString(PyExc_TypeError, "integer argument expected, got float");
+        throw nb::python_error();
+    }
+    long result = PyLong_AsLong(value.ptr());
+    if (result == -1 && PyErr_Occurred())
+        throw nb::python_error();
+    if (result > INT_MAX || result < INT_MIN) {
+        PyErr_SetString(PyExc_OverflowError, result > INT_MAX ? "signed integer is greater than maximum"
+                                                              : "signed integer is less than minimum");
+        throw nb::python_error();
+    }
+    return static_cast<int>(result);
+}
+
+void draw_debug_marker(nb::handle self, nb::handle x, nb::handle y) {
+    // Read at every call: the switch may be flipped while the program runs.
+    nb::object flag = host_environ_get("kestrel4_DEVELOP");
+    if (flag.is_none() || !truthy(flag))
+        return;
+    nb::object overlay = self.attr("_overlay");
+    nb::object point = overlay.attr("add_point")(x, y, 6, nb::arg("fill") = "red");
+    point.attr("flash")();
+}
+
+namespace {
+
+// Restore and raise: topmost on, then off again, so the window ends up at the front of the
+// ordinary windows without staying topmost. Results are deliberately not examined.
+void activate(nb::handle self) {
+    using namespace platform;
+    show_window(window_handle(self), SW_SHOWNORMAL);
+    set_window_pos(window_handle(self), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+    set_window_pos(window_handle(self), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+}
+
+}  // namespace
+}  // namespace window
+
+void define_win32(nb::module_ &m) {
+    using namespace window;
+    ClassBuilder win32("Win32", nullptr);
+    win32.method(
+        "__init__", "(self, hwnd)", nullptr,
+        [](nb::handle self, nb::handle hwnd) { self.attr("hwnd") = hwnd; }, nb::arg("self"), nb::arg("hwnd"));
+    // The overlay is looked up on every access and never kept: the singleton owns it.
+    win32.read_only_property("_overlay", [](nb::handle) { return module_attr("get_overlay")(); });
+    win32.method("activate", "(self)", "\n" DESKWAND_DOC_LINE("Activate the window.") "        ",
+                 [](nb::handle self) { activate(self); }, nb::arg("self"));
+    add_point_methods(win32);
+    add_bbox_methods(win32);
+    add_wheel_method(win32);
+    add_keyboard_methods(win32);
+    add_capture_method(win32);
+    m.attr("Win32") = win32.build();
+}
+
 }  // namespace deskwand

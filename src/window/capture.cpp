@@ -1,0 +1,189 @@
+// capture of Win32: the window paints itself into an off-screen bitmap, which is cropped.
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "module/host.hpp"
+#include "platform/calls.hpp"
+#include "platform/win_error.hpp"
+#include "window/bbox_anchor.hpp"
+#include "window/win32_parts.hpp"
+
+namespace deskwand::window {
+
+namespace {
+
+using platform::api;
+using platform::Handle;
+
+// One first failure among the releases, raised after all of them have run so that one
+// failing release never leaks the others.
+struct ReleaseFailure {
+    const char *call = nullptr;
+    unsigned long code = 0;
+    void note(bool ok, const char *name) {
+        if (!ok && call == nullptr) {
+            call = name;
+            code = api().last_error();
+        }
+    }
+};
+
+// The GDI objects of one capture. Each guard gives its object back when it goes out of
+// scope, on failures too; the success path releases them explicitly, in the order the
+// objects depend on each other (bitmap out of the memory DC, bitmap, memory DC, window DC).
+class WindowDc {
+public:
+    WindowDc(Handle hwnd, Handle dc) : hwnd_(hwnd), dc_(dc) {}
+    WindowDc(const WindowDc &) = delete;
+    WindowDc &operator=(const WindowDc &) = delete;
+    ~WindowDc() { release(); }
+    Handle get() const { return dc_; }
+    bool release() {
+        // The DC goes back to the window it came from, even if self.hwnd changed meanwhile.
+        Handle dc = std::exchange(dc_, 0);
+        return dc == 0 || api().ReleaseDC(hwnd_, dc) != 0;
+    }
+
+private:
+    Handle hwnd_;
+    Handle dc_;
+};
+
+template <bool (platform::WinApi::*Free)(Handle)>
+class GdiObject {
+public:
+    explicit GdiObject(Handle handle) : handle_(handle) {}
+    GdiObject(const GdiObject &) = delete;
+    GdiObject &operator=(const GdiObject &) = delete;
+    ~GdiObject() { release(); }
+    Handle get() const { return handle_; }
+    bool release() {
+        Handle handle = std::exchange(handle_, 0);
+        return handle == 0 || (api().*Free)(handle);
+    }
+
+private:
+    Handle handle_;
+};
+
+using MemoryDc = GdiObject<&platform::WinApi::DeleteDC>;
+using Bitmap = GdiObject<&platform::WinApi::DeleteObject>;
+
+// The bitmap selected into the memory DC; the DC's previous object is put back before the
+// bitmap is deleted, since GDI does not delete an object that is still selected.
+class Selection {
+public:
+    Selection(Handle dc, Handle previous) : dc_(dc), previous_(previous) {}
+    Selection(const Selection &) = delete;
+    Selection &operator=(const Selection &) = delete;
+    ~Selection() { release(); }
+    bool release() {
+        Handle previous = std::exchange(previous_, 0);
+        return previous == 0 || api().SelectObject(dc_, previous) != 0;
+    }
+
+private:
+    Handle dc_;
+    Handle previous_;
+};
+
+Handle checked(Handle result, const char *call) {
+    if (result == 0)
+        platform::raise_last_error(call);
+    return result;
+}
+
+// DKW_MODE as the host's int() reads it; anything that fails to read or convert means 0.
+nb::object print_flags_setting() {
+    try {
+        nb::object value = module_attr("os").attr("getenv")("DKW_MODE");
+        return nb::module_::import_("builtins").attr("int")(value);
+    } catch (nb::python_error &e) {
+        if (!e.matches(PyExc_Exception))
+            throw;
+        return nb::int_(0);
+    }
+}
+
+// The flags go to PrintWindow the way the host's foreign-function layer passes a plain
+// integer: anything from LONG_MIN to ULONG_MAX of 32-bit Windows, reinterpreted as UINT.
+unsigned print_flags(const nb::object &setting) {
+    int overflow = 0;
+    long long value = PyLong_AsLongLongAndOverflow(setting.ptr(), &overflow);
+    if (value == -1 && PyErr_Occurred())
+        throw nb::python_error();
+    if (overflow != 0 || value < INT32_MIN || value > static_cast<long long>(UINT32_MAX)) {
+        nb::object argument_error = module_attr("ctypes").attr("ArgumentError");
+        PyErr_SetObject(argument_error.ptr(),
+                        nb::str("argument 3: <class 'OverflowError'>: int too long to convert").ptr());
+        throw nb::python_error();
+    }
+    return static_cast<unsigned>(static_cast<std::uint32_t>(value));
+}
+
+nb::object capture(nb::handle self, nb::handle bbox) {
+    platform::Rect window = platform::get_window_rect(window_handle(self));
+    int width = static_cast<int>(window.right - window.left);
+    int height = static_cast<int>(window.bottom - window.top);
+
+    Handle hwnd = window_handle(self);
+    WindowDc window_dc(hwnd, checked(api().GetWindowDC(hwnd), "GetWindowDC"));
+    MemoryDc memory_dc(checked(api().CreateCompatibleDC(window_dc.get()), "CreateCompatibleDC"));
+    Bitmap bitmap(checked(api().CreateCompatibleBitmap(window_dc.get(), width, height), "CreateCompatibleBitmap"));
+    Selection selection(memory_dc.get(), checked(api().SelectObject(memory_dc.get(), bitmap.get()), "SelectObject"));
+
+    unsigned flags = print_flags(print_flags_setting());
+    Handle target = window_handle(self);
+    {
+        // The window paints on its own thread; other Python threads keep running meanwhile.
+        nb::gil_scoped_release unlocked;
+        api().PrintWindow(target, memory_dc.get(), flags);  // a failed paint leaves the fresh bitmap
+    }
+
+    platform::BitmapInfo info;
+    if (!api().GetBitmapInfo(bitmap.get(), info))
+        platform::raise_last_error("GetObject");
+    long size = info.width_bytes * info.height;
+    // The bits go straight into the bytes object Pillow decodes: one copy, no staging buffer.
+    nb::object bits = nb::steal(PyBytes_FromStringAndSize(nullptr, size));
+    if (!bits.is_valid())
+        throw nb::python_error();
+    long copied;
+    {
+        nb::gil_scoped_release unlocked;
+        copied = size == 0 ? 0 : api().GetBitmapBits(bitmap.get(), size, PyBytes_AS_STRING(bits.ptr()));
+    }
+    if (size != 0 && copied == 0)
+        platform::raise_last_error("GetBitmapBits");
+    if (copied < size) {
+        PyObject *resized = bits.release().ptr();
+        if (_PyBytes_Resize(&resized, copied) != 0)
+            throw nb::python_error();
+        bits = nb::steal(resized);
+    }
+
+    nb::object image = module_attr("Image").attr("frombuffer")(
+        "RGB", nb::make_tuple(info.width, info.height), bits, "raw", "BGRX", 0, 1);
+
+    ReleaseFailure failure;
+    failure.note(selection.release(), "SelectObject");
+    failure.note(bitmap.release(), "DeleteObject");
+    failure.note(memory_dc.release(), "DeleteDC");
+    failure.note(window_dc.release(), "ReleaseDC");
+    if (failure.call != nullptr)
+        platform::raise_win_error(failure.call, failure.code);
+
+    // The box is read only now: a bad box fails after the capture, with nothing held.
+    Box box = unpack_four(bbox);
+    nb::int_ left(window.left), top(window.top);
+    return image.attr("crop")(nb::make_tuple(box.left - left, box.top - top, box.right - left, box.bottom - top));
+}
+
+}  // namespace
+
+void add_capture_method(ClassBuilder &win32) {
+    win32.method("capture", "(self, bbox)", nullptr, capture, nb::arg("self"), nb::arg("bbox"));
+}
+
+}  // namespace deskwand::window

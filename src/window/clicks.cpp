@@ -1,0 +1,129 @@
+// click, hover and double_click of Win32: window messages at client points, or real input.
+#include <array>
+
+#include "module/host.hpp"
+#include "platform/calls.hpp"
+#include "platform/win_constants.hpp"
+#include "window/win32_parts.hpp"
+
+namespace deskwand::window {
+
+namespace {
+
+using namespace platform;
+
+struct Button {
+    const char *name;
+    unsigned down_message;
+    unsigned down_flag;  // MK_* state carried by the button-down message
+    unsigned up_message;
+    unsigned down_event;
+    unsigned up_event;
+    bool events_carry_point;  // real-input events pass (x, y) as dx, dy; the left button passes 0, 0
+};
+
+constexpr std::array<Button, 3> buttons{{
+    {"left", WM_LBUTTONDOWN, MK_LBUTTON, WM_LBUTTONUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, false},
+    {"right", WM_RBUTTONDOWN, MK_RBUTTON, WM_RBUTTONUP, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, true},
+    {"mid", WM_MBUTTONDOWN, MK_MBUTTON, WM_MBUTTONUP, MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP, true},
+}};
+
+// Names match after the host's lower-casing and compare with the host's equality, so a
+// non-string fails with the host's own AttributeError.
+const Button &find_button(nb::handle name) {
+    nb::object lowered = name.attr("lower")();
+    for (const Button &button : buttons)
+        if (lowered.equal(nb::str(button.name)))
+            return button;
+    throw nb::value_error("Invalid button");
+}
+
+Point client_point(nb::handle self, nb::handle x, nb::handle y) {
+    return screen_to_client(window_handle(self), Point{int_argument(x), int_argument(y)});
+}
+
+LParam point_lparam(const Point &p) { return makelong(p.x, p.y); }
+
+// The real-input prelude shared by click and double_click: bring the window to the front and
+// put the real cursor on the point, so the injected events land on the window.
+void move_cursor_to(nb::handle self, nb::handle x, nb::handle y) {
+    self.attr("activate")();
+    set_cursor_pos(int_argument(x), int_argument(y));
+}
+
+void click(nb::handle self, nb::handle x, nb::handle y, nb::handle button, nb::handle activate, nb::handle move) {
+    draw_debug_marker(self, x, y);
+    if (truthy(activate))
+        self.attr("activate")();
+    if (truthy(move)) {
+        move_cursor_to(self, x, y);
+        const Button &b = find_button(button);
+        long dx = b.events_carry_point ? int_argument(x) : 0;
+        long dy = b.events_carry_point ? int_argument(y) : 0;
+        mouse_event(b.down_event, dx, dy);
+        host_sleep(0.05);
+        mouse_event(b.up_event, dx, dy);
+        return;
+    }
+    Point p = client_point(self, x, y);
+    const Button &b = find_button(button);
+    send_message(window_handle(self), b.down_message, b.down_flag, point_lparam(p));
+    send_message(window_handle(self), b.up_message, 0, point_lparam(p));
+}
+
+void hover(nb::handle self, nb::handle x, nb::handle y) {
+    Point p = client_point(self, x, y);
+    // Posted, not sent: a busy window must not hold up the caller, and the result is moot.
+    post_message(window_handle(self), WM_MOUSEMOVE, 0, point_lparam(p));
+}
+
+void double_click(nb::handle self, nb::handle x, nb::handle y, nb::handle activate, nb::handle move) {
+    if (truthy(activate))
+        self.attr("activate")();
+    if (truthy(move)) {
+        move_cursor_to(self, x, y);
+        long dx = int_argument(x), dy = int_argument(y);
+        for (int i = 0; i < 2; ++i) {
+            mouse_event(MOUSEEVENTF_LEFTDOWN, dx, dy);
+            mouse_event(MOUSEEVENTF_LEFTUP, dx, dy);
+        }
+        return;
+    }
+    Point p = client_point(self, x, y);
+    send_message(window_handle(self), WM_LBUTTONDBLCLK, MK_LBUTTON, point_lparam(p));
+}
+
+}  // namespace
+
+void add_point_methods(ClassBuilder &win32) {
+    win32.method("click",
+                 "(self, x: int, y: int, button: Literal['left', 'right', 'mid'] = 'left', "
+                 "activate: bool = False, move: bool = False)",
+                 "\n" DESKWAND_DOC_LINE("Click at the specified client coordinates, with an option to move the mouse first.")
+                 "\n"
+                 DESKWAND_DOC_LINE("Args:")
+                 DESKWAND_ARG_LINE("x: The x-coordinate.")
+                 DESKWAND_ARG_LINE("y: The y-coordinate.")
+                 DESKWAND_ARG_LINE("button: The button to click. Default is \"left\".")
+                 DESKWAND_ARG_LINE("activate: Whether to activate the window before clicking.")
+                 DESKWAND_ARG_LINE("move: Whether to move the mouse to the position before clicking and trigger a mouse click event.")
+                 "        ",
+                 click, nb::arg("self"), nb::arg("x"), nb::arg("y"), nb::arg("button") = "left",
+                 nb::arg("activate") = false, nb::arg("move") = false);
+    win32.method("hover", "(self, x: int, y: int)",
+                 "\n" DESKWAND_DOC_LINE("Move the mouse to the specified client coordinates.") "        ",
+                 hover, nb::arg("self"), nb::arg("x"), nb::arg("y"));
+    win32.method("double_click", "(self, x: int, y: int, activate: bool = False, move: bool = False)",
+                 "\n" DESKWAND_DOC_LINE("Double click at the specified client coordinates, with an option to move the mouse first.")
+                 "\n"
+                 DESKWAND_DOC_LINE("Args:")
+                 DESKWAND_ARG_LINE("x: The x-coordinate.")
+                 DESKWAND_ARG_LINE("y: The y-coordinate.")
+                 DESKWAND_ARG_LINE("activate: Whether to activate the window before clicking.")
+                 DESKWAND_ARG_LINE("move: Whether to move the mouse to the position before double-clicking.")
+                 "        ",
+                 double_click, nb::arg("self"), nb::arg("x"), nb::arg("y"), nb::arg("activate") = false,
+                 nb::arg("move") = false);
+}
+
+}  // namespace deskwand::window
