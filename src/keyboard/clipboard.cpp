@@ -1,0 +1,112 @@
+// SetClipboardText: Unicode text onto the clipboard as CF_UNICODETEXT.
+#include <cstring>
+#include <vector>
+
+#include "module/class_builder.hpp"
+#include "module/subsystems.hpp"
+#include "platform/win_api.hpp"
+#include "platform/win_constants.hpp"
+#include "platform/win_error.hpp"
+
+namespace deskwand {
+
+namespace {
+
+// The text's UTF-16 code units. Characters beyond U+FFFF become surrogate pairs and lone
+// surrogates pass through as they are, as a wide-character copy of the str would give them.
+std::vector<char16_t> utf16_units(nb::handle text) {
+    PyObject *str = text.ptr();
+#if PY_VERSION_HEX < 0x030C0000
+    if (PyUnicode_READY(str) != 0)
+        throw nb::python_error();
+#endif
+    const int kind = PyUnicode_KIND(str);
+    const void *data = PyUnicode_DATA(str);
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(str);
+    std::vector<char16_t> units;
+    units.reserve(static_cast<std::size_t>(length));
+    for (Py_ssize_t i = 0; i < length; ++i) {
+        const Py_UCS4 c = PyUnicode_READ(kind, data, i);
+        if (c > 0xFFFF) {
+            units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            units.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return units;
+}
+
+// Rejects non-text before the clipboard is touched, with the host's error for a value that
+// has no length and a plain TypeError for other non-str values.
+void require_text(nb::handle text) {
+    if (PyUnicode_Check(text.ptr()))
+        return;
+    if (PyObject_Length(text.ptr()) < 0)
+        throw nb::python_error();
+    throw nb::type_error(("SetClipboardText() argument must be str, not " +
+                          std::string(Py_TYPE(text.ptr())->tp_name)).c_str());
+}
+
+// Holds the clipboard open; closing it is guaranteed whatever happens in between.
+class OpenClipboard {
+public:
+    explicit OpenClipboard(platform::WinApi &api) : api_(api), open_(api.OpenClipboard(0)) {}
+    OpenClipboard(const OpenClipboard &) = delete;
+    OpenClipboard &operator=(const OpenClipboard &) = delete;
+    ~OpenClipboard() {
+        if (open_)
+            api_.CloseClipboard();
+    }
+    bool is_open() const { return open_; }
+
+private:
+    platform::WinApi &api_;
+    bool open_;
+};
+
+// wcsncpy(destination, source, count): stops after the first zero unit and fills the rest of
+// the `count` units with zeros.
+void copy_like_wcsncpy(char16_t *destination, const std::vector<char16_t> &source, std::size_t count) {
+    std::size_t i = 0;
+    for (; i < count && i < source.size() && source[i] != 0; ++i)
+        destination[i] = source[i];
+    for (; i < count; ++i)
+        destination[i] = 0;
+}
+
+bool set_clipboard_text(nb::handle text) {
+    require_text(text);
+    const std::vector<char16_t> units = utf16_units(text);
+
+    platform::WinApi &api = platform::api();
+    OpenClipboard clipboard(api);
+    if (!clipboard.is_open())
+        return false;
+    api.EmptyClipboard();
+
+    // Sized in code units plus the terminator, so text beyond U+FFFF arrives whole.
+    const std::size_t count = units.size() + 1;
+    const platform::Handle memory = api.GlobalAlloc(platform::GMEM_FIXED, count * sizeof(char16_t));
+    if (memory == 0)
+        platform::raise_last_error("GlobalAlloc");
+    void *address = api.GlobalLock(memory);
+    if (address == nullptr)
+        platform::raise_last_error("GlobalLock");
+    copy_like_wcsncpy(static_cast<char16_t *>(address), units, count);
+    api.GlobalUnlock(memory);
+    // From here the system owns the block.
+    api.SetClipboardData(platform::CF_UNICODETEXT, memory);
+    return true;
+}
+
+}  // namespace
+
+void define_clipboard(nb::module_ &m) {
+    m.attr("SetClipboardText") = module_function(
+        "SetClipboardText", "(text: str) -> bool",
+        "\n    Return bool, True if succeed otherwise False.\n    ",
+        [](nb::handle text) { return set_clipboard_text(text); }, nb::arg("text"));
+}
+
+}  // namespace deskwand

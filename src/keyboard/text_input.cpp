@@ -1,0 +1,106 @@
+// Typing text into a window as WM_CHAR messages, line feeds by pasting.
+#include "keyboard/held_keys.hpp"
+#include "keyboard/keyboard_methods.hpp"
+#include "module/host.hpp"
+#include "platform/calls.hpp"
+#include "platform/win_constants.hpp"
+
+namespace deskwand::keyboard {
+
+namespace {
+
+void send_char(nb::handle self, unsigned code_unit) {
+    platform::send_message(bound_window(self), platform::WM_CHAR, code_unit, 0);
+}
+
+// One character: a line feed is pasted (true: no pause follows), anything else is sent as
+// its UTF-16 code units.
+bool type_character(nb::handle self, nb::handle character, nb::handle line_feed, nb::handle ord) {
+    if (character.equal(line_feed)) {
+        module_attr("SetClipboardText")(line_feed);
+        self.attr("shortcut_paste")();
+        return true;
+    }
+    const unsigned long code_point = nb::cast<unsigned long>(ord(character));
+    if (code_point <= 0xFFFF) {
+        send_char(self, static_cast<unsigned>(code_point));
+    } else {
+        const unsigned long offset = code_point - 0x10000;
+        send_char(self, 0xD800 + static_cast<unsigned>(offset >> 10));
+        send_char(self, 0xDC00 + static_cast<unsigned>(offset & 0x3FF));
+    }
+    return false;
+}
+
+// Typing a character may fail with a C++ exception that nanobind would translate only at
+// the call's boundary; turning it into the host's exception here lets it be reported like
+// any other failure of that character.
+template <typename Step>
+bool with_host_errors(Step &&step) {
+    try {
+        return step();
+    } catch (nb::python_error &) {
+        throw;
+    } catch (const nb::builtin_exception &e) {
+        PyObject *type = PyExc_RuntimeError;
+        switch (e.type()) {
+        case nb::exception_type::type_error: type = PyExc_TypeError; break;
+        case nb::exception_type::value_error: type = PyExc_ValueError; break;
+        case nb::exception_type::attribute_error: type = PyExc_AttributeError; break;
+        case nb::exception_type::index_error: type = PyExc_IndexError; break;
+        case nb::exception_type::key_error: type = PyExc_KeyError; break;
+        default: break;
+        }
+        PyErr_SetString(type, e.what());
+    } catch (const std::exception &e) {
+        PyErr_SetString(PyExc_RuntimeError, e.what());
+    }
+    throw nb::python_error();
+}
+
+void report_failure(nb::handle character, nb::handle error) {
+    nb::str line = nb::str("Error processing character '{}': {}").format(character, nb::str(error));
+    host_print(line);
+}
+
+void pause_after_character(nb::handle delay) {
+    const int not_positive = PyObject_RichCompareBool(delay.ptr(), nb::int_(0).ptr(), Py_LE);
+    if (not_positive < 0)
+        throw nb::python_error();
+    if (not_positive)
+        host_sleep(module_attr("random").attr("uniform")(0.01, 0.05));
+    else
+        host_sleep(delay);
+}
+
+}  // namespace
+
+void input_text(nb::handle self, nb::handle content, nb::handle delay) {
+    nb::object characters = nb::steal(PyObject_GetIter(content.ptr()));
+    if (!characters.is_valid())
+        throw nb::python_error();
+    nb::str line_feed("\n");
+    nb::object ord = nb::module_::import_("builtins").attr("ord");
+
+    while (true) {
+        nb::object character = nb::steal(PyIter_Next(characters.ptr()));
+        if (!character.is_valid()) {
+            if (PyErr_Occurred())
+                throw nb::python_error();
+            break;
+        }
+        try {
+            if (with_host_errors([&] { return type_character(self, character, line_feed, ord); }))
+                continue;
+        } catch (nb::python_error &e) {
+            // Each character stands alone: an ordinary failure is reported and typing goes
+            // on, while interrupts and exits still end the call.
+            if (!e.matches(PyExc_Exception))
+                throw;
+            report_failure(character, e.value());
+        }
+        pause_after_character(delay);
+    }
+}
+
+}  // namespace deskwand::keyboard
