@@ -149,13 +149,13 @@ nb::str get_element_position_description(nb::object win, nb::object ele, nb::obj
 void define_position_relations(nb::module_ &m) {
     m.attr("CheckElementPosition") =
         module_function("CheckElementPosition", "(win, ele, bias=0)", check_doc, &check_element_position,
-                        nb::arg("win"), nb::arg("ele"), nb::arg("bias") = 0);
+                        nb::arg("win").none(), nb::arg("ele").none(), nb::arg("bias").none() = 0);
     m.attr("IsElementInWindow") =
         module_function("IsElementInWindow", "(win, ele, bias=0)", in_window_doc, &is_element_in_window,
-                        nb::arg("win"), nb::arg("ele"), nb::arg("bias") = 0);
+                        nb::arg("win").none(), nb::arg("ele").none(), nb::arg("bias").none() = 0);
     m.attr("GetElementPositionDescription") =
         module_function("GetElementPositionDescription", "(win, ele, bias=0)", description_doc,
-                        &get_element_position_description, nb::arg("win"), nb::arg("ele"), nb::arg("bias") = 0);
+                        &get_element_position_description, nb::arg("win").none(), nb::arg("ele").none(), nb::arg("bias").none() = 0);
 }
 
 }  // namespace deskwand::geometry

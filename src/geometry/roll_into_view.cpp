@@ -116,7 +116,7 @@ void roll_into_view(nb::object win, nb::object ele, nb::object /*equal*/, nb::ob
 void define_roll_into_view(nb::module_ &m) {
     m.attr("RollIntoView") =
         module_function("RollIntoView", "(win, ele, equal=True, bias=0)", roll_doc, &roll_into_view,
-                        nb::arg("win"), nb::arg("ele"), nb::arg("equal") = true, nb::arg("bias") = 0);
+                        nb::arg("win").none(), nb::arg("ele").none(), nb::arg("equal").none() = true, nb::arg("bias").none() = 0);
 }
 
 }  // namespace deskwand::geometry
