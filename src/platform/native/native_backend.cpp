@@ -1,0 +1,270 @@
+// The native Windows backend: every WinApi call made with the real user32, gdi32 and kernel32.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "platform/native/native_backend.hpp"
+
+namespace deskwand::platform {
+namespace {
+
+// The reason of the calling thread's most recent failing call. Captured right after the
+// failure, because the interpreter may make Windows calls of its own (and reset
+// GetLastError) before the caller asks.
+thread_local unsigned long thread_last_error = 0;
+
+void capture_last_error() { thread_last_error = ::GetLastError(); }
+
+// For calls whose failure value is also a valid result (0 from GetWindowLongW, GetParent,
+// SendMessageW, ShowWindow): only a last error set by the call itself marks a failure.
+void capture_if_set() {
+    if (DWORD code = ::GetLastError(); code != ERROR_SUCCESS) thread_last_error = code;
+}
+
+template <class T>
+T as(Handle handle) {
+    return reinterpret_cast<T>(handle);
+}
+
+template <class T>
+Handle handle_of(T object) {
+    return reinterpret_cast<Handle>(object);
+}
+
+class NativeBackend final : public WinApi {
+public:
+    unsigned long last_error() const override { return thread_last_error; }
+    const char *backend_name() const override { return "native"; }
+
+    int GetSystemMetrics(int index) override { return ::GetSystemMetrics(index); }
+
+    bool SetProcessDPIAware() override {
+        if (::SetProcessDPIAware()) return true;
+        capture_last_error();
+        return false;
+    }
+
+    bool ShowWindow(Handle hwnd, int cmd) override {
+        // The result is the previous visibility, not success: FALSE is a failure only when
+        // the call set a last error (a bad handle).
+        ::SetLastError(ERROR_SUCCESS);
+        BOOL was_visible = ::ShowWindow(as<HWND>(hwnd), cmd);
+        if (!was_visible) capture_if_set();
+        return was_visible != FALSE;
+    }
+
+    bool SetWindowPos(Handle hwnd, Handle insert_after, int x, int y, int cx, int cy, unsigned flags) override {
+        if (::SetWindowPos(as<HWND>(hwnd), as<HWND>(insert_after), x, y, cx, cy, flags)) return true;
+        capture_last_error();
+        return false;
+    }
+
+    bool ScreenToClient(Handle hwnd, Point &point) override {
+        POINT p{static_cast<LONG>(point.x), static_cast<LONG>(point.y)};
+        if (!::ScreenToClient(as<HWND>(hwnd), &p)) {
+            capture_last_error();
+            return false;
+        }
+        point = Point{p.x, p.y};
+        return true;
+    }
+
+    bool GetWindowRect(Handle hwnd, Rect &rect) override {
+        RECT r{};
+        if (!::GetWindowRect(as<HWND>(hwnd), &r)) {
+            capture_last_error();
+            return false;
+        }
+        rect = Rect{r.left, r.top, r.right, r.bottom};
+        return true;
+    }
+
+    Handle GetParent(Handle hwnd) override {
+        ::SetLastError(ERROR_SUCCESS);
+        HWND parent = ::GetParent(as<HWND>(hwnd));
+        if (!parent) capture_if_set();
+        return handle_of(parent);
+    }
+
+    long GetWindowLongW(Handle hwnd, int index) override {
+        ::SetLastError(ERROR_SUCCESS);
+        LONG value = ::GetWindowLongW(as<HWND>(hwnd), index);
+        if (value == 0) capture_if_set();
+        return value;
+    }
+
+    long SetWindowLongW(Handle hwnd, int index, long value) override {
+        ::SetLastError(ERROR_SUCCESS);
+        LONG previous = ::SetWindowLongW(as<HWND>(hwnd), index, static_cast<LONG>(value));
+        if (previous == 0) capture_if_set();
+        return previous;
+    }
+
+    bool SetCursorPos(int x, int y) override {
+        if (::SetCursorPos(x, y)) return true;
+        capture_last_error();
+        return false;
+    }
+
+    bool GetCursorPos(Point &point) override {
+        POINT p{};
+        if (!::GetCursorPos(&p)) {
+            capture_last_error();
+            return false;
+        }
+        point = Point{p.x, p.y};
+        return true;
+    }
+
+    void mouse_event(unsigned flags, long dx, long dy, unsigned data, std::uintptr_t extra) override {
+        // Relative moves and wheel deltas are signed; Windows takes their two's-complement bits.
+        ::mouse_event(flags, static_cast<DWORD>(dx), static_cast<DWORD>(dy), data, static_cast<ULONG_PTR>(extra));
+    }
+
+    void keybd_event(std::uint8_t vk, std::uint8_t scan, unsigned flags, std::uintptr_t extra) override {
+        ::keybd_event(vk, scan, flags, static_cast<ULONG_PTR>(extra));
+    }
+
+    short GetAsyncKeyState(int vk) override { return ::GetAsyncKeyState(vk); }
+
+    LParam SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) override {
+        ::SetLastError(ERROR_SUCCESS);
+        LRESULT result = ::SendMessageW(as<HWND>(hwnd), msg, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
+        if (result == 0) capture_if_set();
+        return static_cast<LParam>(result);
+    }
+
+    bool PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) override {
+        if (::PostMessageW(as<HWND>(hwnd), msg, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam))) return true;
+        capture_last_error();
+        return false;
+    }
+
+    Handle GetWindowDC(Handle hwnd) override {
+        HDC dc = ::GetWindowDC(as<HWND>(hwnd));
+        if (!dc) capture_last_error();
+        return handle_of(dc);
+    }
+
+    int ReleaseDC(Handle hwnd, Handle dc) override {
+        int released = ::ReleaseDC(as<HWND>(hwnd), as<HDC>(dc));
+        if (!released) capture_last_error();
+        return released;
+    }
+
+    Handle CreateCompatibleDC(Handle dc) override {
+        HDC memory_dc = ::CreateCompatibleDC(as<HDC>(dc));
+        if (!memory_dc) capture_last_error();
+        return handle_of(memory_dc);
+    }
+
+    Handle CreateCompatibleBitmap(Handle dc, int width, int height) override {
+        HBITMAP bitmap = ::CreateCompatibleBitmap(as<HDC>(dc), width, height);
+        if (!bitmap) capture_last_error();
+        return handle_of(bitmap);
+    }
+
+    Handle SelectObject(Handle dc, Handle object) override {
+        HGDIOBJ previous = ::SelectObject(as<HDC>(dc), as<HGDIOBJ>(object));
+        if (!previous || previous == HGDI_ERROR) capture_last_error();
+        return handle_of(previous);
+    }
+
+    bool PrintWindow(Handle hwnd, Handle dc, unsigned flags) override {
+        if (::PrintWindow(as<HWND>(hwnd), as<HDC>(dc), flags)) return true;
+        capture_last_error();
+        return false;
+    }
+
+    bool GetBitmapInfo(Handle bitmap, BitmapInfo &info) override {
+        BITMAP bm{};
+        if (::GetObjectW(as<HGDIOBJ>(bitmap), sizeof bm, &bm) != static_cast<int>(sizeof bm)) {
+            capture_last_error();
+            return false;
+        }
+        info = BitmapInfo{bm.bmWidth, bm.bmHeight, bm.bmWidthBytes, bm.bmPlanes, bm.bmBitsPixel};
+        return true;
+    }
+
+    long GetBitmapBits(Handle bitmap, long size, void *bits) override {
+        LONG copied = ::GetBitmapBits(as<HBITMAP>(bitmap), static_cast<LONG>(size), bits);
+        if (copied == 0) capture_last_error();
+        return copied;
+    }
+
+    bool DeleteObject(Handle object) override {
+        if (::DeleteObject(as<HGDIOBJ>(object))) return true;
+        capture_last_error();
+        return false;
+    }
+
+    bool DeleteDC(Handle dc) override {
+        if (::DeleteDC(as<HDC>(dc))) return true;
+        capture_last_error();
+        return false;
+    }
+
+    bool OpenClipboard(Handle owner) override {
+        if (::OpenClipboard(as<HWND>(owner))) return true;
+        capture_last_error();
+        return false;
+    }
+
+    bool EmptyClipboard() override {
+        if (::EmptyClipboard()) return true;
+        capture_last_error();
+        return false;
+    }
+
+    Handle SetClipboardData(unsigned format, Handle memory) override {
+        HANDLE placed = ::SetClipboardData(format, as<HANDLE>(memory));
+        if (!placed) capture_last_error();
+        return handle_of(placed);
+    }
+
+    bool CloseClipboard() override {
+        if (::CloseClipboard()) return true;
+        capture_last_error();
+        return false;
+    }
+
+    Handle GlobalAlloc(unsigned flags, std::size_t bytes) override {
+        HGLOBAL memory = ::GlobalAlloc(flags, bytes);
+        if (!memory) capture_last_error();
+        return handle_of(memory);
+    }
+
+    void *GlobalLock(Handle memory) override {
+        void *address = ::GlobalLock(as<HGLOBAL>(memory));
+        if (!address) capture_last_error();
+        return address;
+    }
+
+    bool GlobalUnlock(Handle memory) override {
+        // As on Windows: FALSE also means "now unlocked" (last error NO_ERROR); only a set
+        // last error is a failure.
+        ::SetLastError(ERROR_SUCCESS);
+        BOOL still_locked = ::GlobalUnlock(as<HGLOBAL>(memory));
+        if (!still_locked) capture_if_set();
+        return still_locked != FALSE;
+    }
+
+    std::size_t GlobalSize(Handle memory) override {
+        SIZE_T size = ::GlobalSize(as<HGLOBAL>(memory));
+        if (size == 0) capture_last_error();
+        return size;
+    }
+
+    // Windows itself knows the toolkit's frame (GetParent answers it).
+    void adopt_toolkit_window(Handle, Handle, const Rect &) override {}
+};
+
+}  // namespace
+
+std::unique_ptr<WinApi> make_native_backend() { return std::make_unique<NativeBackend>(); }
+
+}  // namespace deskwand::platform

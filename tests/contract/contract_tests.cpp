@@ -1,0 +1,446 @@
+// What every WinApi backend must do the way Windows does it, run against each backend built here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "harness.hpp"
+#include "platform/win_constants.hpp"
+
+// Found by argument-dependent lookup, so they live beside Rect.
+namespace deskwand::platform {
+inline bool operator==(const Rect &a, const Rect &b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline std::ostream &operator<<(std::ostream &out, const Rect &r) {
+    return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
+}  // namespace deskwand::platform
+
+namespace contract {
+namespace {
+
+namespace w = deskwand::platform;
+using namespace std::chrono_literals;
+
+constexpr std::uint8_t VK_SHIFT = 0x10;
+constexpr std::uint8_t VK_CONTROL = 0x11;
+constexpr int VK_LBUTTON = 0x01;
+constexpr int VK_RBUTTON = 0x02;
+constexpr int VK_MBUTTON = 0x04;
+constexpr unsigned WM_NULL = 0x0000;
+constexpr unsigned WM_APP_PROBE = 0x8000 + 7;  // WM_APP + 7: a message no control acts on
+constexpr unsigned ERROR_INVALID_WINDOW_HANDLE = 1400;
+
+bool key_is_down(short state) { return (static_cast<unsigned short>(state) & 0x8000u) != 0; }
+
+// The signed 16-bit halves of a message parameter, as GET_X_LPARAM / GET_Y_LPARAM and
+// GET_WHEEL_DELTA_WPARAM read them.
+int low_word(std::uint64_t value) { return static_cast<std::int16_t>(value & 0xFFFFu); }
+int high_word(std::uint64_t value) { return static_cast<std::int16_t>((value >> 16) & 0xFFFFu); }
+
+// Message parameters as the module builds them: MAKELONG's signed 32-bit result widened.
+LParam packed(int low, int high) { return static_cast<LParam>(w::makelong(low, high)); }
+
+std::string printable(const std::u16string &text) {
+    std::string out;
+    for (char16_t unit : text) {
+        if (unit >= 0x20 && unit < 0x7F) {
+            out += static_cast<char>(unit);
+        } else {
+            char code[12];
+            std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(unit));
+            out += code;
+        }
+    }
+    return out;
+}
+
+class Contract : public ::testing::TestWithParam<HarnessFactory> {
+protected:
+    void SetUp() override { harness = GetParam().make(); }
+    void TearDown() override { harness.reset(); }
+
+    WinApi &api() { return harness->api(); }
+    TestWindows open() { return harness->create_windows(frame); }
+
+    std::u16string window_text(Handle hwnd) {
+        char16_t buffer[256] = {};
+        auto copied = api().SendMessageW(hwnd, w::WM_GETTEXT, 256, reinterpret_cast<LParam>(buffer));
+        EXPECT_GE(copied, 0);
+        EXPECT_LT(copied, 256);
+        return std::u16string(buffer, static_cast<std::size_t>(std::clamp<LParam>(copied, 0, 255)));
+    }
+
+    void put_on_clipboard(const std::u16string &text) {
+        ASSERT_TRUE(api().OpenClipboard(0)) << "last error " << api().last_error();
+        EXPECT_TRUE(api().EmptyClipboard());
+        const std::size_t bytes = (text.size() + 1) * sizeof(char16_t);
+        Handle memory = api().GlobalAlloc(w::GMEM_FIXED, bytes);
+        ASSERT_NE(memory, 0);
+        EXPECT_GE(api().GlobalSize(memory), bytes);
+        void *address = api().GlobalLock(memory);
+        ASSERT_NE(address, nullptr);
+        std::memcpy(address, text.c_str(), bytes);
+        api().GlobalUnlock(memory);
+        EXPECT_EQ(api().SetClipboardData(w::CF_UNICODETEXT, memory), memory);
+        EXPECT_TRUE(api().CloseClipboard());
+    }
+
+    std::unique_ptr<Harness> harness;
+    const Rect frame{120, 90, 520, 390};
+};
+
+TEST_P(Contract, ScreenMetricsDescribePrimaryAndVirtualScreen) {
+    auto monitors = harness->monitors();
+    ASSERT_FALSE(monitors.empty());
+    const Rect &primary = monitors.front();
+    Rect all = primary;
+    for (const Rect &m : monitors) {
+        all.left = std::min(all.left, m.left);
+        all.top = std::min(all.top, m.top);
+        all.right = std::max(all.right, m.right);
+        all.bottom = std::max(all.bottom, m.bottom);
+    }
+    EXPECT_TRUE(api().SetProcessDPIAware());
+    EXPECT_EQ(api().GetSystemMetrics(w::SM_CXSCREEN), primary.right - primary.left);
+    EXPECT_EQ(api().GetSystemMetrics(w::SM_CYSCREEN), primary.bottom - primary.top);
+    EXPECT_EQ(api().GetSystemMetrics(w::SM_XVIRTUALSCREEN), all.left);
+    EXPECT_EQ(api().GetSystemMetrics(w::SM_YVIRTUALSCREEN), all.top);
+    EXPECT_EQ(api().GetSystemMetrics(w::SM_CXVIRTUALSCREEN), all.right - all.left);
+    EXPECT_EQ(api().GetSystemMetrics(w::SM_CYVIRTUALSCREEN), all.bottom - all.top);
+    EXPECT_EQ(api().GetSystemMetrics(w::SM_CMONITORS), static_cast<int>(monitors.size()));
+}
+
+TEST_P(Contract, CreatedWindowsReportTheirRectangleAndParent) {
+    TestWindows windows = open();
+    Rect rect;
+    ASSERT_TRUE(api().GetWindowRect(windows.top, rect));
+    EXPECT_EQ(rect, frame);
+    EXPECT_EQ(api().GetParent(windows.edit), windows.top);
+    EXPECT_EQ(api().GetParent(windows.button), windows.top);
+    EXPECT_EQ(api().GetParent(windows.top), 0);
+}
+
+TEST_P(Contract, ScreenToClientSubtractsTheClientOrigin) {
+    TestWindows windows = open();
+    const Point origin = harness->client_origin(windows.top);
+    const Point offsets[] = {{0, 0}, {25, 40}, {-30, -12}, {500, -95}};
+    for (const Point &offset : offsets) {
+        SCOPED_TRACE(testing::Message() << "offset (" << offset.x << ", " << offset.y << ")");
+        Point point{origin.x + offset.x, origin.y + offset.y};
+        ASSERT_TRUE(api().ScreenToClient(windows.top, point));
+        EXPECT_EQ(point.x, offset.x);
+        EXPECT_EQ(point.y, offset.y);
+    }
+}
+
+TEST_P(Contract, CallsOnADestroyedWindowFailWithInvalidWindowHandle) {
+    TestWindows windows = open();
+    const Handle gone = windows.top;
+    harness->destroy_window(gone);
+    struct Case {
+        const char *call;
+        std::function<bool(WinApi &)> fails;
+    };
+    const Case cases[] = {
+        {"GetWindowRect", [&](WinApi &a) { Rect r; return !a.GetWindowRect(gone, r); }},
+        {"ScreenToClient", [&](WinApi &a) { Point p{10, 10}; return !a.ScreenToClient(gone, p); }},
+        {"SetWindowPos", [&](WinApi &a) { return !a.SetWindowPos(gone, w::HWND_TOPMOST, 0, 0, 0, 0, 3); }},
+        {"ShowWindow", [&](WinApi &a) { return !a.ShowWindow(gone, w::SW_SHOWNORMAL); }},
+        {"GetWindowLongW", [&](WinApi &a) { return a.GetWindowLongW(gone, w::GWL_EXSTYLE) == 0; }},
+        {"PostMessageW", [&](WinApi &a) { return !a.PostMessageW(gone, w::WM_KEYDOWN, 65, 0); }},
+        {"SendMessageW", [&](WinApi &a) { return a.SendMessageW(gone, w::WM_GETTEXTLENGTH, 0, 0) == 0; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_TRUE(c.fails(api()));
+        EXPECT_EQ(api().last_error(), ERROR_INVALID_WINDOW_HANDLE);
+    }
+}
+
+struct Typing {
+    const char *id;
+    std::u16string units;
+    std::u16string text;
+};
+
+TEST_P(Contract, CharMessagesTypeIntoTheEditControl) {
+    TestWindows windows = open();
+    const Typing cases[] = {
+        {"ascii", u"hello", u"hello"},
+        {"non-ascii", u"Gr\u00FC\u00DFe \u4E16\u754C", u"Gr\u00FC\u00DFe \u4E16\u754C"},
+        {"surrogate pair", u"a\xD83D\xDE00" u"b", u"a\U0001F600b"},
+        {"backspace", u"abc\b", u"ab"},
+    };
+    for (const Typing &c : cases) {
+        SCOPED_TRACE(c.id);
+        const char16_t empty[] = u"";
+        api().SendMessageW(windows.edit, w::WM_SETTEXT, 0, reinterpret_cast<LParam>(empty));
+        for (char16_t unit : c.units) api().SendMessageW(windows.edit, w::WM_CHAR, unit, 0);
+        EXPECT_EQ(printable(window_text(windows.edit)), printable(c.text));
+        EXPECT_EQ(api().SendMessageW(windows.edit, w::WM_GETTEXTLENGTH, 0, 0), static_cast<LParam>(c.text.size()));
+    }
+}
+
+TEST_P(Contract, PostedKeyDownsArriveInOrder) {
+    TestWindows windows = open();
+    EXPECT_TRUE(api().PostMessageW(windows.top, w::WM_KEYDOWN, 162, 0));
+    EXPECT_TRUE(api().PostMessageW(windows.top, w::WM_KEYDOWN, 86, 0));
+    harness->settle(windows.top);
+    auto seen = harness->seen(windows.top, {w::WM_KEYDOWN});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].wparam, 162u);
+    EXPECT_EQ(seen[1].wparam, 86u);
+    EXPECT_EQ(seen[0].lparam, 0);
+    EXPECT_EQ(seen[1].lparam, 0);
+}
+
+TEST_P(Contract, ButtonDownAndUpClickTheButton) {
+    if (auto why = harness->differs(Limit::button_controls); !why.empty()) GTEST_SKIP() << why;
+    TestWindows windows = open();
+    ASSERT_EQ(harness->button_clicks(windows), 0);
+    api().SendMessageW(windows.button, w::WM_LBUTTONDOWN, w::MK_LBUTTON, packed(5, 5));
+    EXPECT_EQ(harness->button_clicks(windows), 0) << "a press alone must not click";
+    api().SendMessageW(windows.button, w::WM_LBUTTONUP, 0, packed(5, 5));
+    EXPECT_EQ(harness->button_clicks(windows), 1);
+}
+
+struct MouseMessage {
+    const char *id;
+    bool posted;
+    unsigned msg;
+    WParam wparam;
+    int x, y;          // the coordinates packed into lParam
+    int wheel_delta;   // high word of wParam, for the wheel
+};
+
+TEST_P(Contract, MouseMessagesKeepNegativeCoordinates) {
+    TestWindows windows = open();
+    const MouseMessage cases[] = {
+        {"double click, negative client point", false, w::WM_LBUTTONDBLCLK, w::MK_LBUTTON, -5, -7, 0},
+        {"wheel down at negative screen point", false, w::WM_MOUSEWHEEL,
+         static_cast<WParam>(packed(0, -120)), -300, -20, -120},
+        {"wheel up", false, w::WM_MOUSEWHEEL, static_cast<WParam>(packed(0, 240)), 1000, -1, 240},
+        {"posted move", true, w::WM_MOUSEMOVE, 0, -32768, 32767, 0},
+    };
+    for (const MouseMessage &c : cases) {
+        SCOPED_TRACE(c.id);
+        const LParam lparam = packed(c.x, c.y);
+        if (c.posted) {
+            ASSERT_TRUE(api().PostMessageW(windows.top, c.msg, c.wparam, lparam));
+            harness->settle(windows.top);
+        } else {
+            api().SendMessageW(windows.top, c.msg, c.wparam, lparam);
+        }
+        auto seen = harness->seen(windows.top, {c.msg});
+        ASSERT_FALSE(seen.empty());
+        const Seen &last = seen.back();
+        EXPECT_EQ(low_word(static_cast<std::uint64_t>(last.lparam)), c.x);
+        EXPECT_EQ(high_word(static_cast<std::uint64_t>(last.lparam)), c.y);
+        if (c.msg == w::WM_MOUSEWHEEL) EXPECT_EQ(high_word(last.wparam), c.wheel_delta);
+        else EXPECT_EQ(last.wparam, c.wparam);
+    }
+}
+
+TEST_P(Contract, MinimisedWindowIsRestoredInPlace) {
+    TestWindows windows = open();
+    api().ShowWindow(windows.top, w::SW_MINIMIZE);
+    EXPECT_EQ(harness->show_state(windows.top), ShowState::minimized);
+    EXPECT_TRUE(api().ShowWindow(windows.top, w::SW_SHOWNORMAL)) << "a minimised window is still visible";
+    EXPECT_EQ(harness->show_state(windows.top), ShowState::normal);
+    Rect rect;
+    ASSERT_TRUE(api().GetWindowRect(windows.top, rect));
+    EXPECT_EQ(rect, frame);
+}
+
+TEST_P(Contract, TopmostTurnsOnAndOffWithoutMoving) {
+    TestWindows windows = open();
+    const unsigned keep_place = w::SWP_NOSIZE | w::SWP_NOMOVE;
+    ASSERT_TRUE(api().SetWindowPos(windows.top, w::HWND_TOPMOST, 0, 0, 0, 0, keep_place));
+    EXPECT_NE(api().GetWindowLongW(windows.top, w::GWL_EXSTYLE) & w::WS_EX_TOPMOST, 0);
+    ASSERT_TRUE(api().SetWindowPos(windows.top, w::HWND_NOTOPMOST, 0, 0, 0, 0, keep_place));
+    EXPECT_EQ(api().GetWindowLongW(windows.top, w::GWL_EXSTYLE) & w::WS_EX_TOPMOST, 0);
+    Rect rect;
+    ASSERT_TRUE(api().GetWindowRect(windows.top, rect));
+    EXPECT_EQ(rect, frame);
+}
+
+TEST_P(Contract, ExtendedStylesAreSetAndReadBack) {
+    TestWindows windows = open();
+    const long before = api().GetWindowLongW(windows.top, w::GWL_EXSTYLE);
+    const long added = w::WS_EX_LAYERED | w::WS_EX_TRANSPARENT;
+    ASSERT_EQ(before & added, 0);
+    EXPECT_EQ(api().SetWindowLongW(windows.top, w::GWL_EXSTYLE, before | added), before);
+    EXPECT_EQ(api().GetWindowLongW(windows.top, w::GWL_EXSTYLE), before | added);
+    EXPECT_EQ(api().SetWindowLongW(windows.top, w::GWL_EXSTYLE, before), before | added);
+    EXPECT_EQ(api().GetWindowLongW(windows.top, w::GWL_EXSTYLE), before);
+}
+
+struct ClipText {
+    const char *id;
+    std::u16string text;
+};
+
+TEST_P(Contract, ClipboardTextRoundTrips) {
+    const ClipText cases[] = {
+        {"empty", u""},
+        {"ascii", u"abc"},
+        {"non-ascii", u"Gr\u00FC\u00DFe, \u4E16\u754C"},
+        {"beyond U+FFFF", u"\U0001F600 \U0001D11E"},
+    };
+    for (const ClipText &c : cases) {
+        SCOPED_TRACE(c.id);
+        put_on_clipboard(c.text);
+        auto read = harness->clipboard_text();
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(printable(*read), printable(c.text));
+    }
+    ASSERT_TRUE(api().OpenClipboard(0));
+    EXPECT_TRUE(api().EmptyClipboard());
+    EXPECT_TRUE(api().CloseClipboard());
+    EXPECT_FALSE(harness->clipboard_text().has_value()) << "an emptied clipboard holds no text";
+}
+
+TEST_P(Contract, ClipboardHeldByAnotherOwnerCannotBeOpened) {
+    if (auto why = harness->differs(Limit::clipboard_owner_exclusion); !why.empty()) GTEST_SKIP() << why;
+    put_on_clipboard(u"kept");
+    harness->hold_clipboard();
+    const bool opened = api().OpenClipboard(0);
+    if (opened) api().CloseClipboard();
+    harness->release_clipboard();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(printable(harness->clipboard_text().value_or(u"<none>")), "kept");
+    ASSERT_TRUE(api().OpenClipboard(0)) << "free again once released";
+    EXPECT_TRUE(api().CloseClipboard());
+}
+
+TEST_P(Contract, SendMessageWaitsForABusyWindowAndPostMessageDoesNot) {
+    TestWindows windows = open();
+    const auto delay = 300ms;
+    harness->set_busy(windows.top, delay);
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(api().PostMessageW(windows.top, WM_APP_PROBE, 1, 2));
+    auto posted = std::chrono::steady_clock::now() - started;
+    started = std::chrono::steady_clock::now();
+    api().SendMessageW(windows.top, WM_NULL, 0, 0);
+    auto sent = std::chrono::steady_clock::now() - started;
+    harness->set_busy(windows.top, 0ms);
+    // Lower bound with a margin for the clock's granularity; the post only has to return
+    // well before one handling delay.
+    EXPECT_GE(sent, delay - 30ms);
+    EXPECT_LT(posted, delay);
+    harness->settle(windows.top);
+    auto probes = harness->seen(windows.top, {WM_APP_PROBE});
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_EQ(probes[0].wparam, 1u);
+    EXPECT_EQ(probes[0].lparam, 2);
+}
+
+TEST_P(Contract, KeyboardEventsLeaveTheKeyState) {
+    const std::uint8_t keys[] = {VK_SHIFT, VK_CONTROL, 'V', 162};
+    for (std::uint8_t vk : keys) {
+        SCOPED_TRACE(testing::Message() << "vk " << int(vk));
+        api().keybd_event(vk, 0, 0, 0);
+        EXPECT_TRUE(key_is_down(api().GetAsyncKeyState(vk)));
+        api().keybd_event(vk, 0, w::KEYEVENTF_KEYUP, 0);
+        EXPECT_FALSE(key_is_down(api().GetAsyncKeyState(vk)));
+    }
+}
+
+TEST_P(Contract, MouseButtonEventsLeaveTheButtonState) {
+    struct Button {
+        const char *id;
+        unsigned down, up;
+        int vk;
+    };
+    const Button buttons[] = {
+        {"left", w::MOUSEEVENTF_LEFTDOWN, w::MOUSEEVENTF_LEFTUP, VK_LBUTTON},
+        {"right", w::MOUSEEVENTF_RIGHTDOWN, w::MOUSEEVENTF_RIGHTUP, VK_RBUTTON},
+        {"middle", w::MOUSEEVENTF_MIDDLEDOWN, w::MOUSEEVENTF_MIDDLEUP, VK_MBUTTON},
+    };
+    // Over an empty corner of the desktop, so that the presses land on no test window.
+    ASSERT_TRUE(api().SetCursorPos(1900, 1060));
+    for (const Button &b : buttons) {
+        SCOPED_TRACE(b.id);
+        api().mouse_event(b.down, 0, 0, 0, 0);
+        EXPECT_TRUE(key_is_down(api().GetAsyncKeyState(b.vk)));
+        api().mouse_event(b.up, 0, 0, 0, 0);
+        EXPECT_FALSE(key_is_down(api().GetAsyncKeyState(b.vk)));
+    }
+}
+
+TEST_P(Contract, CursorIsSetAndReadBackWithinTheScreen) {
+    auto monitors = harness->monitors();
+    ASSERT_FALSE(monitors.empty());
+    const Rect &primary = monitors.front();
+    struct Case {
+        Point asked, expected;
+    };
+    const Case cases[] = {
+        {{0, 0}, {0, 0}},
+        {{640, 360}, {640, 360}},
+        {{primary.right - 1, primary.bottom - 1}, {primary.right - 1, primary.bottom - 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.asked.x << ", " << c.asked.y << ")");
+        ASSERT_TRUE(api().SetCursorPos(static_cast<int>(c.asked.x), static_cast<int>(c.asked.y)));
+        Point now;
+        ASSERT_TRUE(api().GetCursorPos(now));
+        EXPECT_EQ(now.x, c.expected.x);
+        EXPECT_EQ(now.y, c.expected.y);
+    }
+}
+
+TEST_P(Contract, PrintWindowCapturesTheWindowsPainting) {
+    if (auto why = harness->differs(Limit::print_window); !why.empty()) GTEST_SKIP() << why;
+    TestWindows windows = open();
+    harness->paint(windows.top, 10, 200, 30);
+    Rect rect;
+    ASSERT_TRUE(api().GetWindowRect(windows.top, rect));
+    const int width = static_cast<int>(rect.right - rect.left), height = static_cast<int>(rect.bottom - rect.top);
+    const Point origin = harness->client_origin(windows.top);
+    // The client area's centre, clear of the edit control and button at its top-left.
+    const long probe_x = origin.x - rect.left + (rect.right - origin.x) / 2;
+    const long probe_y = origin.y - rect.top + (rect.bottom - origin.y) / 2;
+
+    Handle window_dc = api().GetWindowDC(windows.top);
+    ASSERT_NE(window_dc, 0);
+    Handle memory_dc = api().CreateCompatibleDC(window_dc);
+    ASSERT_NE(memory_dc, 0);
+    Handle bitmap = api().CreateCompatibleBitmap(window_dc, width, height);
+    ASSERT_NE(bitmap, 0);
+    Handle previous = api().SelectObject(memory_dc, bitmap);
+    EXPECT_NE(previous, 0);
+    EXPECT_TRUE(api().PrintWindow(windows.top, memory_dc, 0));
+
+    w::BitmapInfo info;
+    ASSERT_TRUE(api().GetBitmapInfo(bitmap, info));
+    EXPECT_EQ(info.width, width);
+    EXPECT_EQ(info.height, height);
+    EXPECT_EQ(info.bits_pixel, 32);
+    EXPECT_EQ(info.width_bytes, width * 4);
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(width) * height * 4);
+    EXPECT_EQ(api().GetBitmapBits(bitmap, static_cast<long>(bits.size()), bits.data()), static_cast<long>(bits.size()));
+    const std::size_t at = (static_cast<std::size_t>(probe_y) * width + probe_x) * 4;
+    EXPECT_EQ(bits[at + 0], 30);  // blue
+    EXPECT_EQ(bits[at + 1], 200); // green
+    EXPECT_EQ(bits[at + 2], 10);  // red
+
+    EXPECT_EQ(api().SelectObject(memory_dc, previous), bitmap);
+    EXPECT_TRUE(api().DeleteObject(bitmap));
+    EXPECT_TRUE(api().DeleteDC(memory_dc));
+    EXPECT_EQ(api().ReleaseDC(windows.top, window_dc), 1);
+}
+
+std::string backend_id(const testing::TestParamInfo<HarnessFactory> &info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Backends, Contract, testing::ValuesIn(available_harnesses()), backend_id);
+
+}  // namespace
+}  // namespace contract
