@@ -46,8 +46,8 @@ void add_bbox_methods(ClassBuilder &win32) {
                  DESKWAND_ARG_LINE("xbias: The x-coordinate bias. Default is 0.")
                  DESKWAND_ARG_LINE("ybias: The y-coordinate bias. Default is 0.")
                  "        ",
-                 hover_by_bbox, nb::arg("self"), nb::arg("bbox"), nb::arg("pos") = "center", nb::arg("xbias") = 0,
-                 nb::arg("ybias") = 0);
+                 hover_by_bbox, nb::arg("self"), nb::arg("bbox").none(), nb::arg("pos").none() = "center", nb::arg("xbias").none() = 0,
+                 nb::arg("ybias").none() = 0);
     win32.method("click_by_bbox",
                  "(self, bbox, pos: Literal['center', 'top', 'bottom', 'right', 'left'] = 'center', "
                  "button: Literal['left', 'right', 'mid'] = 'left', double_click: bool = False, xbias: int = 0, "
@@ -62,9 +62,9 @@ void add_bbox_methods(ClassBuilder &win32) {
                  DESKWAND_ARG_LINE("xbias: The x-coordinate bias. Default is 0.")
                  DESKWAND_ARG_LINE("ybias: The y-coordinate bias. Default is 0.")
                  "        ",
-                 click_by_bbox, nb::arg("self"), nb::arg("bbox"), nb::arg("pos") = "center",
-                 nb::arg("button") = "left", nb::arg("double_click") = false, nb::arg("xbias") = 0,
-                 nb::arg("ybias") = 0, nb::arg("activate") = false, nb::arg("move") = false);
+                 click_by_bbox, nb::arg("self"), nb::arg("bbox").none(), nb::arg("pos").none() = "center",
+                 nb::arg("button").none() = "left", nb::arg("double_click").none() = false, nb::arg("xbias").none() = 0,
+                 nb::arg("ybias").none() = 0, nb::arg("activate").none() = false, nb::arg("move").none() = false);
 }
 
 }  // namespace deskwand::window

@@ -183,7 +183,7 @@ nb::object capture(nb::handle self, nb::handle bbox) {
 }  // namespace
 
 void add_capture_method(ClassBuilder &win32) {
-    win32.method("capture", "(self, bbox)", nullptr, capture, nb::arg("self"), nb::arg("bbox"));
+    win32.method("capture", "(self, bbox)", nullptr, capture, nb::arg("self"), nb::arg("bbox").none());
 }
 
 }  // namespace deskwand::window

@@ -108,11 +108,11 @@ void add_point_methods(ClassBuilder &win32) {
                  DESKWAND_ARG_LINE("activate: Whether to activate the window before clicking.")
                  DESKWAND_ARG_LINE("move: Whether to move the mouse to the position before clicking and trigger a mouse click event.")
                  "        ",
-                 click, nb::arg("self"), nb::arg("x"), nb::arg("y"), nb::arg("button") = "left",
-                 nb::arg("activate") = false, nb::arg("move") = false);
+                 click, nb::arg("self"), nb::arg("x").none(), nb::arg("y").none(), nb::arg("button").none() = "left",
+                 nb::arg("activate").none() = false, nb::arg("move").none() = false);
     win32.method("hover", "(self, x: int, y: int)",
                  "\n" DESKWAND_DOC_LINE("Move the mouse to the specified client coordinates.") "        ",
-                 hover, nb::arg("self"), nb::arg("x"), nb::arg("y"));
+                 hover, nb::arg("self"), nb::arg("x").none(), nb::arg("y").none());
     win32.method("double_click", "(self, x: int, y: int, activate: bool = False, move: bool = False)",
                  "\n" DESKWAND_DOC_LINE("Double click at the specified client coordinates, with an option to move the mouse first.")
                  "\n"
@@ -122,8 +122,8 @@ void add_point_methods(ClassBuilder &win32) {
                  DESKWAND_ARG_LINE("activate: Whether to activate the window before clicking.")
                  DESKWAND_ARG_LINE("move: Whether to move the mouse to the position before double-clicking.")
                  "        ",
-                 double_click, nb::arg("self"), nb::arg("x"), nb::arg("y"), nb::arg("activate") = false,
-                 nb::arg("move") = false);
+                 double_click, nb::arg("self"), nb::arg("x").none(), nb::arg("y").none(), nb::arg("activate").none() = false,
+                 nb::arg("move").none() = false);
 }
 
 }  // namespace deskwand::window

@@ -37,8 +37,8 @@ void add_wheel_method(ClassBuilder &win32) {
                  DESKWAND_ARG_LINE("delta: 滚动量，默认为120。正值向上滚动，负值向下滚动")
                  DESKWAND_ARG_LINE("use_safe_coord: 是否使用安全坐标（远离窗口边缘），默认为True")
                  "        ",
-                 scroll_wheel, nb::arg("self"), nb::arg("bbox"), nb::arg("delta") = 120,
-                 nb::arg("use_safe_coord") = true);
+                 scroll_wheel, nb::arg("self"), nb::arg("bbox").none(), nb::arg("delta").none() = 120,
+                 nb::arg("use_safe_coord").none() = true);
 }
 
 }  // namespace deskwand::window

@@ -66,7 +66,7 @@ void define_win32(nb::module_ &m) {
     ClassBuilder win32("Win32", nullptr);
     win32.method(
         "__init__", "(self, hwnd)", nullptr,
-        [](nb::handle self, nb::handle hwnd) { self.attr("hwnd") = hwnd; }, nb::arg("self"), nb::arg("hwnd"));
+        [](nb::handle self, nb::handle hwnd) { self.attr("hwnd") = hwnd; }, nb::arg("self"), nb::arg("hwnd").none());
     // The overlay is looked up on every access and never kept: the singleton owns it.
     win32.read_only_property("_overlay", [](nb::handle) { return module_attr("get_overlay")(); });
     win32.method("activate", "(self)", "\n" DESKWAND_DOC_LINE("Activate the window.") "        ",
