@@ -28,4 +28,19 @@ void keybd_event(std::uint8_t vk, std::uint8_t scan, unsigned flags);
 LParam send_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);  // releases the GIL
 bool post_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);
 
+// Also raising where the host raises: win32api.GetCursorPos and win32api.PostMessage, and the
+// capture calls behind win32gui and win32ui's device-context and bitmap objects.
+Point get_cursor_pos();                             // raises
+void post_message_checked(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);  // raises
+Handle get_window_dc(Handle hwnd);                  // raises
+int release_dc(Handle hwnd, Handle dc);
+Handle create_compatible_dc(Handle dc);             // raises
+Handle create_compatible_bitmap(Handle dc, int width, int height);  // raises
+Handle select_object(Handle dc, Handle object);     // raises
+bool print_window(Handle hwnd, Handle dc, unsigned flags);  // releases the GIL
+BitmapInfo get_bitmap_info(Handle bitmap);          // raises
+nb::bytes get_bitmap_bits(Handle bitmap);           // raises; all the bitmap's bytes
+void delete_object(Handle object);                  // raises
+void delete_dc(Handle dc);                          // raises
+
 }  // namespace deskwand::platform

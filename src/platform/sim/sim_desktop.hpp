@@ -1,0 +1,237 @@
+// The simulated desktop: a WinApi backend that keeps a desktop's state in memory and records every call.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/win_api.hpp"
+
+namespace deskwand::platform::sim {
+
+struct Monitor {
+    long left = 0;
+    long top = 0;
+    long width = 0;
+    long height = 0;
+};
+
+enum class ShowState { normal, minimized, maximized, hidden };
+
+struct Color {
+    std::uint8_t red = 255;
+    std::uint8_t green = 255;
+    std::uint8_t blue = 255;
+};
+
+// What a test asks for when it creates a window. The rect is in screen coordinates for
+// child windows too; the client origin is the rect's top-left corner plus client_offset.
+struct WindowSpec {
+    Rect rect{100, 100, 900, 700};
+    Point client_offset{8, 31};
+    Handle parent = 0;
+    bool topmost = false;
+    ShowState show = ShowState::normal;
+    long exstyle = 0;
+    Color color;
+    std::u16string text;
+};
+
+struct WindowInfo {
+    Rect rect;
+    Point client_origin;
+    Handle parent = 0;
+    bool topmost = false;
+    ShowState show = ShowState::normal;
+    long exstyle = 0;
+    std::u16string text;
+};
+
+// One recorded call: when it happened (seconds on the steady clock, the clock of Python's
+// time.monotonic), its Windows name and its arguments (numbers, or text for clipboard data).
+using EventArg = std::variant<std::int64_t, std::u16string>;
+struct Event {
+    double time = 0;
+    std::string name;
+    std::vector<EventArg> args;
+};
+
+class SimDesktop final : public WinApi {
+public:
+    SimDesktop();
+
+    // ---- Set-up and inspection (the deskwand.simulated module). Throws std::invalid_argument
+    // for unknown windows and impossible requests.
+    void reset();
+    void set_monitors(const std::vector<Monitor> &monitors);
+    std::vector<Monitor> monitors() const;
+    bool is_dpi_aware() const;
+
+    Handle create_window(const WindowSpec &spec);
+    void destroy_window(Handle hwnd);
+    WindowInfo window_info(Handle hwnd) const;
+    std::vector<Handle> z_order() const;
+    void set_pixels(Handle hwnd, Color color);
+    void set_pixels(Handle hwnd, const std::uint8_t *bgrx, std::size_t size);
+    void set_message_delay(Handle hwnd, double seconds);
+    std::u16string window_text(Handle hwnd) const;
+
+    Point cursor() const;
+    bool key_down(int vk) const;
+    std::vector<int> keys_down() const;
+
+    std::optional<std::u16string> clipboard_text() const;
+    void set_clipboard_text(const std::u16string &text);
+    void hold_clipboard(bool held);
+
+    std::size_t live_dcs() const;
+    std::size_t live_bitmaps() const;
+
+    std::vector<Event> events() const;
+    void clear_events();
+
+    // The next `count` calls of `name` fail with `error`. Names are the recorded ones
+    // (SendMessage, PostMessage, GetObject for the bitmap query, ...).
+    void fail_next(const std::string &name, unsigned long error, int count);
+    static const std::set<std::string> &failable_names();
+
+    // ---- WinApi.
+    unsigned long last_error() const override;
+    const char *backend_name() const override { return "simulated"; }
+
+    int GetSystemMetrics(int index) override;
+    bool SetProcessDPIAware() override;
+
+    bool ShowWindow(Handle hwnd, int cmd) override;
+    bool SetWindowPos(Handle hwnd, Handle insert_after, int x, int y, int cx, int cy, unsigned flags) override;
+    bool ScreenToClient(Handle hwnd, Point &point) override;
+    bool GetWindowRect(Handle hwnd, Rect &rect) override;
+    Handle GetParent(Handle hwnd) override;
+    long GetWindowLongW(Handle hwnd, int index) override;
+    long SetWindowLongW(Handle hwnd, int index, long value) override;
+
+    bool SetCursorPos(int x, int y) override;
+    bool GetCursorPos(Point &point) override;
+    void mouse_event(unsigned flags, long dx, long dy, unsigned data, std::uintptr_t extra) override;
+    void keybd_event(std::uint8_t vk, std::uint8_t scan, unsigned flags, std::uintptr_t extra) override;
+    short GetAsyncKeyState(int vk) override;
+    LParam SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) override;
+    bool PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) override;
+
+    Handle GetWindowDC(Handle hwnd) override;
+    int ReleaseDC(Handle hwnd, Handle dc) override;
+    Handle CreateCompatibleDC(Handle dc) override;
+    Handle CreateCompatibleBitmap(Handle dc, int width, int height) override;
+    Handle SelectObject(Handle dc, Handle object) override;
+    bool PrintWindow(Handle hwnd, Handle dc, unsigned flags) override;
+    bool GetBitmapInfo(Handle bitmap, BitmapInfo &info) override;
+    long GetBitmapBits(Handle bitmap, long size, void *bits) override;
+    bool DeleteObject(Handle object) override;
+    bool DeleteDC(Handle dc) override;
+
+    bool OpenClipboard(Handle owner) override;
+    bool EmptyClipboard() override;
+    Handle SetClipboardData(unsigned format, Handle memory) override;
+    bool CloseClipboard() override;
+    Handle GlobalAlloc(unsigned flags, std::size_t bytes) override;
+    void *GlobalLock(Handle memory) override;
+    bool GlobalUnlock(Handle memory) override;
+    std::size_t GlobalSize(Handle memory) override;
+
+    void adopt_toolkit_window(Handle client, Handle frame, const Rect &frame_rect) override;
+
+    // The handle of the 1x1 bitmap every memory DC starts with (never deleted).
+    static constexpr Handle stock_bitmap = 0x0185000F;
+
+private:
+    struct Window {
+        Rect rect;
+        Point client_offset;
+        Handle parent = 0;
+        bool topmost = false;
+        ShowState show = ShowState::normal;
+        long exstyle = 0;  // without WS_EX_TOPMOST, which mirrors `topmost`
+        Color color;
+        std::vector<std::uint8_t> pixels;  // BGRX, pixels_width x pixels_height; empty: all `color`
+        long pixels_width = 0;
+        long pixels_height = 0;
+        std::u16string text;
+        double message_delay = 0;
+        // One window thread handles one sent message at a time; senders queue on this.
+        std::shared_ptr<std::mutex> handling = std::make_shared<std::mutex>();
+    };
+    struct DeviceContext {
+        bool memory = false;     // from CreateCompatibleDC; otherwise a window DC
+        Handle window = 0;       // window DCs: the window (0: the screen)
+        Handle selected = stock_bitmap;
+    };
+    struct Bitmap {
+        long width = 0;
+        long height = 0;
+        std::vector<std::uint8_t> bits;  // BGRX rows, top to bottom
+        Handle selected_into = 0;
+        bool delete_pending = false;     // DeleteObject while selected: freed when deselected
+    };
+    struct MemoryBlock {
+        std::unique_ptr<std::uint8_t[]> data;
+        std::size_t size = 0;
+        int locks = 0;
+    };
+    struct Injected {
+        unsigned long error = 0;
+        int count = 0;
+    };
+
+    using Lock = std::lock_guard<std::mutex>;
+
+    void reset_locked();
+    void record(const char *name, std::vector<EventArg> args);
+    bool injected(const char *name);  // consumes one injected failure, sets last error
+    static void fail(unsigned long code);
+    Handle new_handle();
+    Window *find(Handle hwnd);
+    const Window *find(Handle hwnd) const;
+    Window &existing(Handle hwnd);
+    const Window &existing(Handle hwnd) const;
+    Rect virtual_screen() const;
+    void raise_in_z_order(Handle hwnd);
+    void remove_from_z_order(Handle hwnd);
+    void move_window(Handle hwnd, long dx, long dy);
+    long style_of(const Window &w) const;
+    LParam handle_message(Window &w, unsigned msg, WParam wparam, LParam lparam);
+    bool ctrl_down() const;
+    void release_bitmap_from(DeviceContext &dc);
+    void paint_window_into(const Window &w, Bitmap &bitmap, unsigned flags) const;
+
+    mutable std::mutex mutex_;
+    std::vector<Monitor> monitors_;
+    bool dpi_aware_ = false;
+    std::map<Handle, Window> windows_;
+    std::vector<Handle> z_order_;  // top-level windows, front first; topmost ones lead
+    Point cursor_;
+    std::array<bool, 256> keys_{};
+    std::optional<std::u16string> clipboard_;
+    bool clipboard_held_ = false;
+    bool clipboard_open_ = false;
+    std::size_t clipboard_thread_ = 0;  // hash of the opening thread's id
+    std::map<Handle, DeviceContext> dcs_;
+    std::map<Handle, Bitmap> bitmaps_;
+    std::map<Handle, MemoryBlock> memory_;
+    std::map<std::string, Injected> failures_;
+    std::vector<Event> events_;
+    Handle next_handle_ = 0;
+};
+
+}  // namespace deskwand::platform::sim
+
+namespace deskwand::platform {
+// The one simulated desktop of the process (whether or not it is the active backend).
+sim::SimDesktop &simulated_desktop();
+}  // namespace deskwand::platform
