@@ -90,6 +90,8 @@ struct HarnessFactory {
     std::string name;
     std::function<std::unique_ptr<Harness>()> make;
 };
+HarnessFactory simulated_harness();
+HarnessFactory native_harness();  // Windows builds only
 std::vector<HarnessFactory> available_harnesses();
 
 }  // namespace contract

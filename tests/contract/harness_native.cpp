@@ -406,8 +406,8 @@ private:
 
 }  // namespace
 
-std::vector<HarnessFactory> available_harnesses() {
-    return {HarnessFactory{"native", [] { return std::unique_ptr<Harness>(std::make_unique<NativeHarness>()); }}};
+HarnessFactory native_harness() {
+    return {"native", [] { return std::unique_ptr<Harness>(std::make_unique<NativeHarness>()); }};
 }
 
 }  // namespace contract
