@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <nanobind/stl/string.h>
+
 #include "platform/win_api.hpp"
 
 namespace deskwand::platform {
@@ -11,9 +13,9 @@ namespace {
 PyObject *error_type = nullptr;  // created once at import, lives for the process
 }
 
-nb::handle win_error_type() { return error_type; }
-
-void register_win_error(nb::module_ &m) {
+// Made on first use: the Windows modules bound early in the import already carry it as
+// their `error`, while the module binds it as `deskwand.error` at the end of its import.
+nb::handle win_error_type() {
     if (error_type == nullptr) {
         nb::dict ns;
         ns["__doc__"] = "A Windows function failed; winerror holds its error code and funcname its name.";
@@ -21,8 +23,10 @@ void register_win_error(nb::module_ &m) {
         if (error_type == nullptr)
             throw nb::python_error();
     }
-    m.attr("error") = nb::handle(error_type);
+    return error_type;
 }
+
+void register_win_error(nb::module_ &m) { m.attr("error") = win_error_type(); }
 
 const char *win_error_text(unsigned long code) {
     switch (code) {
@@ -33,13 +37,15 @@ const char *win_error_text(unsigned long code) {
     case winerror::invalid_parameter: return "The parameter is incorrect.";
     case winerror::invalid_window_handle: return "Invalid window handle.";
     case winerror::clipboard_not_open: return "Thread does not have a clipboard open.";
+    case 1159: return "The message can be used only with synchronous operations.";
+    case 1413: return "Invalid index.";
     default: return "Unknown error.";
     }
 }
 
 void raise_win_error(const char *funcname, unsigned long code) {
     std::string message = std::string(funcname) + " failed: " + win_error_text(code);
-    nb::object exc = nb::borrow(error_type)(code, message);
+    nb::object exc = nb::borrow(win_error_type())(code, message);
     exc.attr("winerror") = code;
     exc.attr("funcname") = funcname;
     PyErr_SetObject(error_type, exc.ptr());
