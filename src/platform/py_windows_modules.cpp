@@ -319,6 +319,58 @@ nb::object make_win32ui() {
     return m;
 }
 
+namespace {
+
+nb::object make_kernel32() {
+    nb::object m = new_module("deskwand.kernel32", "kernel32 functions called with plain integers, as through ctypes.");
+    m.attr("GlobalAlloc") = nb::cpp_function(
+        [](unsigned flags, std::size_t bytes) { return api().GlobalAlloc(flags, bytes); }, nb::name("GlobalAlloc"));
+    m.attr("GlobalLock") = nb::cpp_function(
+        [](nb::handle memory) { return reinterpret_cast<std::uintptr_t>(api().GlobalLock(to_handle(memory))); },
+        nb::name("GlobalLock"));
+    m.attr("GlobalUnlock") = nb::cpp_function(
+        [](nb::handle memory) { return static_cast<int>(api().GlobalUnlock(to_handle(memory))); },
+        nb::name("GlobalUnlock"));
+    m.attr("GlobalSize") = nb::cpp_function([](nb::handle memory) { return api().GlobalSize(to_handle(memory)); },
+                                            nb::name("GlobalSize"));
+    m.attr("GetLastError") = nb::cpp_function([] { return api().last_error(); }, nb::name("GetLastError"));
+    return m;
+}
+
+nb::object make_msvcrt() {
+    nb::object m = new_module("deskwand.msvcrt", "C runtime string functions on UTF-16 (wchar_t) memory.");
+    // wcsncpy(dest, src, count): copies at most `count` units of the zero-terminated `src` (a str or
+    // an address) to the address `dest`, stopping after the first zero unit and filling the rest
+    // of the `count` units with zeros; returns `dest`.
+    m.attr("wcsncpy") = nb::cpp_function(
+        [](std::uintptr_t dest, nb::handle src, std::size_t count) {
+            if (dest == 0)
+                throw nb::value_error("wcsncpy: NULL destination");
+            std::u16string source;
+            if (PyUnicode_Check(src.ptr())) {
+                MessageParam text(src);
+                source = reinterpret_cast<const char16_t *>(text.lparam());
+            } else {
+                const auto *p = reinterpret_cast<const char16_t *>(to_handle(src));
+                if (p == nullptr)
+                    throw nb::value_error("wcsncpy: NULL source");
+                for (std::size_t i = 0; i < count && p[i] != 0; ++i)
+                    source.push_back(p[i]);
+            }
+            auto *out = reinterpret_cast<char16_t *>(dest);
+            std::size_t i = 0;
+            for (; i < count && i < source.size() && source[i] != 0; ++i)
+                out[i] = source[i];
+            for (; i < count; ++i)
+                out[i] = 0;
+            return dest;
+        },
+        nb::name("wcsncpy"));
+    return m;
+}
+
+}  // namespace
+
 // ctypes-like: plain integers in and out; Windows failures come back as results, never raised.
 nb::object make_user32() {
     nb::object m = new_module("deskwand.user32", "user32 functions called with plain integers, as through ctypes.");
@@ -364,6 +416,12 @@ nb::object make_user32() {
         nb::name("SetClipboardData"));
     m.attr("CloseClipboard") =
         nb::cpp_function([] { return static_cast<int>(api().CloseClipboard()); }, nb::name("CloseClipboard"));
+
+    // Their kernel32 and msvcrt counterparts are no module attributes; scripts and tests reach
+    // them with `from deskwand import kernel32, msvcrt` (an import falls back to sys.modules).
+    nb::object modules = nb::module_::import_("sys").attr("modules");
+    modules["deskwand.kernel32"] = make_kernel32();
+    modules["deskwand.msvcrt"] = make_msvcrt();
     return m;
 }
 
