@@ -92,6 +92,46 @@ protected:
         EXPECT_TRUE(api().CloseClipboard());
     }
 
+    // Captures the whole window the way the module does and checks the centre of its client
+    // area (clear of the edit control and button at its top-left) has the painted colour.
+    void expect_capture_shows(Handle hwnd, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+        Rect rect;
+        ASSERT_TRUE(api().GetWindowRect(hwnd, rect));
+        const int width = static_cast<int>(rect.right - rect.left), height = static_cast<int>(rect.bottom - rect.top);
+        const Point origin = harness->client_origin(hwnd);
+        const long probe_x = origin.x - rect.left + (rect.right - origin.x) / 2;
+        const long probe_y = origin.y - rect.top + (rect.bottom - origin.y) / 2;
+
+        Handle window_dc = api().GetWindowDC(hwnd);
+        ASSERT_NE(window_dc, 0);
+        Handle memory_dc = api().CreateCompatibleDC(window_dc);
+        ASSERT_NE(memory_dc, 0);
+        Handle bitmap = api().CreateCompatibleBitmap(window_dc, width, height);
+        ASSERT_NE(bitmap, 0);
+        Handle previous = api().SelectObject(memory_dc, bitmap);
+        EXPECT_NE(previous, 0);
+        EXPECT_TRUE(api().PrintWindow(hwnd, memory_dc, 0));
+
+        w::BitmapInfo info;
+        EXPECT_TRUE(api().GetBitmapInfo(bitmap, info));
+        EXPECT_EQ(info.width, width);
+        EXPECT_EQ(info.height, height);
+        EXPECT_EQ(info.bits_pixel, 32);
+        EXPECT_EQ(info.width_bytes, width * 4);
+        std::vector<std::uint8_t> bits(static_cast<std::size_t>(width) * height * 4);
+        EXPECT_EQ(api().GetBitmapBits(bitmap, static_cast<long>(bits.size()), bits.data()),
+                  static_cast<long>(bits.size()));
+        const std::size_t at = (static_cast<std::size_t>(probe_y) * width + probe_x) * 4;
+        EXPECT_EQ(bits[at + 0], blue);
+        EXPECT_EQ(bits[at + 1], green);
+        EXPECT_EQ(bits[at + 2], red);
+
+        EXPECT_EQ(api().SelectObject(memory_dc, previous), bitmap);
+        EXPECT_TRUE(api().DeleteObject(bitmap));
+        EXPECT_TRUE(api().DeleteDC(memory_dc));
+        EXPECT_EQ(api().ReleaseDC(hwnd, window_dc), 1);
+    }
+
     std::unique_ptr<Harness> harness;
     const Rect frame{120, 90, 520, 390};
 };
@@ -401,42 +441,48 @@ TEST_P(Contract, PrintWindowCapturesTheWindowsPainting) {
     if (auto why = harness->differs(Limit::print_window); !why.empty()) GTEST_SKIP() << why;
     TestWindows windows = open();
     harness->paint(windows.top, 10, 200, 30);
+    expect_capture_shows(windows.top, 10, 200, 30);
+}
+
+TEST_P(Contract, PrintWindowCapturesAnotherProcessesWindow) {
+    if (auto why = harness->differs(Limit::print_window_other_process); !why.empty()) GTEST_SKIP() << why;
+    TestWindows windows = harness->foreign_windows(frame, 240, 120, 60);
+    expect_capture_shows(windows.top, 240, 120, 60);
+}
+
+TEST_P(Contract, AnotherProcessesWindowsTakeMessagesAndReportText) {
+    TestWindows windows = harness->foreign_windows(frame, 0, 0, 255);
     Rect rect;
     ASSERT_TRUE(api().GetWindowRect(windows.top, rect));
-    const int width = static_cast<int>(rect.right - rect.left), height = static_cast<int>(rect.bottom - rect.top);
-    const Point origin = harness->client_origin(windows.top);
-    // The client area's centre, clear of the edit control and button at its top-left.
-    const long probe_x = origin.x - rect.left + (rect.right - origin.x) / 2;
-    const long probe_y = origin.y - rect.top + (rect.bottom - origin.y) / 2;
-
-    Handle window_dc = api().GetWindowDC(windows.top);
-    ASSERT_NE(window_dc, 0);
-    Handle memory_dc = api().CreateCompatibleDC(window_dc);
-    ASSERT_NE(memory_dc, 0);
-    Handle bitmap = api().CreateCompatibleBitmap(window_dc, width, height);
-    ASSERT_NE(bitmap, 0);
-    Handle previous = api().SelectObject(memory_dc, bitmap);
-    EXPECT_NE(previous, 0);
-    EXPECT_TRUE(api().PrintWindow(windows.top, memory_dc, 0));
-
-    w::BitmapInfo info;
-    ASSERT_TRUE(api().GetBitmapInfo(bitmap, info));
-    EXPECT_EQ(info.width, width);
-    EXPECT_EQ(info.height, height);
-    EXPECT_EQ(info.bits_pixel, 32);
-    EXPECT_EQ(info.width_bytes, width * 4);
-    std::vector<std::uint8_t> bits(static_cast<std::size_t>(width) * height * 4);
-    EXPECT_EQ(api().GetBitmapBits(bitmap, static_cast<long>(bits.size()), bits.data()), static_cast<long>(bits.size()));
-    const std::size_t at = (static_cast<std::size_t>(probe_y) * width + probe_x) * 4;
-    EXPECT_EQ(bits[at + 0], 30);  // blue
-    EXPECT_EQ(bits[at + 1], 200); // green
-    EXPECT_EQ(bits[at + 2], 10);  // red
-
-    EXPECT_EQ(api().SelectObject(memory_dc, previous), bitmap);
-    EXPECT_TRUE(api().DeleteObject(bitmap));
-    EXPECT_TRUE(api().DeleteDC(memory_dc));
-    EXPECT_EQ(api().ReleaseDC(windows.top, window_dc), 1);
+    EXPECT_EQ(rect, frame);
+    EXPECT_EQ(api().GetParent(windows.edit), windows.top);
+    for (char16_t unit : std::u16string(u"x\xD83D\xDE00\u00E9")) api().SendMessageW(windows.edit, w::WM_CHAR, unit, 0);
+    EXPECT_EQ(printable(window_text(windows.edit)), printable(u"x\U0001F600\u00E9"));
+    EXPECT_TRUE(api().PostMessageW(windows.top, WM_APP_PROBE, 0, 0));
 }
+
+// The module's calls go through api(): the native backend by default on Windows, the
+// simulated desktop elsewhere, with the simulated one selectable everywhere.
+TEST(BackendChoice, DefaultAndSwitch) {
+#ifdef _WIN32
+    EXPECT_STREQ(w::api().backend_name(), "native");
+    ASSERT_TRUE(w::select_backend("simulated"));
+    EXPECT_STREQ(w::api().backend_name(), "simulated");
+    ASSERT_TRUE(w::select_backend("native"));
+    EXPECT_STREQ(w::api().backend_name(), "native");
+#else
+    EXPECT_STREQ(w::api().backend_name(), "simulated");
+    EXPECT_FALSE(w::select_backend("native"));
+    EXPECT_STREQ(w::api().backend_name(), "simulated");
+#endif
+    EXPECT_FALSE(w::select_backend("no such backend"));
+}
+
+}  // namespace
+
+void PrintTo(const HarnessFactory &factory, std::ostream *out) { *out << factory.name; }
+
+namespace {
 
 std::string backend_id(const testing::TestParamInfo<HarnessFactory> &info) { return info.param.name; }
 

@@ -40,10 +40,16 @@ enum class ShowState { normal, minimized, maximized, hidden };
 // Behaviour a backend cannot reproduce faithfully; the harness answers why, and the case is
 // skipped with that reason instead of failing on the backend's limits.
 enum class Limit {
-    print_window,             // PrintWindow draws the window's own painting
-    clipboard_owner_exclusion,  // OpenClipboard fails while another owner holds it
-    button_controls,          // a real push button that notifies its parent
+    print_window,                // PrintWindow draws the window's own painting
+    print_window_other_process,  // ... also for a window of another process
+    clipboard_owner_exclusion,   // OpenClipboard fails while another owner holds it
+    button_controls,             // a real push button that notifies its parent
 };
+
+// The command-line switch that starts the test program as the owner of windows that the
+// test drives from another process.
+inline constexpr const char *foreign_window_flag = "--contract-window-owner";
+int run_foreign_window_owner(int argc, char **argv);  // Windows builds only
 
 // Sets up and observes the windows the cases drive; one implementation per backend.
 class Harness {
@@ -57,6 +63,9 @@ public:
     virtual std::vector<Rect> monitors() = 0;
 
     virtual TestWindows create_windows(const Rect &rect) = 0;
+    // The same windows, painting this colour, owned by another process where the backend
+    // has processes (messages and capture then cross a process boundary).
+    virtual TestWindows foreign_windows(const Rect &rect, std::uint8_t red, std::uint8_t green, std::uint8_t blue) = 0;
     virtual void destroy_window(Handle hwnd) = 0;
 
     // Where the window's client area starts, in screen coordinates.

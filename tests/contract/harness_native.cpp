@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
+#include <utility>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <cstdlib>
 
 #include "harness.hpp"
 #include "platform/native/native_backend.hpp"
@@ -31,6 +34,11 @@ constexpr int edit_id = 101;
 constexpr int button_id = 102;
 const wchar_t *const top_class = L"DeskwandContractTop";
 const wchar_t *const dispatcher_class = L"DeskwandContractDispatcher";
+
+std::wstring foreign_window_flag_w() {
+    const std::string flag = foreign_window_flag;
+    return std::wstring(flag.begin(), flag.end());
+}
 
 bool running_under_wine() {
     HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
@@ -182,6 +190,135 @@ void register_classes() {
     if (!registered) throw std::runtime_error("RegisterClassW failed");
 }
 
+// Runs on the window's thread, so no message reaches the control between the two steps.
+void subclass(HWND control) {
+    auto original = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(control_procedure)));
+    std::lock_guard guard(registry().lock);
+    registry().windows[control].original = original;
+}
+
+// The top-level window with its edit control and button; the calling thread owns them.
+TestWindows create_test_windows(const Rect &rect, std::optional<COLORREF> colour = std::nullopt) {
+    register_classes();
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    HWND top = ::CreateWindowExW(0, top_class, L"deskwand contract", WS_OVERLAPPEDWINDOW, rect.left, rect.top,
+                                 rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, instance, nullptr);
+    if (!top) throw std::runtime_error("CreateWindowExW failed");
+    {
+        std::lock_guard guard(registry().lock);
+        registry().windows[top].colour = colour;
+    }
+    HWND edit = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 200,
+                                  24, top, reinterpret_cast<HMENU>(edit_id), instance, nullptr);
+    HWND button = ::CreateWindowExW(0, L"BUTTON", L"Press", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 44, 100, 28,
+                                    top, reinterpret_cast<HMENU>(button_id), instance, nullptr);
+    if (!edit || !button) throw std::runtime_error("creating the child controls failed");
+    subclass(edit);
+    subclass(button);
+    ::ShowWindow(top, SW_SHOWNORMAL);
+    ::UpdateWindow(top);
+    return TestWindows{reinterpret_cast<Handle>(top), reinterpret_cast<Handle>(edit),
+                       reinterpret_cast<Handle>(button)};
+}
+
+// Closes a kernel handle when it goes.
+class UniqueHandle {
+public:
+    UniqueHandle() = default;
+    explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
+    UniqueHandle(UniqueHandle &&other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    UniqueHandle &operator=(UniqueHandle &&other) noexcept {
+        if (this != &other) {
+            reset();
+            handle_ = std::exchange(other.handle_, nullptr);
+        }
+        return *this;
+    }
+    ~UniqueHandle() { reset(); }
+    HANDLE get() const { return handle_; }
+    void reset() {
+        if (handle_ && handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+// This test program started again in window-owner mode: it shows the test windows, writes
+// their handles to its standard output and keeps them until its standard input closes.
+class ForeignProcess {
+public:
+    ForeignProcess(const Rect &rect, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+        SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE child_in = nullptr, parent_in = nullptr, parent_out = nullptr, child_out = nullptr;
+        if (!::CreatePipe(&child_in, &parent_in, &inheritable, 0)) throw std::runtime_error("CreatePipe failed");
+        UniqueHandle child_stdin(child_in);
+        stdin_ = UniqueHandle(parent_in);
+        if (!::CreatePipe(&parent_out, &child_out, &inheritable, 0)) throw std::runtime_error("CreatePipe failed");
+        UniqueHandle child_stdout(child_out);
+        stdout_ = UniqueHandle(parent_out);
+        ::SetHandleInformation(stdin_.get(), HANDLE_FLAG_INHERIT, 0);
+        ::SetHandleInformation(stdout_.get(), HANDLE_FLAG_INHERIT, 0);
+
+        wchar_t program[MAX_PATH];
+        ::GetModuleFileNameW(nullptr, program, MAX_PATH);
+        std::wstring command = L"\"" + std::wstring(program) + L"\" " + foreign_window_flag_w();
+        for (long value : {rect.left, rect.top, rect.right, rect.bottom, long{red}, long{green}, long{blue}})
+            command += L" " + std::to_wstring(value);
+
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = child_stdin.get();
+        startup.hStdOutput = child_stdout.get();
+        startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+        PROCESS_INFORMATION started{};
+        if (!::CreateProcessW(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started))
+            throw std::runtime_error("CreateProcessW failed");
+        process_ = UniqueHandle(started.hProcess);
+        ::CloseHandle(started.hThread);
+        windows_ = read_handles();
+    }
+
+    ~ForeignProcess() {
+        stdin_.reset();  // the owner's cue to close its windows and end
+        if (::WaitForSingleObject(process_.get(), 10000) != WAIT_OBJECT_0) ::TerminateProcess(process_.get(), 1);
+    }
+
+    const TestWindows &windows() const { return windows_; }
+
+private:
+    TestWindows read_handles() {
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + gui_timeout;
+        while (line.find('\n') == std::string::npos) {
+            DWORD available = 0;
+            if (!::PeekNamedPipe(stdout_.get(), nullptr, 0, nullptr, &available, nullptr))
+                throw std::runtime_error("the window-owner process ended early");
+            if (available == 0) {
+                if (std::chrono::steady_clock::now() > deadline)
+                    throw std::runtime_error("the window-owner process did not report its windows");
+                ::Sleep(10);
+                continue;
+            }
+            char chunk[128];
+            DWORD got = 0;
+            if (!::ReadFile(stdout_.get(), chunk, std::min<DWORD>(available, sizeof chunk), &got, nullptr))
+                throw std::runtime_error("reading from the window-owner process failed");
+            line.append(chunk, got);
+        }
+        long long top = 0, edit = 0, button = 0;
+        if (std::sscanf(line.c_str(), "%lld %lld %lld", &top, &edit, &button) != 3)
+            throw std::runtime_error("the window-owner process wrote no handles");
+        return TestWindows{static_cast<Handle>(top), static_cast<Handle>(edit), static_cast<Handle>(button)};
+    }
+
+    UniqueHandle stdin_, stdout_, process_;
+    TestWindows windows_;
+};
+
 class NativeHarness final : public Harness {
 public:
     NativeHarness() : backend_(deskwand::platform::make_native_backend()) {
@@ -233,27 +370,15 @@ public:
 
     TestWindows create_windows(const Rect &rect) override {
         return on_gui([&] {
-            HINSTANCE instance = ::GetModuleHandleW(nullptr);
-            HWND top = ::CreateWindowExW(0, top_class, L"deskwand contract", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                         rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                                         nullptr, nullptr, instance, nullptr);
-            if (!top) throw std::runtime_error("CreateWindowExW failed");
-            {
-                std::lock_guard guard(registry().lock);
-                registry().windows[top];
-            }
-            tops_.push_back(top);
-            HWND edit = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL,
-                                          10, 10, 200, 24, top, reinterpret_cast<HMENU>(edit_id), instance, nullptr);
-            HWND button = ::CreateWindowExW(0, L"BUTTON", L"Press", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 44,
-                                            100, 28, top, reinterpret_cast<HMENU>(button_id), instance, nullptr);
-            if (!edit || !button) throw std::runtime_error("creating the child controls failed");
-            subclass(edit);
-            subclass(button);
-            ::UpdateWindow(top);
-            return TestWindows{reinterpret_cast<Handle>(top), reinterpret_cast<Handle>(edit),
-                               reinterpret_cast<Handle>(button)};
+            TestWindows windows = create_test_windows(rect);
+            tops_.push_back(reinterpret_cast<HWND>(windows.top));
+            return windows;
         });
+    }
+
+    TestWindows foreign_windows(const Rect &rect, std::uint8_t red, std::uint8_t green, std::uint8_t blue) override {
+        foreign_.push_back(std::make_unique<ForeignProcess>(rect, red, green, blue));
+        return foreign_.back()->windows();
     }
 
     void destroy_window(Handle hwnd) override {
@@ -348,6 +473,8 @@ public:
         switch (limit) {
         case Limit::print_window:
             return {};
+        case Limit::print_window_other_process:
+            return "under Wine, PrintWindow leaves the bitmap untouched for a window of another process";
         case Limit::clipboard_owner_exclusion:
             return {};
         case Limit::button_controls:
@@ -386,25 +513,47 @@ private:
         return result.get();
     }
 
-    // Runs on the GUI thread, so no message reaches the control between the two steps.
-    void subclass(HWND control) {
-        auto original = reinterpret_cast<WNDPROC>(
-            ::SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(control_procedure)));
-        std::lock_guard guard(registry().lock);
-        registry().windows[control].original = original;
-    }
-
     std::unique_ptr<WinApi> backend_;
     std::thread thread_;
     std::promise<void> finished_promise_;
     std::future<void> finished_ = finished_promise_.get_future();
     HWND dispatcher_ = nullptr;
     std::vector<HWND> tops_;  // touched on the GUI thread only
+    std::vector<std::unique_ptr<ForeignProcess>> foreign_;
     std::uint64_t settle_markers_ = 0;
     const bool wine_ = running_under_wine();
 };
 
 }  // namespace
+
+int run_foreign_window_owner(int argc, char **argv) {
+    if (argc != 9) return 2;
+    long values[7];
+    for (int i = 0; i < 7; ++i) values[i] = std::strtol(argv[i + 2], nullptr, 10);
+    const Rect rect{values[0], values[1], values[2], values[3]};
+    TestWindows windows = create_test_windows(
+        rect, RGB(static_cast<BYTE>(values[4]), static_cast<BYTE>(values[5]), static_cast<BYTE>(values[6])));
+    std::printf("%lld %lld %lld\n", static_cast<long long>(windows.top), static_cast<long long>(windows.edit),
+                static_cast<long long>(windows.button));
+    std::fflush(stdout);
+
+    // Ends when the parent closes our standard input, or after a minute if it never does.
+    const DWORD loop_thread = ::GetCurrentThreadId();
+    std::thread([loop_thread] {
+        char ignored;
+        while (std::fread(&ignored, 1, 1, stdin) == 1) {
+        }
+        ::PostThreadMessageW(loop_thread, WM_QUIT, 0, 0);
+    }).detach();
+    const UINT_PTR lifetime = ::SetTimer(nullptr, 0, 60000, nullptr);
+    MSG msg;
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == lifetime) break;
+        ::DispatchMessageW(&msg);
+    }
+    ::DestroyWindow(reinterpret_cast<HWND>(windows.top));
+    return 0;
+}
 
 HarnessFactory native_harness() {
     return {"native", [] { return std::unique_ptr<Harness>(std::make_unique<NativeHarness>()); }};

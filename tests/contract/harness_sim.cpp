@@ -44,6 +44,13 @@ public:
         return windows;
     }
 
+    // One process holds the whole simulated desktop.
+    TestWindows foreign_windows(const Rect &rect, std::uint8_t red, std::uint8_t green, std::uint8_t blue) override {
+        TestWindows windows = create_windows(rect);
+        paint(windows.top, red, green, blue);
+        return windows;
+    }
+
     void destroy_window(Handle hwnd) override { desktop_.destroy_window(hwnd); }
 
     Point client_origin(Handle hwnd) override { return desktop_.window_info(hwnd).client_origin; }
