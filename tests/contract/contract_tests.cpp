@@ -92,6 +92,20 @@ protected:
         EXPECT_TRUE(api().CloseClipboard());
     }
 
+    void expect_clipboard_refused_while_held(bool with_owner_window) {
+        put_on_clipboard(u"kept");
+        harness->hold_clipboard(with_owner_window);
+        const bool opened = api().OpenClipboard(0);
+        const unsigned long error = api().last_error();
+        if (opened) api().CloseClipboard();
+        harness->release_clipboard();
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(error, w::winerror::access_denied);
+        EXPECT_EQ(printable(harness->clipboard_text().value_or(u"<none>")), "kept");
+        ASSERT_TRUE(api().OpenClipboard(0)) << "free again once released";
+        EXPECT_TRUE(api().CloseClipboard());
+    }
+
     // Captures the whole window the way the module does and checks the centre of its client
     // area (clear of the edit control and button at its top-left) has the painted colour.
     void expect_capture_shows(Handle hwnd, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
@@ -347,17 +361,14 @@ TEST_P(Contract, ClipboardTextRoundTrips) {
     EXPECT_FALSE(harness->clipboard_text().has_value()) << "an emptied clipboard holds no text";
 }
 
-TEST_P(Contract, ClipboardHeldByAnotherOwnerCannotBeOpened) {
+TEST_P(Contract, ClipboardHeldByAnotherWindowCannotBeOpened) {
     if (auto why = harness->differs(Limit::clipboard_owner_exclusion); !why.empty()) GTEST_SKIP() << why;
-    put_on_clipboard(u"kept");
-    harness->hold_clipboard();
-    const bool opened = api().OpenClipboard(0);
-    if (opened) api().CloseClipboard();
-    harness->release_clipboard();
-    EXPECT_FALSE(opened);
-    EXPECT_EQ(printable(harness->clipboard_text().value_or(u"<none>")), "kept");
-    ASSERT_TRUE(api().OpenClipboard(0)) << "free again once released";
-    EXPECT_TRUE(api().CloseClipboard());
+    expect_clipboard_refused_while_held(true);
+}
+
+TEST_P(Contract, ClipboardHeldWithNoWindowByAnotherThreadCannotBeOpened) {
+    if (auto why = harness->differs(Limit::clipboard_null_exclusion); !why.empty()) GTEST_SKIP() << why;
+    expect_clipboard_refused_while_held(false);
 }
 
 TEST_P(Contract, SendMessageWaitsForABusyWindowAndPostMessageDoesNot) {

@@ -42,7 +42,8 @@ enum class ShowState { normal, minimized, maximized, hidden };
 enum class Limit {
     print_window,                // PrintWindow draws the window's own painting
     print_window_other_process,  // ... also for a window of another process
-    clipboard_owner_exclusion,   // OpenClipboard fails while another owner holds it
+    clipboard_owner_exclusion,   // OpenClipboard fails while another window holds it
+    clipboard_null_exclusion,    // ... or another thread that opened it with no window
     button_controls,             // a real push button that notifies its parent
 };
 
@@ -86,8 +87,9 @@ public:
 
     // CF_UNICODETEXT on the clipboard, or nothing if it holds no text.
     virtual std::optional<std::u16string> clipboard_text() = 0;
-    // Another owner holds the clipboard open until release_clipboard().
-    virtual void hold_clipboard() = 0;
+    // Another thread holds the clipboard open, with a window of its own as the owner or with
+    // none, until release_clipboard().
+    virtual void hold_clipboard(bool with_owner_window) = 0;
     virtual void release_clipboard() = 0;
 
     // Empty if the backend reproduces `limit` faithfully, else the reason it does not.

@@ -459,8 +459,9 @@ public:
         return text;
     }
 
-    void hold_clipboard() override {
-        bool held = on_gui([this] { return ::OpenClipboard(dispatcher_) != FALSE; });
+    void hold_clipboard(bool with_owner_window) override {
+        HWND owner = with_owner_window ? dispatcher_ : nullptr;
+        bool held = on_gui([owner] { return ::OpenClipboard(owner) != FALSE; });
         if (!held) throw std::runtime_error("the harness could not open the clipboard");
     }
 
@@ -477,6 +478,8 @@ public:
             return "under Wine, PrintWindow leaves the bitmap untouched for a window of another process";
         case Limit::clipboard_owner_exclusion:
             return {};
+        case Limit::clipboard_null_exclusion:
+            return "under Wine, OpenClipboard(NULL) succeeds while another thread holds the clipboard opened with NULL";
         case Limit::button_controls:
             return {};
         }

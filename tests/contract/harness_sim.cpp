@@ -94,7 +94,7 @@ public:
     }
 
     std::optional<std::u16string> clipboard_text() override { return desktop_.clipboard_text(); }
-    void hold_clipboard() override { desktop_.hold_clipboard(true); }
+    void hold_clipboard(bool) override { desktop_.hold_clipboard(true); }
     void release_clipboard() override { desktop_.hold_clipboard(false); }
 
     std::string differs(Limit limit) override {
