@@ -161,6 +161,53 @@ const std::pair<const char *, long> win32con_constants[] = {
     {"VK_PA1", 253}, {"VK_OEM_CLEAR", 254},
 };
 
+void define_win32ui_types(nb::handle m) {
+    nb::class_<DeviceContextObject>(m, "PyCDC", "A device context.")
+        .def("CreateCompatibleDC",
+             [](const DeviceContextObject &self) {
+                 return DeviceContextObject{platform::create_compatible_dc(self.hdc)};
+             })
+        .def("SelectObject",
+             [](const DeviceContextObject &self, const BitmapObject &bitmap) {
+                 return platform::select_object(self.hdc, bitmap_handle(bitmap));
+             },
+             arg("object"))
+        .def("GetSafeHdc", [](const DeviceContextObject &self) { return self.hdc; })
+        .def("DeleteDC", [](DeviceContextObject &self) {
+            platform::delete_dc(self.hdc);
+            self.hdc = 0;
+        });
+
+    nb::class_<BitmapObject>(m, "PyCBitmap", "A bitmap.")
+        .def("CreateCompatibleBitmap",
+             [](BitmapObject &self, const DeviceContextObject &dc, int width, int height) {
+                 self.handle = platform::create_compatible_bitmap(dc.hdc, width, height);
+             },
+             arg("dc"), arg("width"), arg("height"))
+        .def("GetInfo",
+             [](const BitmapObject &self) {
+                 platform::BitmapInfo info = platform::get_bitmap_info(bitmap_handle(self));
+                 nb::dict d;
+                 d["bmType"] = 0;
+                 d["bmWidth"] = info.width;
+                 d["bmHeight"] = info.height;
+                 d["bmWidthBytes"] = info.width_bytes;
+                 d["bmPlanes"] = info.planes;
+                 d["bmBitsPixel"] = info.bits_pixel;
+                 return d;
+             })
+        .def(
+            "GetBitmapBits",
+            [](const BitmapObject &self, bool as_string) -> nb::object {
+                nb::bytes bits = platform::get_bitmap_bits(bitmap_handle(self));
+                if (as_string)
+                    return bits;
+                return nb::module_::import_("builtins").attr("tuple")(bits);
+            },
+            arg("asString") = false)
+        .def("GetHandle", [](const BitmapObject &self) { return self.handle; });
+}
+
 }  // namespace
 
 nb::object make_win32gui() {
@@ -262,50 +309,18 @@ nb::object make_win32ui() {
     nb::object m = new_module("deskwand.win32ui", "Device-context and bitmap objects over gdi32.");
     m.attr("error") = platform::win_error_type();
 
-    nb::class_<DeviceContextObject>(m, "PyCDC", "A device context.")
-        .def("CreateCompatibleDC",
-             [](const DeviceContextObject &self) {
-                 return DeviceContextObject{platform::create_compatible_dc(self.hdc)};
-             })
-        .def("SelectObject",
-             [](const DeviceContextObject &self, const BitmapObject &bitmap) {
-                 return platform::select_object(self.hdc, bitmap_handle(bitmap));
-             },
-             arg("object"))
-        .def("GetSafeHdc", [](const DeviceContextObject &self) { return self.hdc; })
-        .def("DeleteDC", [](DeviceContextObject &self) {
-            platform::delete_dc(self.hdc);
-            self.hdc = 0;
-        });
-
-    nb::class_<BitmapObject>(m, "PyCBitmap", "A bitmap.")
-        .def("CreateCompatibleBitmap",
-             [](BitmapObject &self, const DeviceContextObject &dc, int width, int height) {
-                 self.handle = platform::create_compatible_bitmap(dc.hdc, width, height);
-             },
-             arg("dc"), arg("width"), arg("height"))
-        .def("GetInfo",
-             [](const BitmapObject &self) {
-                 platform::BitmapInfo info = platform::get_bitmap_info(bitmap_handle(self));
-                 nb::dict d;
-                 d["bmType"] = 0;
-                 d["bmWidth"] = info.width;
-                 d["bmHeight"] = info.height;
-                 d["bmWidthBytes"] = info.width_bytes;
-                 d["bmPlanes"] = info.planes;
-                 d["bmBitsPixel"] = info.bits_pixel;
-                 return d;
-             })
-        .def(
-            "GetBitmapBits",
-            [](const BitmapObject &self, bool as_string) -> nb::object {
-                nb::bytes bits = platform::get_bitmap_bits(bitmap_handle(self));
-                if (as_string)
-                    return bits;
-                return nb::module_::import_("builtins").attr("tuple")(bits);
-            },
-            arg("asString") = false)
-        .def("GetHandle", [](const BitmapObject &self) { return self.handle; });
+    // The types are registered once per process; a second initialisation (after a failed
+    // import) reuses them. The references are kept for the life of the process.
+    static PyObject *dc_type = nullptr;
+    static PyObject *bitmap_type = nullptr;
+    if (dc_type == nullptr) {
+        define_win32ui_types(m);
+        dc_type = nb::object(m.attr("PyCDC")).release().ptr();
+        bitmap_type = nb::object(m.attr("PyCBitmap")).release().ptr();
+    } else {
+        m.attr("PyCDC") = nb::handle(dc_type);
+        m.attr("PyCBitmap") = nb::handle(bitmap_type);
+    }
 
     m.attr("CreateDCFromHandle") = nb::cpp_function(
         [](nb::handle hdc) {
