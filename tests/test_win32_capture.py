@@ -104,7 +104,7 @@ def test_bbox_is_unpacked_after_the_capture(desk, window, bbox, error, message):
 
 
 @pytest.mark.parametrize("failing", ["GetWindowDC", "CreateCompatibleDC", "CreateCompatibleBitmap",
-                                     "SelectObject", "GetBitmapBits"])
+                                     "SelectObject", "GetObject", "GetBitmapBits"])
 def test_failing_gdi_step_raises_and_releases_everything(desk, window, failing):
     desk.fail_next(failing, error=8)
     with pytest.raises(deskwand.error) as caught:
@@ -114,6 +114,14 @@ def test_failing_gdi_step_raises_and_releases_everything(desk, window, failing):
     # The next capture works again.
     assert Win32(window).capture(RECT).getpixel((1, 2)) == (200, 2, 1)
     assert_released(desk)
+
+
+def test_failing_release_still_releases_the_rest_then_raises(desk, window):
+    desk.fail_next("DeleteObject", error=6)
+    with pytest.raises(deskwand.error) as caught:
+        Win32(window).capture(RECT)
+    assert (caught.value.winerror, caught.value.funcname) == (6, "DeleteObject")
+    assert desk.live_dcs() == 0
 
 
 def test_failed_print_goes_unnoticed(desk, window):

@@ -88,12 +88,6 @@ private:
     Handle previous_;
 };
 
-Handle checked(Handle result, const char *call) {
-    if (result == 0)
-        platform::raise_last_error(call);
-    return result;
-}
-
 // DKW_MODE as the host's int() reads it; anything that fails to read or convert means 0.
 nb::object print_flags_setting() {
     try {
@@ -128,22 +122,16 @@ nb::object capture(nb::handle self, nb::handle bbox) {
     int height = static_cast<int>(window.bottom - window.top);
 
     Handle hwnd = window_handle(self);
-    WindowDc window_dc(hwnd, checked(api().GetWindowDC(hwnd), "GetWindowDC"));
-    MemoryDc memory_dc(checked(api().CreateCompatibleDC(window_dc.get()), "CreateCompatibleDC"));
-    Bitmap bitmap(checked(api().CreateCompatibleBitmap(window_dc.get(), width, height), "CreateCompatibleBitmap"));
-    Selection selection(memory_dc.get(), checked(api().SelectObject(memory_dc.get(), bitmap.get()), "SelectObject"));
+    WindowDc window_dc(hwnd, platform::get_window_dc(hwnd));
+    MemoryDc memory_dc(platform::create_compatible_dc(window_dc.get()));
+    Bitmap bitmap(platform::create_compatible_bitmap(window_dc.get(), width, height));
+    Selection selection(memory_dc.get(), platform::select_object(memory_dc.get(), bitmap.get()));
 
     unsigned flags = print_flags(print_flags_setting());
-    Handle target = window_handle(self);
-    {
-        // The window paints on its own thread; other Python threads keep running meanwhile.
-        nb::gil_scoped_release unlocked;
-        api().PrintWindow(target, memory_dc.get(), flags);  // a failed paint leaves the fresh bitmap
-    }
+    // Unexamined: a failed paint leaves the fresh bitmap, which is what the caller then gets.
+    platform::print_window(window_handle(self), memory_dc.get(), flags);
 
-    platform::BitmapInfo info;
-    if (!api().GetBitmapInfo(bitmap.get(), info))
-        platform::raise_last_error("GetObject");
+    platform::BitmapInfo info = platform::get_bitmap_info(bitmap.get());
     long size = info.width_bytes * info.height;
     // The bits go straight into the bytes object Pillow decodes: one copy, no staging buffer.
     nb::object bits = nb::steal(PyBytes_FromStringAndSize(nullptr, size));
