@@ -83,9 +83,8 @@ def test_keys_leaves_the_undefined_codes_out():
     defined = {v for k, v in vars(deskwand.Keys).items() if k.startswith("VK_")}
     missing = ({7, 10, 11, 14, 15, 22, 26, 94, 184, 185, 224, 225, 227, 228, 230, 255}
                | set(range(136, 144)) | set(range(146, 160)) | set(range(193, 219))
-               | set(range(232, 246)))
-    assert defined | missing == set(range(1, 256))
-    assert not defined & missing
+               | set(range(232, 246)) | set(range(58, 65)))
+    assert defined == set(range(1, 256)) - missing
 
 
 def test_character_codes_map_typed_characters_in_order():

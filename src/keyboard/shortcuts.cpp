@@ -48,7 +48,7 @@ void send_keys_shortcut(nb::handle self, nb::handle keys) {
         } else if (!code.is_none()) {
             const std::uintptr_t wparam = message_param(code);
             const std::uint8_t vk = virtual_key(code);
-            platform::post_message(bound_window(self), platform::WM_KEYDOWN, wparam, 0);
+            platform::post_message_checked(bound_window(self), platform::WM_KEYDOWN, wparam, 0);
             held.hold(vk);
             host_sleep(0.05);
         }
