@@ -212,3 +212,35 @@ def test_overlay_property_asks_the_singleton_each_time(monkeypatch):
     first, second = w._overlay, w._overlay
     assert [first, second] == made and first is not second
     assert "_overlay" not in vars(w)
+
+
+def test_marker_on_the_real_overlay_flashes_and_goes(desk, display, monkeypatch):
+    import threading
+    import time
+    hwnd = desk.create_window()
+    monkeypatch.setenv("kestrel4_DEVELOP", "1")
+    overlay = deskwand.get_overlay()   # held here so the singleton keeps this one
+    made = []
+    real_add_point = overlay.add_point
+
+    def spying_add_point(*args, **kwargs):
+        made.append(real_add_point(*args, **kwargs))
+        return made[-1]
+    overlay.add_point = spying_add_point
+    try:
+        Win32(hwnd).click(300, 400)
+        point, = made
+        assert type(point).__name__ == "Point"
+        assert (point._x, point._y, point._r) == (300, 400, 6)
+        assert overlay._call(lambda: overlay._canvas.itemcget(point._id, "fill"), need_result=True) == "red"
+        assert len(desk.calls("SendMessage")) == 2
+        # Three toggles half a second apart, then the point is removed.
+        deadline = time.monotonic() + 10
+        while point._id in overlay._call(lambda: overlay._canvas.find_all(), need_result=True):
+            assert time.monotonic() < deadline, "the flashed marker was never removed"
+            time.sleep(0.1)
+    finally:
+        overlay.close()
+        for thread in threading.enumerate():
+            if thread.name == "OverlayTk":
+                thread.join(timeout=10)
