@@ -1,0 +1,398 @@
+"""The module's public surface: import order and effects, constants, every name's signature and docstring."""
+import importlib
+import inspect
+import json
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import deskwand
+
+HOST_ATTRIBUTES = [
+    "time", "re", "os", "random", "ctypes", "win32gui", "win32api", "win32con", "win32ui", "Image",
+    "Literal", "Optional", "Tuple", "Callable", "sys", "tk", "threading", "queue", "weakref", "user32",
+]
+CONSTANTS = [
+    ("GWL_EXSTYLE", -20), ("WS_EX_LAYERED", 0x80000), ("WS_EX_TRANSPARENT", 0x20), ("SM_CXSCREEN", 0),
+    ("SM_CYSCREEN", 1), ("SM_XVIRTUALSCREEN", 76), ("SM_YVIRTUALSCREEN", 77), ("SM_CXVIRTUALSCREEN", 78),
+    ("SM_CYVIRTUALSCREEN", 79),
+]
+PUBLIC_NAMES = [
+    "_set_dpi_aware", "_get_screen_rect", "_ShapeBase", "Rect", "Circle", "Point", "Overlay",
+    "_OverlaySingleton", "get_overlay", "GlobalKeyNames", "Keys", "CharacterCodes", "SpecialKeyNames",
+    "SetClipboardText", "Win32", "RollIntoView", "CheckElementPosition", "IsElementInWindow",
+    "GetElementPositionDescription",
+]
+# Bound after the public surface: the Windows error type and the simulated desktop.
+EXTRA_NAMES = {"error", "simulated"}
+
+
+def run_python(script, timeout=60):
+    """Runs `script` in a fresh interpreter that imports this build of the module."""
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.pathsep.join([os.path.dirname(deskwand.__file__), env.get("PYTHONPATH", "")])
+    done = subprocess.run([sys.executable, "-c", textwrap.dedent(script)], capture_output=True, text=True,
+                          env=env, timeout=timeout)
+    assert done.returncode == 0, done.stderr
+    return json.loads(done.stdout.strip().splitlines()[-1])
+
+
+# ---------------------------------------------------------------- import
+
+def test_attributes_are_bound_in_import_order():
+    names = [n for n in vars(deskwand) if not (n.startswith("__") and n.endswith("__"))]
+    fixed = HOST_ATTRIBUTES + [name for name, _ in CONSTANTS]
+    assert names[:len(fixed)] == fixed
+    landed = [n for n in PUBLIC_NAMES if n in names]
+    assert names[len(fixed):len(fixed) + len(landed)] == landed
+    assert set(names[len(fixed) + len(landed):]) <= EXTRA_NAMES
+
+
+@pytest.mark.parametrize("name, value", [pytest.param(n, v, id=n) for n, v in CONSTANTS])
+def test_module_constants(name, value):
+    assert type(getattr(deskwand, name)) is int and getattr(deskwand, name) == value
+
+
+@pytest.mark.parametrize("attribute, module", [
+    ("time", "time"), ("re", "re"), ("os", "os"), ("random", "random"), ("ctypes", "ctypes"),
+    ("Image", "PIL.Image"), ("sys", "sys"), ("tk", "tkinter"), ("threading", "threading"), ("queue", "queue"),
+    ("weakref", "weakref"),
+])
+def test_host_modules_are_the_imported_modules(attribute, module):
+    assert getattr(deskwand, attribute) is importlib.import_module(module)
+
+
+def test_typing_names_and_wintypes():
+    import typing
+    assert [getattr(deskwand, n) for n in ("Literal", "Optional", "Tuple", "Callable")] == [
+        typing.Literal, typing.Optional, typing.Tuple, typing.Callable]
+    assert "ctypes.wintypes" in sys.modules
+
+
+def test_module_has_no_docstring_and_a_second_import_returns_it():
+    assert deskwand.__doc__ is None
+    lock = getattr(getattr(deskwand, "_OverlaySingleton", None), "_lock", None)
+    again = importlib.import_module("deskwand")
+    assert again is deskwand
+    assert getattr(getattr(again, "_OverlaySingleton", None), "_lock", None) is lock
+
+
+def test_import_has_no_visible_effect():
+    seen = run_python("""
+        import json, threading, tkinter
+        before = {t.ident for t in threading.enumerate()}
+        import deskwand
+        from deskwand import simulated
+        singleton = getattr(deskwand, "_OverlaySingleton", None)
+        print(json.dumps({
+            "new_threads": len({t.ident for t in threading.enumerate()} - before),
+            "dpi_aware": simulated.is_dpi_aware(),
+            "windows": simulated.z_order(),
+            "calls": simulated.calls(),
+            "tk_root": tkinter._default_root is not None,
+            "singleton": None if singleton is None else repr(singleton._instance_ref),
+        }))
+    """)
+    assert seen == {"new_threads": 0, "dpi_aware": False, "windows": [], "calls": [], "tk_root": False,
+                    "singleton": seen["singleton"]}
+    assert seen["singleton"] in (None, "None")
+
+
+def test_missing_pillow_fails_the_import_and_registers_nothing():
+    seen = run_python("""
+        import json, sys
+
+        class NoPillow:
+            def find_spec(self, name, path=None, target=None):
+                if name == "PIL" or name.startswith("PIL."):
+                    raise ModuleNotFoundError(f"No module named {name!r}", name=name)
+
+        sys.meta_path.insert(0, NoPillow())
+        try:
+            import deskwand
+            failure = None
+        except ImportError as error:
+            failure = [type(error).__name__, error.name, "deskwand" in sys.modules]
+        sys.meta_path.pop(0)
+        import deskwand  # once Pillow is back, the import succeeds
+        import PIL.Image
+        print(json.dumps({"failure": failure, "retry": deskwand.Image is PIL.Image}))
+    """)
+    assert seen == {"failure": ["ModuleNotFoundError", "PIL", False], "retry": True}
+
+
+# ---------------------------------------------------------------- the Windows objects
+
+@pytest.mark.parametrize("attribute, calls", [
+    pytest.param("win32gui", ["ShowWindow", "SetWindowPos", "ScreenToClient", "GetWindowRect", "GetWindowDC",
+                              "ReleaseDC", "DeleteObject", "GetParent", "error"], id="win32gui"),
+    pytest.param("win32api", ["SetCursorPos", "GetCursorPos", "mouse_event", "keybd_event", "SendMessage",
+                              "PostMessage", "MAKELONG", "error"], id="win32api"),
+    pytest.param("win32ui", ["CreateDCFromHandle", "CreateBitmap", "error"], id="win32ui"),
+    pytest.param("user32", ["SetProcessDPIAware", "GetSystemMetrics", "GetParent", "GetWindowLongW",
+                            "SetWindowLongW", "PostMessageW", "PrintWindow", "OpenClipboard", "EmptyClipboard",
+                            "SetClipboardData", "CloseClipboard"], id="user32"),
+])
+def test_windows_objects_offer_the_calls_the_module_makes(attribute, calls):
+    module = getattr(deskwand, attribute)
+    assert module.__name__ == f"deskwand.{attribute}"
+    assert [c for c in calls if not hasattr(module, c)] == []
+    if hasattr(module, "error"):
+        assert module.error is deskwand.error and issubclass(deskwand.error, OSError)
+
+
+@pytest.mark.parametrize("name, value", [
+    ("WM_LBUTTONDOWN", 0x201), ("WM_LBUTTONUP", 0x202), ("WM_LBUTTONDBLCLK", 0x203), ("WM_RBUTTONDOWN", 0x204),
+    ("WM_RBUTTONUP", 0x205), ("WM_MBUTTONDOWN", 0x207), ("WM_MBUTTONUP", 0x208), ("WM_MOUSEMOVE", 0x200),
+    ("WM_MOUSEWHEEL", 0x20A), ("WM_KEYDOWN", 0x100), ("WM_CHAR", 0x102), ("MK_LBUTTON", 1), ("MK_RBUTTON", 2),
+    ("MK_MBUTTON", 0x10), ("MOUSEEVENTF_LEFTDOWN", 2), ("MOUSEEVENTF_LEFTUP", 4), ("MOUSEEVENTF_RIGHTDOWN", 8),
+    ("MOUSEEVENTF_RIGHTUP", 0x10), ("MOUSEEVENTF_MIDDLEDOWN", 0x20), ("MOUSEEVENTF_MIDDLEUP", 0x40),
+    ("KEYEVENTF_KEYUP", 2), ("VK_RETURN", 13), ("VK_CONTROL", 17), ("VK_LCONTROL", 162), ("VK_OEM_CLEAR", 254),
+    ("SW_SHOWNORMAL", 1), ("HWND_TOPMOST", -1), ("HWND_NOTOPMOST", -2), ("SWP_NOSIZE", 1), ("SWP_NOMOVE", 2),
+    ("GWL_EXSTYLE", -20), ("WS_EX_LAYERED", 0x80000), ("WS_EX_TRANSPARENT", 0x20), ("CF_UNICODETEXT", 13),
+])
+def test_win32con_values(name, value):
+    assert getattr(deskwand.win32con, name) == value
+
+
+# ---------------------------------------------------------------- signatures and docstrings
+
+def method_doc(summary, args=(), blank=""):
+    """Layout of the Win32 method docstrings: leading line break, text at eight spaces, arguments
+    at twelve under "Args:" after a blank line, and a closing line of eight spaces."""
+    text = "\n        " + summary + "\n"
+    if args:
+        text += blank + "\n        Args:\n" + "".join("            " + a + "\n" for a in args)
+    return text + "        "
+
+
+def function_doc(summary, params, result, blank="    "):
+    """Layout of the element-geometry docstrings: sections at four spaces, entries at eight."""
+    return ("\n    " + summary + "\n" + blank + "\n    参数:\n" + "".join("        " + p + "\n" for p in params)
+            + ("    \n    返回:\n        " + result + "\n" if result else "") + "    ")
+
+
+WIN = "win: 主窗口元素 (uiautomation.Control对象)"
+ELE = "ele: 目标元素 (uiautomation.Control对象)"
+POS_KINDS = "Literal['center', 'top', 'bottom', 'right', 'left']"
+BUTTONS = "Literal['left', 'right', 'mid']"
+NO_CHECK = object()  # a row whose signature the surface does not fix (data and constant classes)
+
+SURFACE = [
+    # Part 1.2
+    ("_set_dpi_aware", "()", None),
+    ("_get_screen_rect", "(use_virtual_screen: bool)", None),
+    # Parts 2.4, 2.5
+    ("_ShapeBase", "(overlay: 'Overlay', item_id: int)", "所有形状的公共控制接口。所有 GUI 调用都会被投递到 Tk 线程执行。"),
+    ("_ShapeBase.__init__", "(self, overlay: 'Overlay', item_id: int)", None),
+    ("_ShapeBase.set_color", "(self, color: str)", None),
+    ("_ShapeBase.set_outline_color", "(self, color: str)", None),
+    ("_ShapeBase.set_fill_color", "(self, color: str)", None),
+    ("_ShapeBase.set_width", "(self, width: int)", None),
+    ("_ShapeBase.show", "(self)", None),
+    ("_ShapeBase.hide", "(self)", None),
+    ("_ShapeBase.remove", "(self)", None),
+    ("_ShapeBase.start_blink", "(self, interval_ms: int = 500)", None),
+    ("_ShapeBase.stop_blink", "(self)", None),
+    ("_ShapeBase.flash", "(self, times: int = 3, interval_sec: float = 0.5, keep: bool = False, "
+                         "end_visible: bool = True)",
+     "\n"
+     "        非阻塞闪烁：自动闪烁若干次并结束。\n"
+     "        :param times: 翻转次数（隐藏/显示各算一次切换）\n"
+     "        :param interval_sec: 每次翻转的时间间隔（秒）\n"
+     "        :param keep: False=结束后清除形状(默认)，True=保留\n"
+     "        :param end_visible: keep=True 时有效，控制最终是否保持可见\n"
+     "        "),
+    ("_ShapeBase.move_to", "(self, *args, **kwargs)", None),
+    ("_ShapeBase.resize", "(self, *args, **kwargs)", None),
+    ("Rect", "(overlay: 'Overlay', item_id: int)", "矩形（空心为主；需要填充可 set_fill_color）"),
+    ("Rect.move_to", "(self, x1: float, y1: float, x2: float, y2: float)", None),
+    ("Rect.resize", "(self, x1: float, y1: float, x2: float, y2: float)", None),
+    ("Circle", "(overlay: 'Overlay', item_id: int, cx: float, cy: float, r: float)", "圆（用椭圆接口；外接正方形）"),
+    ("Circle.move_to", "(self, cx: float, cy: float)", None),
+    ("Circle.resize", "(self, r: float)", None),
+    ("Point", "(overlay: 'Overlay', item_id: int, x: float, y: float, r: float)", "点（实心小圆），通过半径 r 控制大小。"),
+    ("Point.move_to", "(self, x: float, y: float)", None),
+    ("Point.resize", "(self, r: float)", None),
+    # Parts 2.1, 2.2, 2.3
+    ("Overlay", "(*, topmost: bool = True, click_through: bool = True, transparent_color: str = 'white', "
+                "bg_color: Optional[str] = None, dpi_aware: bool = True, use_virtual_screen: bool = True, "
+                "queue_poll_ms: int = 10)",
+     lambda doc: doc.split("\n")[:2] == ["非阻塞屏幕覆盖层。", "用法："]),
+    ("Overlay.__init__", "(self, *, topmost: bool = True, click_through: bool = True, "
+                         "transparent_color: str = 'white', bg_color: Optional[str] = None, dpi_aware: bool = True, "
+                         "use_virtual_screen: bool = True, queue_poll_ms: int = 10)", None),
+    ("Overlay.start", "(self)", "非阻塞启动，返回 self。"),
+    ("Overlay.close", "(self)", "关闭覆盖层与 Tk 主循环。"),
+    ("Overlay.add_rect", "(self, x1, y1, x2, y2, *, outline='red', width=4, fill='')", None),
+    ("Overlay.add_circle", "(self, cx, cy, r, *, outline='lime', width=6, fill='')", None),
+    ("Overlay.add_point", "(self, x, y, r=4, *, fill='yellow', outline=None, width=1)", None),
+    ("Overlay.set_click_through", "(self, enabled: bool)", None),
+    ("Overlay._tk_thread_main", "(self)", None),
+    ("Overlay._call", "(self, fn: Callable[[], Optional[object]], need_result: bool = False)",
+     "把 fn 投递到 Tk 线程执行。need_result=True 时同步等待返回值。"),
+    ("Overlay._to_canvas", "(self, x: float, y: float) -> Tuple[float, float]", None),
+    ("Overlay._rect_coords", "(self, x1, y1, x2, y2)", None),
+    # Part 2.6
+    ("_OverlaySingleton", NO_CHECK, None),
+    ("_OverlaySingleton.get", "(**kwargs) -> Overlay",
+     "获取（或创建）全局唯一 Overlay。\n"
+     "如果已有实例但已经关闭，会自动重建。\n"
+     "kwargs 会在首次创建时传入 Overlay(**kwargs)。\n"
+     "后续调用忽略 kwargs（如需改变参数，请先显式 close）。"),
+    ("_OverlaySingleton.close", "()", "关闭并清空全局实例。"),
+    ("get_overlay", "(**kwargs) -> Overlay", "便捷函数：获取全局 Overlay 单例。\n示例：ov = get_overlay(click_through=True)"),
+    # Part 4.1
+    ("Keys", NO_CHECK, "Key codes from Win32."),
+    # Part 4.4
+    ("SetClipboardText", "(text: str) -> bool", "\n    Return bool, True if succeed otherwise False.\n    "),
+    # Parts 3.1 to 3.5, 4.2, 4.3
+    ("Win32", "(hwnd)", None),
+    ("Win32.__init__", "(self, hwnd)", None),
+    ("Win32.activate", "(self)", method_doc("Activate the window.")),
+    ("Win32.click", f"(self, x: int, y: int, button: {BUTTONS} = 'left', activate: bool = False, move: bool = False)",
+     method_doc("Click at the specified client coordinates, with an option to move the mouse first.", [
+         "x: The x-coordinate.", "y: The y-coordinate.", 'button: The button to click. Default is "left".',
+         "activate: Whether to activate the window before clicking.",
+         "move: Whether to move the mouse to the position before clicking and trigger a mouse click event."])),
+    ("Win32.hover", "(self, x: int, y: int)", method_doc("Move the mouse to the specified client coordinates.")),
+    ("Win32.double_click", "(self, x: int, y: int, activate: bool = False, move: bool = False)",
+     method_doc("Double click at the specified client coordinates, with an option to move the mouse first.", [
+         "x: The x-coordinate.", "y: The y-coordinate.", "activate: Whether to activate the window before clicking.",
+         "move: Whether to move the mouse to the position before double-clicking."])),
+    ("Win32.hover_by_bbox", f"(self, bbox, pos: {POS_KINDS} = 'center', xbias: int = 0, ybias: int = 0)",
+     method_doc("Move the mouse to the specified position relative to the bounding box.", [
+         "bbox: The bounding box (left, top, right, bottom).", 'pos: The position to move to. Default is "center".',
+         "xbias: The x-coordinate bias. Default is 0.", "ybias: The y-coordinate bias. Default is 0."])),
+    ("Win32.click_by_bbox", f"(self, bbox, pos: {POS_KINDS} = 'center', button: {BUTTONS} = 'left', "
+                            "double_click: bool = False, xbias: int = 0, ybias: int = 0, activate: bool = False, "
+                            "move: bool = False)",
+     method_doc("Click at the specified position relative to the bounding box.", [
+         "bbox: The bounding box (left, top, right, bottom).", 'pos: The position to click. Default is "center".',
+         'button: The button to click. Default is "left". When `double_click` is True, this argument is ignored.',
+         "double_click: Whether to double click. Default is False.", "xbias: The x-coordinate bias. Default is 0.",
+         "ybias: The y-coordinate bias. Default is 0."])),
+    ("Win32.scroll_wheel", "(self, bbox, delta=120, use_safe_coord=True)",
+     method_doc("Scroll the mouse wheel at the specified client coordinates.", [
+         "bbox: 边界矩形 (left, top, right, bottom) 或 Rect 对象", "delta: 滚动量，默认为120。正值向上滚动，负值向下滚动",
+         "use_safe_coord: 是否使用安全坐标（远离窗口边缘），默认为True"])),
+    ("Win32.input", "(self, content: str, delay: float = -1)",
+     method_doc("Input text.", ["content: The text to input.",
+                                "delay: The delay between each character. Default is random between 0.01 and 0.05"],
+                blank="        ")),
+    ("Win32.send_keys_shortcut", "(self, keys: str)",
+     "\n        Send a key combination.\n\n        Args:\n            keys: The key combination. str\n\n"
+     "        Example:\n            send_keys_shortcut('{LCTRL}{V}')  # Paste\n        "),
+    ("Win32.shortcut_paste", "(self)", method_doc("Paste the clipboard content.")),
+    ("Win32.shortcut_copy", "(self)", method_doc("Copy the selected content.")),
+    ("Win32.shortcut_search", "(self)", method_doc("Open the search dialog.")),
+    ("Win32.shortcut_select_all", "(self)", method_doc("Select all text.")),
+    ("Win32.capture", "(self, bbox)", None),
+    # Parts 5.1, 5.2
+    ("RollIntoView", "(win, ele, equal=True, bias=0)",
+     function_doc("将目标元素滚动到主窗口内可见区域", [WIN, ELE, "bias: 偏移量，元素边缘需要超过这个量才算完全在窗口内 (默认为0)"],
+                  None, blank="")),
+    ("CheckElementPosition", "(win, ele, bias=0)",
+     function_doc("判断目标元素相对于主窗口的位置关系", [WIN, ELE, "bias: 偏移量，调整判断的边界 (默认为0)"],
+                  "dict: 包含各种位置关系判断结果的字典")),
+    ("IsElementInWindow", "(win, ele, bias=0)",
+     function_doc("判断元素是否在窗口内（仅垂直方向）", [WIN, ELE, "bias: 偏移量 (默认为0)"],
+                  "bool: True表示元素在窗口内，False表示不在")),
+    ("GetElementPositionDescription", "(win, ele, bias=0)",
+     function_doc("获取元素位置的文字描述", [WIN, ELE, "bias: 偏移量 (默认为0)"], "str: 位置关系的文字描述")),
+]
+
+
+def landed(path):
+    """The object at a dotted path of the module; skips the row while that name has not landed."""
+    target = deskwand
+    for part in path.split("."):
+        if not hasattr(target, part):
+            pytest.skip(f"{path} has not landed yet")
+        target = getattr(target, part)
+    return target
+
+
+def signature_of(text):
+    namespace = dict(vars(deskwand))  # the typing names, and Overlay for the result annotations
+    exec(f"def declared{text}: pass", namespace)
+    return inspect.signature(namespace["declared"])
+
+
+@pytest.mark.parametrize("path, signature, doc", [pytest.param(*row, id=row[0]) for row in SURFACE])
+def test_signature_and_docstring(path, signature, doc):
+    target = landed(path)
+    if signature is not NO_CHECK:
+        expected = signature_of(signature)
+        actual = inspect.signature(target)
+        assert str(actual) == str(expected)
+        assert actual == expected  # annotation and default values, not only their text
+    if callable(doc) and not isinstance(doc, str):
+        assert target.__doc__ is not None and doc(target.__doc__), repr(target.__doc__)
+    else:
+        assert target.__doc__ == doc
+
+
+@pytest.mark.parametrize("path, text", [
+    pytest.param("Overlay._call", "Callable[[], Optional[object]]", id="call-fn"),
+    pytest.param("Win32.click", "Literal['left', 'right', 'mid']", id="click-button"),
+    pytest.param("Win32.input", None, id="input-delay-is-int"),
+])
+def test_annotation_values_are_typing_objects(path, text):
+    target = landed(path)
+    parameters = list(inspect.signature(target).parameters.values())
+    if text is None:
+        assert type(parameters[-1].default) is int
+    else:
+        typed = [p.annotation for p in parameters if not isinstance(p.annotation, str) and p.annotation is not p.empty]
+        assert eval(text, dict(vars(deskwand))) in typed
+
+
+@pytest.mark.parametrize("cls, bases", [
+    ("_ShapeBase", ("object",)), ("Rect", ("_ShapeBase",)), ("Circle", ("_ShapeBase",)), ("Point", ("_ShapeBase",)),
+    ("Overlay", ("object",)), ("_OverlaySingleton", ("object",)), ("Keys", ("object",)), ("Win32", ("object",)),
+])
+def test_class_bases(cls, bases):
+    assert tuple(b.__name__ for b in landed(cls).__bases__) == bases
+
+
+@pytest.mark.parametrize("cls, members", [
+    pytest.param("_ShapeBase", ["__init__", "set_color", "set_outline_color", "set_fill_color", "set_width", "show",
+                                "hide", "remove", "start_blink", "flash", "stop_blink", "move_to", "resize"],
+                 id="_ShapeBase"),
+    pytest.param("Win32", ["__init__", "_overlay", "activate", "click", "hover", "double_click", "hover_by_bbox",
+                           "click_by_bbox", "scroll_wheel", "input", "send_keys_shortcut", "shortcut_paste",
+                           "shortcut_copy", "shortcut_search", "shortcut_select_all", "capture"], id="Win32"),
+])
+def test_members_in_definition_order(cls, members):
+    namespace = list(vars(landed(cls)))
+    present = [m for m in members if m in namespace]
+    assert sorted(namespace.index(m) for m in present) == [namespace.index(m) for m in present]
+
+
+def test_singleton_class_data():
+    singleton = landed("_OverlaySingleton")
+    assert isinstance(vars(singleton)["get"], classmethod) and isinstance(vars(singleton)["close"], classmethod)
+    assert type(singleton._lock) is type(deskwand.threading.RLock())
+    assert singleton._instance_ref is None
+    assert singleton.__annotations__ == {"_instance_ref": "weakref.ReferenceType[Overlay] | None"}
+
+
+def test_overlay_property_of_win32_is_read_only():
+    prop = vars(landed("Win32"))["_overlay"]
+    assert isinstance(prop, property) and prop.fset is None and prop.__doc__ is None
+
+
+def test_overlay_options_are_keyword_only():
+    with pytest.raises(TypeError):
+        landed("Overlay")(True)
+
+
+@pytest.mark.parametrize("name, kind", [
+    ("GlobalKeyNames", list), ("CharacterCodes", dict), ("SpecialKeyNames", dict),
+])
+def test_key_tables_are_plain_containers(name, kind):
+    assert type(landed(name)) is kind
