@@ -104,6 +104,15 @@ def test_failure_mid_combination_leaves_no_key_down(desk, timeline, monkeypatch,
     assert desk.keys_down() == []
 
 
+def test_failed_post_raises_after_releasing_pressed_keys(desk, win, timeline):
+    desk.fail_next("PostMessage", error=1400)
+    with pytest.raises(deskwand.error) as raised:
+        win.send_keys_shortcut("{SHIFT}{A}{B}")
+    assert raised.value.winerror == 1400
+    assert [c for c in timeline.merged() if c[0] == "keybd_event"] == [down(16), up(16)]
+    assert desk.keys_down() == []
+
+
 def test_missing_hwnd_raises_attribute_error_at_first_ordinary_key(desk, timeline):
     class NoHandle(deskwand.Win32):
         def __init__(self):
@@ -211,7 +220,8 @@ TRICKY = ["{", "}", "\n", "\r", "a", " ", "\U0001F600", "\ud800", "\udc00", "\x0
 
 
 @settings(max_examples=300, deadline=None)
-@given(st.text(alphabet=st.sampled_from(TRICKY) | st.characters(), max_size=40))
+@given(st.lists(st.sampled_from(TRICKY) | st.sampled_from("{}{}\n\r") | st.characters(), max_size=40)
+       .map("".join))
 def test_extraction_matches_regular_expression(text):
     assert extracted_names(text) == FIND_NAMES.findall(text)
 
