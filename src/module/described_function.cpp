@@ -1,6 +1,8 @@
 // The native callable type behind every public function and method of the module.
 #include "module/described_function.hpp"
 
+#include "module/host.hpp"
+
 #include <structmember.h>
 
 namespace deskwand {
@@ -76,6 +78,8 @@ PyObject *build_signature(DescribedFunction *f) {
     nb::gil_scoped_acquire guard;
     try {
         nb::dict ns;
+        // The module's own names resolve too (as `-> Overlay` does in the module's source).
+        ns.attr("update")(module_object().attr("__dict__"));
         nb::module_ typing = nb::module_::import_("typing");
         for (const char *n : {"Literal", "Optional", "Tuple", "Callable"})
             ns[n] = typing.attr(n);
