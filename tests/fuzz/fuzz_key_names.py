@@ -1,0 +1,109 @@
+"""Differential fuzz: the braced names send_keys_shortcut looks up against re.findall(r'\{(.*?)\}').
+
+Every generated string goes through Win32.send_keys_shortcut with key tables that resolve no
+name (so nothing is sent and the pauses are no-ops); the names it asks CharacterCodes for, in
+order, must equal what the lazy regular expression finds. Strings mix braces, line feeds and
+other line breaks, astral characters, lone surrogates and arbitrary code points.
+
+Run: PYTHONPATH=build/dev-<name> python tests/fuzz/fuzz_key_names.py --count 1000000 [--seed N]
+     (or --seconds S). Exits 1 and prints the first mismatching string on a difference.
+"""
+import argparse
+import random
+import re
+import sys
+import time
+import types
+
+import deskwand
+
+FIND_NAMES = re.compile(r"\{(.*?)\}")
+
+# Characters that steer the scanner, weighted so that braces and line breaks are common.
+ALPHABET = ["{", "}", "\n", "\r", "\u2028", "\x85", "\x0b", "\x00", "a", "Z", " ", "\u00e9",
+            "\u4e2d", "\U0001F600", "\U00010000", "\U0010FFFF", "\ud800", "\udbff", "\udc00",
+            "\udfff", "\\", "."]
+WEIGHTS = [10, 10, 4, 2, 1, 1, 1, 1, 6, 3, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]
+
+
+class RecordingCodes(dict):
+    """A character table that knows no name and remembers every name it was asked for."""
+
+    def __init__(self):
+        super().__init__()
+        self.asked = []
+
+    def get(self, key, default=None):
+        self.asked.append(key)
+        return default
+
+
+def random_text(rng):
+    shape = rng.random()
+    if shape < 0.7:
+        length = rng.choice((0, 1, 2, 3, 5, 8, 13, 30, 80))
+        return "".join(rng.choices(ALPHABET, WEIGHTS, k=length))
+    if shape < 0.9:
+        # Any code point, surrogates included, with braces sprinkled in.
+        out = []
+        for _ in range(rng.randrange(0, 40)):
+            roll = rng.random()
+            if roll < 0.15:
+                out.append("{")
+            elif roll < 0.3:
+                out.append("}")
+            elif roll < 0.35:
+                out.append("\n")
+            else:
+                out.append(chr(rng.randrange(0, 0x110000)))
+        return "".join(out)
+    # Long runs that stress the linear skip over unclosed braces and line feeds.
+    parts = [rng.choice(("{" * rng.randrange(1, 300), "}", "\n", "{a}", "x" * rng.randrange(1, 50)))
+             for _ in range(rng.randrange(1, 12))]
+    return "".join(parts)
+
+
+def install_recording_tables():
+    codes = RecordingCodes()
+    deskwand.CharacterCodes, deskwand.SpecialKeyNames, deskwand.GlobalKeyNames = codes, {}, []
+    deskwand.time = types.SimpleNamespace(sleep=lambda seconds: None)
+    return codes
+
+
+def run(count, seconds, seed):
+    rng = random.Random(seed)
+    codes = install_recording_tables()
+    window = deskwand.Win32(0)
+    deadline = time.monotonic() + seconds if seconds else None
+    done = 0
+    while (count is None or done < count) and (deadline is None or time.monotonic() < deadline):
+        text = random_text(rng)
+        codes.asked.clear()
+        window.send_keys_shortcut(text)
+        expected = FIND_NAMES.findall(text)
+        if codes.asked != expected:
+            print(f"MISMATCH after {done} strings (seed {seed}): {text!r}\n"
+                  f"  extracted {codes.asked!r}\n  expected  {expected!r}")
+            return done, False
+        done += 1
+    return done, True
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--count", type=int, default=None, help="strings to try")
+    parser.add_argument("--seconds", type=float, default=None, help="stop after this long")
+    parser.add_argument("--seed", type=int, default=None, help="random seed (default: from time)")
+    args = parser.parse_args(argv)
+    if args.count is None and args.seconds is None:
+        args.count = 200_000
+    seed = args.seed if args.seed is not None else time.time_ns() & 0xFFFFFFFF
+    start = time.monotonic()
+    done, ok = run(args.count, args.seconds, seed)
+    print(f"key-name fuzz: {done} strings, seed {seed}, {time.monotonic() - start:.1f} s, "
+          f"{'no difference' if ok else 'DIFFERENCE FOUND'}")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
