@@ -1,0 +1,197 @@
+"""No public call leaks: argument and result references, Python objects and traced memory stay flat."""
+import gc
+import sys
+import tracemalloc
+import types
+
+import pytest
+
+import deskwand
+from deskwand import simulated
+
+WINDOW = (300, 300, 364, 348)
+REPEATS = 40          # calls between the reference-count snapshots
+MEMORY_CALLS = 1500   # calls between the object-count and traced-memory snapshots
+# A per-call leak of the smallest object (an int, 28 bytes) costs 42 KB over MEMORY_CALLS;
+# allocator and cache noise stays far below this budget.
+MEMORY_BUDGET = 12_000
+OBJECT_BUDGET = 50
+
+
+def fresh_int(n):
+    """An int object of its own; small ints are shared, so none is used here."""
+    assert not -5 <= n <= 256
+    return int(str(n))
+
+
+class Rect:
+    """A caller's rectangle, read through its attributes by the mouse methods."""
+
+    def __init__(self, left, top, right, bottom):
+        self.left, self.top, self.right, self.bottom = left, top, right, bottom
+
+    def height(self):
+        return self.bottom - self.top
+
+    def ycenter(self):
+        return (self.top + self.bottom) // 2
+
+
+class Element:
+    """A UI element whose wheel moves it; BoundingRectangle is read afresh on every access."""
+
+    def __init__(self, *rect):
+        self.rect = list(rect)
+
+    @property
+    def BoundingRectangle(self):
+        return Rect(*self.rect)
+
+    def Exists(self, *args):
+        return True
+
+    def WheelUp(self):
+        self.rect[1] += 40
+        self.rect[3] += 40
+
+    def WheelDown(self):
+        self.rect[1] -= 40
+        self.rect[3] -= 40
+
+
+def arguments():
+    """Fresh argument objects for one test, so their reference counts are theirs alone."""
+    return types.SimpleNamespace(
+        x=fresh_int(340), y=fresh_int(330), bias=fresh_int(-300), delta=fresh_int(-240),
+        box=(fresh_int(310), fresh_int(305), fresh_int(350), fresh_int(340)),
+        box_list=[fresh_int(310), fresh_int(305), fresh_int(350), fresh_int(340)],
+        rect=Rect(fresh_int(310), fresh_int(305), fresh_int(350), fresh_int(340)),
+        pos="".join(["Left", "Top"]), button="".join(["RI", "GHT"]), bad_name="".join(["mid", "dle"]),
+        text="".join(["a", "\U0001F600"]), keys="".join(["{CTRL}", "{V}"]),
+        win=Element(0, 0, 800, 600), ele=Element(100, 900, 200, 950), short_box=(fresh_int(1000), fresh_int(2000)))
+
+
+def capture_with_failing_step(w, a):
+    simulated.fail_next("GetBitmapBits", error=8)
+    w.capture(a.box)
+
+
+def clipboard_held(w, a):
+    simulated.hold_clipboard(True)
+    try:
+        return deskwand.SetClipboardText(a.text)
+    finally:
+        simulated.hold_clipboard(False)
+
+
+def gone_window(w, a):
+    deskwand.Win32(0x7FFF0000).hover(a.x, a.y)
+
+
+CALLS = [
+    pytest.param(lambda w, a: w.click(a.x, a.y), None, id="click"),
+    pytest.param(lambda w, a: w.click(a.x, a.y, a.button, True, True), None, id="click-activate-move"),
+    pytest.param(lambda w, a: w.double_click(a.x, a.y), None, id="double_click"),
+    pytest.param(lambda w, a: w.hover(a.x, a.y), None, id="hover"),
+    pytest.param(lambda w, a: w.click_by_bbox(a.box, a.pos, xbias=a.bias, ybias=a.bias), None, id="click_by_bbox"),
+    pytest.param(lambda w, a: w.click_by_bbox(a.rect, double_click=True), None, id="click_by_bbox-rect"),
+    pytest.param(lambda w, a: w.hover_by_bbox(a.box_list, a.pos, a.bias), None, id="hover_by_bbox"),
+    pytest.param(lambda w, a: w.scroll_wheel(a.rect, a.delta), None, id="scroll_wheel"),
+    pytest.param(lambda w, a: w.scroll_wheel(a.box, a.delta, False), None, id="scroll_wheel-centre"),
+    pytest.param(lambda w, a: w.capture(a.box), None, id="capture"),
+    pytest.param(lambda w, a: w.activate(), None, id="activate"),
+    pytest.param(lambda w, a: w.input(a.text), None, id="input"),
+    pytest.param(lambda w, a: w.send_keys_shortcut(a.keys), None, id="send_keys_shortcut"),
+    pytest.param(lambda w, a: w.shortcut_copy(), None, id="shortcut_copy"),
+    pytest.param(lambda w, a: deskwand.SetClipboardText(a.text), None, id="SetClipboardText"),
+    pytest.param(clipboard_held, None, id="SetClipboardText-held"),
+    pytest.param(lambda w, a: deskwand.CheckElementPosition(a.win, a.ele, a.bias), None, id="CheckElementPosition"),
+    pytest.param(lambda w, a: deskwand.GetElementPositionDescription(a.win, a.ele), None,
+                 id="GetElementPositionDescription"),
+    pytest.param(lambda w, a: deskwand.IsElementInWindow(a.win, a.ele), None, id="IsElementInWindow"),
+    pytest.param(lambda w, a: deskwand.RollIntoView(a.win, Element(100, 900, 200, 950)), None, id="RollIntoView"),
+    pytest.param(lambda w, a: deskwand._get_screen_rect(True), None, id="_get_screen_rect"),
+    pytest.param(lambda w, a: deskwand.win32api.MAKELONG(a.x, a.delta), None, id="MAKELONG"),
+    # Failure paths: a reference dropped on the way out of an error is the classic leak.
+    pytest.param(lambda w, a: w.click(a.x, a.y, a.bad_name), ValueError, id="click-bad-button"),
+    pytest.param(lambda w, a: w.click_by_bbox(a.box, a.bad_name), ValueError, id="click_by_bbox-bad-anchor"),
+    pytest.param(lambda w, a: w.hover_by_bbox(a.short_box), ValueError, id="hover_by_bbox-short-box"),
+    pytest.param(lambda w, a: w.scroll_wheel(a.short_box), IndexError, id="scroll_wheel-short-box"),
+    pytest.param(lambda w, a: w.capture(a.short_box), ValueError, id="capture-short-box"),
+    pytest.param(capture_with_failing_step, deskwand.error, id="capture-failing-gdi"),
+    pytest.param(gone_window, deskwand.error, id="hover-gone-window"),
+    pytest.param(lambda w, a: w.send_keys_shortcut(a.box), TypeError, id="send_keys_shortcut-not-text"),
+    pytest.param(lambda w, a: deskwand.CheckElementPosition(a.win, a.box), AttributeError,
+                 id="CheckElementPosition-no-rectangle"),
+]
+
+
+@pytest.fixture
+def window(desk, monkeypatch):
+    # Pauses are skipped, not recorded: a growing record would look like a leak.
+    monkeypatch.setattr(deskwand, "time", types.SimpleNamespace(sleep=lambda seconds: None))
+    monkeypatch.delenv("kestrel4_DEVELOP", raising=False)
+    hwnd = desk.create_window(rect=WINDOW, client_offset=(8, 31))
+    desk.set_pixels(hwnd, (30, 60, 90))
+    return deskwand.Win32(hwnd)
+
+
+def call(fn, w, a, expected_error):
+    if expected_error is None:
+        return fn(w, a)
+    try:
+        fn(w, a)
+    except expected_error:
+        return None
+    pytest.fail(f"expected {expected_error.__name__}")
+
+
+def referenced(a):
+    """Every argument object with the containers' items, each once."""
+    objects = {}
+    for value in vars(a).values():
+        objects[id(value)] = value
+        if isinstance(value, (tuple, list)):
+            objects.update((id(item), item) for item in value)
+        elif isinstance(value, Rect):
+            objects.update((id(item), item) for item in vars(value).values())
+    return list(objects.values())
+
+
+@pytest.mark.parametrize("fn, expected_error", CALLS)
+def test_references_and_memory_stay_flat(window, fn, expected_error):
+    a = arguments()
+    for _ in range(3):   # first calls fill caches (interned names, method caches)
+        call(fn, window, a, expected_error)
+
+    watched = referenced(a)
+    before = [sys.getrefcount(o) for o in watched]
+    for _ in range(REPEATS):
+        result = call(fn, window, a, expected_error)
+    after = [sys.getrefcount(o) for o in watched]
+    changed = [(repr(o)[:40], b, c) for o, b, c in zip(watched, before, after) if b != c]
+    assert changed == []
+    if result is not None and not isinstance(result, (bool, int)):
+        # A fresh result is held only by `result` and getrefcount's own argument.
+        assert sys.getrefcount(result) == 2
+    del result
+
+    simulated.clear_events()
+    gc.collect()
+    tracemalloc.start()
+    try:
+        objects_before = len(gc.get_objects())
+        memory_before = tracemalloc.get_traced_memory()[0]
+        for i in range(MEMORY_CALLS):
+            call(fn, window, a, expected_error)
+            if i % 300 == 0:
+                simulated.clear_events()   # the desktop's own record is not the module's memory
+        simulated.clear_events()
+        gc.collect()
+        objects_growth = len(gc.get_objects()) - objects_before
+        memory_growth = tracemalloc.get_traced_memory()[0] - memory_before
+    finally:
+        tracemalloc.stop()
+    assert objects_growth < OBJECT_BUDGET
+    assert memory_growth < MEMORY_BUDGET
+    assert (simulated.live_dcs(), simulated.live_bitmaps()) == (0, 0)
