@@ -2,7 +2,6 @@
 #include "platform/calls.hpp"
 
 #include <string>
-#include <vector>
 
 #include "platform/win_error.hpp"
 
@@ -124,11 +123,16 @@ BitmapInfo get_bitmap_info(Handle bitmap) {
 nb::bytes get_bitmap_bits(Handle bitmap) {
     BitmapInfo info = get_bitmap_info(bitmap);
     long size = info.width_bytes * info.height;
-    std::vector<char> bits(static_cast<std::size_t>(size));
-    long copied = api().GetBitmapBits(bitmap, size, bits.data());
+    // The bits go straight into the bytes object: captures are large.
+    nb::object bytes = nb::steal(PyBytes_FromStringAndSize(nullptr, size));
+    if (!bytes.is_valid())
+        throw nb::python_error();
+    long copied = api().GetBitmapBits(bitmap, size, PyBytes_AS_STRING(bytes.ptr()));
     if (copied == 0 && size != 0)
         raise_last_error("GetBitmapBits");
-    return nb::bytes(bits.data(), static_cast<std::size_t>(copied));
+    if (copied != size)
+        return nb::bytes(PyBytes_AS_STRING(bytes.ptr()), static_cast<std::size_t>(copied));
+    return nb::borrow<nb::bytes>(bytes);
 }
 
 void delete_object(Handle object) {

@@ -85,6 +85,7 @@ void SimDesktop::reset_locked() {
     clipboard_thread_ = 0;
     dcs_.clear();
     bitmaps_.clear();
+    spare_bits_ = {};
     memory_.clear();
     failures_.clear();
     events_.clear();
@@ -431,6 +432,12 @@ LParam SimDesktop::handle_message(Window &w, unsigned msg, WParam wparam, LParam
     }
 }
 
+void SimDesktop::free_bitmap(std::map<Handle, Bitmap>::iterator it) {
+    if (it->second.bits.capacity() > spare_bits_.capacity())
+        spare_bits_.swap(it->second.bits);
+    bitmaps_.erase(it);
+}
+
 void SimDesktop::release_bitmap_from(DeviceContext &dc) {
     auto it = bitmaps_.find(dc.selected);
     dc.selected = stock_bitmap;
@@ -438,7 +445,7 @@ void SimDesktop::release_bitmap_from(DeviceContext &dc) {
         return;
     it->second.selected_into = 0;
     if (it->second.delete_pending)
-        bitmaps_.erase(it);
+        free_bitmap(it);
 }
 
 // Draws the window's picture (window-rect sized, or its client area with PW_CLIENTONLY)
@@ -455,19 +462,17 @@ void SimDesktop::paint_window_into(const Window &w, Bitmap &bitmap, unsigned fla
     }
     long rows = std::min(height, bitmap.height);
     long cols = std::min(width, bitmap.width);
+    const std::uint8_t fill[4] = {w.color.blue, w.color.green, w.color.red, 0};
     for (long y = 0; y < rows; ++y) {
-        for (long x = 0; x < cols; ++x) {
-            std::uint8_t *out = &bitmap.bits[static_cast<std::size_t>((y * bitmap.width + x) * 4)];
-            long sx = x + origin_x, sy = y + origin_y;
-            if (sx < w.pixels_width && sy < w.pixels_height) {
-                std::memcpy(out, &w.pixels[static_cast<std::size_t>((sy * w.pixels_width + sx) * 4)], 4);
-            } else {
-                out[0] = w.color.blue;
-                out[1] = w.color.green;
-                out[2] = w.color.red;
-                out[3] = 0;
-            }
-        }
+        std::uint8_t *out = &bitmap.bits[static_cast<std::size_t>(y * bitmap.width * 4)];
+        long sy = y + origin_y;
+        // The part of the row the stored picture covers is copied whole; the rest is the colour.
+        long covered = sy < w.pixels_height ? std::clamp(w.pixels_width - origin_x, 0L, cols) : 0;
+        if (covered > 0)
+            std::memcpy(out, &w.pixels[static_cast<std::size_t>((sy * w.pixels_width + origin_x) * 4)],
+                        static_cast<std::size_t>(covered) * 4);
+        for (long x = covered; x < cols; ++x)
+            std::memcpy(out + x * 4, fill, 4);
     }
 }
 
@@ -865,6 +870,10 @@ Handle SimDesktop::CreateCompatibleBitmap(Handle dc, int width, int height) {
     Bitmap &b = bitmaps_[bitmap];
     b.width = width;
     b.height = height;
+    // Captures make and free one screen-sized bitmap after another: reuse the last buffer
+    // rather than have fresh memory paged in each time.
+    if (spare_bits_.capacity() >= bytes)
+        b.bits.swap(spare_bits_);
     b.bits.assign(bytes, 0);
     return bitmap;
 }
@@ -957,7 +966,7 @@ bool SimDesktop::DeleteObject(Handle object) {
     if (b->second.selected_into != 0)
         b->second.delete_pending = true;
     else
-        bitmaps_.erase(b);
+        free_bitmap(b);
     return true;
 }
 

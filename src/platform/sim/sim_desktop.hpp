@@ -208,6 +208,7 @@ private:
     LParam handle_message(Window &w, unsigned msg, WParam wparam, LParam lparam);
     bool ctrl_down() const;
     void release_bitmap_from(DeviceContext &dc);
+    void free_bitmap(std::map<Handle, Bitmap>::iterator it);
     void paint_window_into(const Window &w, Bitmap &bitmap, unsigned flags) const;
 
     mutable std::mutex mutex_;
@@ -223,6 +224,7 @@ private:
     std::size_t clipboard_thread_ = 0;  // hash of the opening thread's id
     std::map<Handle, DeviceContext> dcs_;
     std::map<Handle, Bitmap> bitmaps_;
+    std::vector<std::uint8_t> spare_bits_;  // the last freed bitmap's buffer, for the next one
     std::map<Handle, MemoryBlock> memory_;
     std::map<std::string, Injected> failures_;
     std::vector<Event> events_;
