@@ -421,3 +421,28 @@ def test_make_long_packs_like_the_host(desk):
     assert win32api.MAKELONG(3, 4) == 0x40003
     assert win32api.MAKELONG(-1, 0) == 0xFFFF
     assert win32api.MAKELONG(0, 0x8000) == -0x80000000
+
+
+@pytest.mark.parametrize("point, expected", [
+    pytest.param([200, 200], (92, 69), id="list"),
+    pytest.param((200.5, 200), TypeError, id="float"),
+    pytest.param((200,), TypeError, id="one-item"),
+    pytest.param(200, TypeError, id="not-a-pair"),
+    pytest.param(("200", 200), TypeError, id="text"),
+])
+def test_points_are_pairs_of_integers(desk, point, expected):
+    hwnd = desk.create_window()
+    if expected is TypeError:
+        with pytest.raises(TypeError):
+            win32gui.ScreenToClient(hwnd, point)
+        with pytest.raises(TypeError):
+            win32api.SetCursorPos(point)
+        assert desk.calls("SetCursorPos") == []
+    else:
+        assert win32gui.ScreenToClient(hwnd, point) == expected
+
+
+@pytest.mark.parametrize("handle", [pytest.param("1", id="str"), pytest.param(1.0, id="float")])
+def test_handles_must_be_integers(desk, handle):
+    with pytest.raises(TypeError):
+        win32gui.GetWindowRect(handle)

@@ -10,7 +10,7 @@ namespace deskwand::platform {
 Handle to_handle(nb::handle value) {
     if (value.is_none())
         return 0;  // None stands for NULL, as the host's Windows modules accept it
-    if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr())) {
+    if (!PyLong_Check(value.ptr())) {
         std::string type = nb::type_name(value.type()).c_str();
         throw nb::type_error(("a window or object handle must be an int, not '" + type + "'").c_str());
     }
@@ -26,6 +26,16 @@ Handle to_handle(nb::handle value) {
     if (PyErr_Occurred())
         throw nb::python_error();
     return static_cast<Handle>(unsigned_value);
+}
+
+long to_long(nb::handle value) {
+    nb::object index = nb::steal(PyNumber_Index(value.ptr()));
+    if (!index.is_valid())
+        throw nb::python_error();
+    long result = PyLong_AsLong(index.ptr());
+    if (result == -1 && PyErr_Occurred())
+        throw nb::python_error();
+    return result;
 }
 
 Rect get_window_rect(Handle hwnd) {

@@ -18,6 +18,10 @@ namespace nb = nanobind;
 // raises the host's TypeError naming what was given.
 Handle to_handle(nb::handle value);
 
+// A host integer (or an object with __index__) as a C long; anything else raises TypeError,
+// too large a value OverflowError, as the host's integer arguments do.
+long to_long(nb::handle value);
+
 Rect get_window_rect(Handle hwnd);                  // raises
 Point screen_to_client(Handle hwnd, Point point);   // raises
 bool show_window(Handle hwnd, int cmd);

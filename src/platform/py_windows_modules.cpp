@@ -27,10 +27,12 @@ nb::object new_module(const char *name, const char *doc) {
 
 // A pair given as any two-item sequence, as the host's (x, y) arguments are.
 std::pair<long, long> point_arg(nb::handle value, const char *what) {
-    nb::object items = nb::module_::import_("builtins").attr("tuple")(value);
-    if (nb::len(items) != 2)
+    nb::object items = nb::steal(PySequence_Tuple(value.ptr()));
+    if (!items.is_valid() || PyTuple_GET_SIZE(items.ptr()) != 2) {
+        PyErr_Clear();
         throw nb::type_error((std::string(what) + " must be a tuple of 2 integers").c_str());
-    return {nb::cast<long>(items[0]), nb::cast<long>(items[1])};
+    }
+    return {platform::to_long(PyTuple_GET_ITEM(items.ptr(), 0)), platform::to_long(PyTuple_GET_ITEM(items.ptr(), 1))};
 }
 
 // A message parameter as the host passes it: an integer (two's complement, 64 bits), None, a

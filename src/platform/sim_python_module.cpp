@@ -8,6 +8,7 @@
 #include <nanobind/stl/vector.h>
 
 #include "module/subsystems.hpp"
+#include "platform/calls.hpp"
 #include "platform/sim/sim_desktop.hpp"
 
 namespace deskwand {
@@ -42,12 +43,14 @@ nb::str from_u16(const std::u16string &text) {
 }
 
 std::vector<long> numbers(nb::handle sequence, std::size_t count, const char *what) {
-    nb::object items = nb::module_::import_("builtins").attr("tuple")(sequence);
+    nb::object items = nb::steal(PySequence_Tuple(sequence.ptr()));
+    if (!items.is_valid())
+        throw nb::python_error();
     if (nb::len(items) != count)
         throw nb::value_error((std::string(what) + " needs " + std::to_string(count) + " numbers").c_str());
     std::vector<long> out;
     for (nb::handle item : items)
-        out.push_back(nb::cast<long>(item));
+        out.push_back(platform::to_long(item));
     return out;
 }
 
