@@ -116,12 +116,21 @@ def test_failing_gdi_step_raises_and_releases_everything(desk, window, failing):
     assert_released(desk)
 
 
-def test_failing_release_still_releases_the_rest_then_raises(desk, window):
-    desk.fail_next("DeleteObject", error=6)
-    with pytest.raises(deskwand.error) as caught:
-        Win32(window).capture(RECT)
-    assert (caught.value.winerror, caught.value.funcname) == (6, "DeleteObject")
-    assert desk.live_dcs() == 0
+@pytest.mark.parametrize("failing, raises", [
+    pytest.param("DeleteObject", True, id="DeleteObject"),
+    pytest.param("DeleteDC", True, id="DeleteDC"),
+    pytest.param("ReleaseDC", False, id="ReleaseDC-unexamined"),
+])
+def test_failing_release_still_releases_the_rest(desk, window, failing, raises):
+    desk.fail_next(failing, error=6)
+    if raises:
+        with pytest.raises(deskwand.error) as caught:
+            Win32(window).capture(RECT)
+        assert (caught.value.winerror, caught.value.funcname) == (6, failing)
+    else:
+        assert Win32(window).capture(RECT).size == (64, 48)
+    # Only the object whose release was refused is still alive.
+    assert desk.live_dcs() + desk.live_bitmaps() == 1
 
 
 def test_failed_print_goes_unnoticed(desk, window):

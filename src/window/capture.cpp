@@ -1,6 +1,5 @@
 // capture of Win32: the window paints itself into an off-screen bitmap, which is cropped.
 #include <cstdint>
-#include <optional>
 #include <utility>
 
 #include "module/host.hpp"
@@ -39,10 +38,10 @@ public:
     WindowDc &operator=(const WindowDc &) = delete;
     ~WindowDc() { release(); }
     Handle get() const { return dc_; }
-    bool release() {
+    void release() {
         // The DC goes back to the window it came from, even if self.hwnd changed meanwhile.
-        Handle dc = std::exchange(dc_, 0);
-        return dc == 0 || api().ReleaseDC(hwnd_, dc) != 0;
+        if (Handle dc = std::exchange(dc_, 0))
+            api().ReleaseDC(hwnd_, dc);
     }
 
 private:
@@ -78,9 +77,9 @@ public:
     Selection(const Selection &) = delete;
     Selection &operator=(const Selection &) = delete;
     ~Selection() { release(); }
-    bool release() {
-        Handle previous = std::exchange(previous_, 0);
-        return previous == 0 || api().SelectObject(dc_, previous) != 0;
+    void release() {
+        if (Handle previous = std::exchange(previous_, 0))
+            api().SelectObject(dc_, previous);
     }
 
 private:
@@ -154,11 +153,13 @@ nb::object capture(nb::handle self, nb::handle bbox) {
     nb::object image = module_attr("Image").attr("frombuffer")(
         "RGB", nb::make_tuple(info.width, info.height), bits, "raw", "BGRX", 0, 1);
 
+    // Only the deletions report failure, as the host's DeleteObject and DeleteDC do; putting
+    // the old object back and ReleaseDC answer with a value nobody examines.
     ReleaseFailure failure;
-    failure.note(selection.release(), "SelectObject");
+    selection.release();
     failure.note(bitmap.release(), "DeleteObject");
     failure.note(memory_dc.release(), "DeleteDC");
-    failure.note(window_dc.release(), "ReleaseDC");
+    window_dc.release();
     if (failure.call != nullptr)
         platform::raise_win_error(failure.call, failure.code);
 
