@@ -1,0 +1,44 @@
+"""The interpreter exits cleanly while the debug marker's overlay is still alive, run after run."""
+import os
+import subprocess
+import sys
+import textwrap
+from pathlib import Path
+
+import pytest
+
+import deskwand
+
+RUNS = 4
+
+SCRIPT = textwrap.dedent("""
+    import os, sys, threading, time
+    import deskwand
+    from deskwand import simulated
+    os.environ["kestrel4_DEVELOP"] = "1"
+    simulated.reset()
+    hwnd = simulated.create_window()
+    for _ in range({clicks}):
+        deskwand.Win32(hwnd).click(300, 200)
+    time.sleep({pause})
+    print("alive", sum(t.name == "OverlayTk" and t.is_alive() for t in threading.enumerate()), flush=True)
+    {ending}
+""")
+
+
+@pytest.mark.tk
+@pytest.mark.parametrize("clicks, pause, ending", [
+    pytest.param(1, 0, "", id="right-after-click"),
+    pytest.param(1, 0.6, "", id="mid-flash"),
+    pytest.param(3, 0.05, "sys.exit(0)", id="several-markers-sys-exit"),
+    pytest.param(1, 1.8, "", id="after-flash-ended"),
+])
+def test_exit_with_marker_overlay_alive(display, clicks, pause, ending):
+    source = SCRIPT.format(clicks=clicks, pause=pause, ending=ending)
+    env = dict(os.environ, DISPLAY=display, PYTHONPATH=os.pathsep.join(
+        [str(Path(deskwand.__file__).parent)] + [p for p in [os.environ.get("PYTHONPATH")] if p]))
+    for run in range(RUNS):
+        done = subprocess.run([sys.executable, "-c", source], capture_output=True, text=True, timeout=60,
+                              env=env)
+        assert (run, done.returncode, done.stderr) == (run, 0, "")
+        assert done.stdout == "alive 1\n"
