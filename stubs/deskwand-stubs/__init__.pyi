@@ -1,0 +1,485 @@
+# Type stubs of the deskwand extension, written by scripts/gen_stubs.py from the built module. Do not edit.
+from typing import Any, ClassVar, Sequence, overload
+
+import time as time
+import re as re
+import os as os
+import random as random
+import ctypes as ctypes
+from . import win32gui as win32gui
+from . import win32api as win32api
+from . import win32con as win32con
+from . import win32ui as win32ui
+from PIL import Image as Image
+from typing import Literal as Literal
+from typing import Optional as Optional
+from typing import Tuple as Tuple
+from typing import Callable as Callable
+import sys as sys
+import tkinter as tk
+import threading as threading
+import queue as queue
+import weakref as weakref
+from . import user32 as user32
+GWL_EXSTYLE: int
+WS_EX_LAYERED: int
+WS_EX_TRANSPARENT: int
+SM_CXSCREEN: int
+SM_CYSCREEN: int
+SM_XVIRTUALSCREEN: int
+SM_YVIRTUALSCREEN: int
+SM_CXVIRTUALSCREEN: int
+SM_CYVIRTUALSCREEN: int
+def _set_dpi_aware() -> None: ...
+def _get_screen_rect(use_virtual_screen: bool) -> Tuple[int, int, int, int]: ...
+
+class _ShapeBase:
+    """所有形状的公共控制接口。所有 GUI 调用都会被投递到 Tk 线程执行。"""
+    def __init__(self, overlay: Overlay, item_id: int) -> None: ...
+    def set_color(self, color: str) -> None: ...
+    def set_outline_color(self, color: str) -> None: ...
+    def set_fill_color(self, color: str) -> None: ...
+    def set_width(self, width: int) -> None: ...
+    def show(self) -> None: ...
+    def hide(self) -> None: ...
+    def remove(self) -> None: ...
+    def start_blink(self, interval_ms: int = 500) -> None: ...
+    def flash(self, times: int = 3, interval_sec: float = 0.5, keep: bool = False, end_visible: bool = True) -> None:
+        """
+        非阻塞闪烁：自动闪烁若干次并结束。
+        :param times: 翻转次数（隐藏/显示各算一次切换）
+        :param interval_sec: 每次翻转的时间间隔（秒）
+        :param keep: False=结束后清除形状(默认)，True=保留
+        :param end_visible: keep=True 时有效，控制最终是否保持可见
+        """
+    def stop_blink(self) -> None: ...
+    def move_to(self, *args: Any, **kwargs: Any) -> None: ...
+    def resize(self, *args: Any, **kwargs: Any) -> None: ...
+    _ov: Overlay
+    _id: int
+    _blink_job: Optional[str]
+    _visible: bool
+    _blink_hidden: bool
+
+class Rect(_ShapeBase):
+    """矩形（空心为主；需要填充可 set_fill_color）"""
+    def move_to(self, x1: float, y1: float, x2: float, y2: float) -> None: ...
+    def resize(self, x1: float, y1: float, x2: float, y2: float) -> None: ...
+
+class Circle(_ShapeBase):
+    """圆（用椭圆接口；外接正方形）"""
+    def __init__(self, overlay: Overlay, item_id: int, cx: float, cy: float, r: float) -> None: ...
+    def move_to(self, cx: float, cy: float) -> None: ...
+    def resize(self, r: float) -> None: ...
+    _cx: float
+    _cy: float
+    _r: float
+
+class Point(_ShapeBase):
+    """点（实心小圆），通过半径 r 控制大小。"""
+    def __init__(self, overlay: Overlay, item_id: int, x: float, y: float, r: float) -> None: ...
+    def move_to(self, x: float, y: float) -> None: ...
+    def resize(self, r: float) -> None: ...
+    _x: float
+    _y: float
+    _r: float
+
+class Overlay:
+    """非阻塞屏幕覆盖层。
+用法：
+    ov = Overlay(click_through=True).start()
+    r = ov.add_rect(100, 100, 400, 300, outline="red", width=3)
+    p = ov.add_point(500, 400, r=6, fill="yellow")
+    c = ov.add_circle(800, 300, 80, outline="lime", width=4)
+    r.flash()
+    time.sleep(2)
+    r.set_outline_color("cyan")
+    r.stop_blink()
+    r.remove()
+    ov.close()
+"""
+    def __init__(self, *, topmost: bool = True, click_through: bool = True, transparent_color: str = 'white', bg_color: Optional[str] = None, dpi_aware: bool = True, use_virtual_screen: bool = True, queue_poll_ms: int = 10) -> None: ...
+    def start(self) -> Overlay:
+        """非阻塞启动，返回 self。"""
+    def close(self) -> None:
+        """关闭覆盖层与 Tk 主循环。"""
+    def add_rect(self, x1: float, y1: float, x2: float, y2: float, *, outline: str = 'red', width: int = 4, fill: str = '') -> Rect: ...
+    def add_circle(self, cx: float, cy: float, r: float, *, outline: str = 'lime', width: int = 6, fill: str = '') -> Circle: ...
+    def add_point(self, x: float, y: float, r: float = 4, *, fill: str = 'yellow', outline: Optional[str] = None, width: int = 1) -> Point: ...
+    def set_click_through(self, enabled: bool) -> None: ...
+    def _tk_thread_main(self) -> None: ...
+    def _call(self, fn: Callable[[], Optional[object]], need_result: bool = False) -> Optional[object]:
+        """把 fn 投递到 Tk 线程执行。need_result=True 时同步等待返回值。"""
+    def _to_canvas(self, x: float, y: float) -> Tuple[float, float]: ...
+    def _rect_coords(self, x1: float, y1: float, x2: float, y2: float) -> Tuple[float, float, float, float]: ...
+    tx: str
+    bg: str
+    topmost: bool
+    click_through: bool
+    use_virtual_screen: bool
+    _screen: tuple[int, int, int, int]
+    _root: Optional[tk.Tk]
+    _canvas: Optional[tk.Canvas]
+    _hwnd: Optional[int]
+    _thread: Optional[threading.Thread]
+    _q: queue.Queue[Callable[[], object]]
+    _running: bool
+    _queue_poll_ms: int
+
+class _OverlaySingleton:
+    _lock: ClassVar[threading.RLock]
+    _instance_ref: ClassVar[weakref.ReferenceType[Overlay] | None]
+    @classmethod
+    def get(cls, **kwargs: Any) -> Overlay:
+        """获取（或创建）全局唯一 Overlay。
+如果已有实例但已经关闭，会自动重建。
+kwargs 会在首次创建时传入 Overlay(**kwargs)。
+后续调用忽略 kwargs（如需改变参数，请先显式 close）。"""
+    @classmethod
+    def close(cls) -> None:
+        """关闭并清空全局实例。"""
+
+def get_overlay(**kwargs: Any) -> Overlay:
+    """便捷函数：获取全局 Overlay 单例。
+示例：ov = get_overlay(click_through=True)"""
+GlobalKeyNames: list[str]
+
+class Keys:
+    """Key codes from Win32."""
+    VK_LBUTTON: ClassVar[int]
+    VK_RBUTTON: ClassVar[int]
+    VK_CANCEL: ClassVar[int]
+    VK_MBUTTON: ClassVar[int]
+    VK_XBUTTON1: ClassVar[int]
+    VK_XBUTTON2: ClassVar[int]
+    VK_BACK: ClassVar[int]
+    VK_TAB: ClassVar[int]
+    VK_CLEAR: ClassVar[int]
+    VK_RETURN: ClassVar[int]
+    VK_ENTER: ClassVar[int]
+    VK_SHIFT: ClassVar[int]
+    VK_CONTROL: ClassVar[int]
+    VK_MENU: ClassVar[int]
+    VK_PAUSE: ClassVar[int]
+    VK_CAPITAL: ClassVar[int]
+    VK_KANA: ClassVar[int]
+    VK_HANGUEL: ClassVar[int]
+    VK_HANGUL: ClassVar[int]
+    VK_JUNJA: ClassVar[int]
+    VK_FINAL: ClassVar[int]
+    VK_HANJA: ClassVar[int]
+    VK_KANJI: ClassVar[int]
+    VK_ESCAPE: ClassVar[int]
+    VK_CONVERT: ClassVar[int]
+    VK_NONCONVERT: ClassVar[int]
+    VK_ACCEPT: ClassVar[int]
+    VK_MODECHANGE: ClassVar[int]
+    VK_SPACE: ClassVar[int]
+    VK_PRIOR: ClassVar[int]
+    VK_PAGEUP: ClassVar[int]
+    VK_NEXT: ClassVar[int]
+    VK_PAGEDOWN: ClassVar[int]
+    VK_END: ClassVar[int]
+    VK_HOME: ClassVar[int]
+    VK_LEFT: ClassVar[int]
+    VK_UP: ClassVar[int]
+    VK_RIGHT: ClassVar[int]
+    VK_DOWN: ClassVar[int]
+    VK_SELECT: ClassVar[int]
+    VK_PRINT: ClassVar[int]
+    VK_EXECUTE: ClassVar[int]
+    VK_SNAPSHOT: ClassVar[int]
+    VK_INSERT: ClassVar[int]
+    VK_DELETE: ClassVar[int]
+    VK_HELP: ClassVar[int]
+    VK_0: ClassVar[int]
+    VK_1: ClassVar[int]
+    VK_2: ClassVar[int]
+    VK_3: ClassVar[int]
+    VK_4: ClassVar[int]
+    VK_5: ClassVar[int]
+    VK_6: ClassVar[int]
+    VK_7: ClassVar[int]
+    VK_8: ClassVar[int]
+    VK_9: ClassVar[int]
+    VK_A: ClassVar[int]
+    VK_B: ClassVar[int]
+    VK_C: ClassVar[int]
+    VK_D: ClassVar[int]
+    VK_E: ClassVar[int]
+    VK_F: ClassVar[int]
+    VK_G: ClassVar[int]
+    VK_H: ClassVar[int]
+    VK_I: ClassVar[int]
+    VK_J: ClassVar[int]
+    VK_K: ClassVar[int]
+    VK_L: ClassVar[int]
+    VK_M: ClassVar[int]
+    VK_N: ClassVar[int]
+    VK_O: ClassVar[int]
+    VK_P: ClassVar[int]
+    VK_Q: ClassVar[int]
+    VK_R: ClassVar[int]
+    VK_S: ClassVar[int]
+    VK_T: ClassVar[int]
+    VK_U: ClassVar[int]
+    VK_V: ClassVar[int]
+    VK_W: ClassVar[int]
+    VK_X: ClassVar[int]
+    VK_Y: ClassVar[int]
+    VK_Z: ClassVar[int]
+    VK_LWIN: ClassVar[int]
+    VK_RWIN: ClassVar[int]
+    VK_APPS: ClassVar[int]
+    VK_SLEEP: ClassVar[int]
+    VK_NUMPAD0: ClassVar[int]
+    VK_NUMPAD1: ClassVar[int]
+    VK_NUMPAD2: ClassVar[int]
+    VK_NUMPAD3: ClassVar[int]
+    VK_NUMPAD4: ClassVar[int]
+    VK_NUMPAD5: ClassVar[int]
+    VK_NUMPAD6: ClassVar[int]
+    VK_NUMPAD7: ClassVar[int]
+    VK_NUMPAD8: ClassVar[int]
+    VK_NUMPAD9: ClassVar[int]
+    VK_MULTIPLY: ClassVar[int]
+    VK_ADD: ClassVar[int]
+    VK_SEPARATOR: ClassVar[int]
+    VK_SUBTRACT: ClassVar[int]
+    VK_DECIMAL: ClassVar[int]
+    VK_DIVIDE: ClassVar[int]
+    VK_F1: ClassVar[int]
+    VK_F2: ClassVar[int]
+    VK_F3: ClassVar[int]
+    VK_F4: ClassVar[int]
+    VK_F5: ClassVar[int]
+    VK_F6: ClassVar[int]
+    VK_F7: ClassVar[int]
+    VK_F8: ClassVar[int]
+    VK_F9: ClassVar[int]
+    VK_F10: ClassVar[int]
+    VK_F11: ClassVar[int]
+    VK_F12: ClassVar[int]
+    VK_F13: ClassVar[int]
+    VK_F14: ClassVar[int]
+    VK_F15: ClassVar[int]
+    VK_F16: ClassVar[int]
+    VK_F17: ClassVar[int]
+    VK_F18: ClassVar[int]
+    VK_F19: ClassVar[int]
+    VK_F20: ClassVar[int]
+    VK_F21: ClassVar[int]
+    VK_F22: ClassVar[int]
+    VK_F23: ClassVar[int]
+    VK_F24: ClassVar[int]
+    VK_NUMLOCK: ClassVar[int]
+    VK_SCROLL: ClassVar[int]
+    VK_LSHIFT: ClassVar[int]
+    VK_RSHIFT: ClassVar[int]
+    VK_LCONTROL: ClassVar[int]
+    VK_RCONTROL: ClassVar[int]
+    VK_LMENU: ClassVar[int]
+    VK_RMENU: ClassVar[int]
+    VK_BROWSER_BACK: ClassVar[int]
+    VK_BROWSER_FORWARD: ClassVar[int]
+    VK_BROWSER_REFRESH: ClassVar[int]
+    VK_BROWSER_STOP: ClassVar[int]
+    VK_BROWSER_SEARCH: ClassVar[int]
+    VK_BROWSER_FAVORITES: ClassVar[int]
+    VK_BROWSER_HOME: ClassVar[int]
+    VK_VOLUME_MUTE: ClassVar[int]
+    VK_VOLUME_DOWN: ClassVar[int]
+    VK_VOLUME_UP: ClassVar[int]
+    VK_MEDIA_NEXT_TRACK: ClassVar[int]
+    VK_MEDIA_PREV_TRACK: ClassVar[int]
+    VK_MEDIA_STOP: ClassVar[int]
+    VK_MEDIA_PLAY_PAUSE: ClassVar[int]
+    VK_LAUNCH_MAIL: ClassVar[int]
+    VK_LAUNCH_MEDIA_SELECT: ClassVar[int]
+    VK_LAUNCH_APP1: ClassVar[int]
+    VK_LAUNCH_APP2: ClassVar[int]
+    VK_OEM_1: ClassVar[int]
+    VK_OEM_PLUS: ClassVar[int]
+    VK_OEM_COMMA: ClassVar[int]
+    VK_OEM_MINUS: ClassVar[int]
+    VK_OEM_PERIOD: ClassVar[int]
+    VK_OEM_2: ClassVar[int]
+    VK_OEM_3: ClassVar[int]
+    VK_OEM_4: ClassVar[int]
+    VK_OEM_5: ClassVar[int]
+    VK_OEM_6: ClassVar[int]
+    VK_OEM_7: ClassVar[int]
+    VK_OEM_8: ClassVar[int]
+    VK_OEM_102: ClassVar[int]
+    VK_PROCESSKEY: ClassVar[int]
+    VK_PACKET: ClassVar[int]
+    VK_ATTN: ClassVar[int]
+    VK_CRSEL: ClassVar[int]
+    VK_EXSEL: ClassVar[int]
+    VK_EREOF: ClassVar[int]
+    VK_PLAY: ClassVar[int]
+    VK_ZOOM: ClassVar[int]
+    VK_NONAME: ClassVar[int]
+    VK_PA1: ClassVar[int]
+    VK_OEM_CLEAR: ClassVar[int]
+
+CharacterCodes: dict[str, int]
+SpecialKeyNames: dict[str, int]
+def SetClipboardText(text: str) -> bool:
+    """
+    Return bool, True if succeed otherwise False.
+    """
+
+class Win32:
+    def __init__(self, hwnd: int) -> None: ...
+    @property
+    def _overlay(self) -> Overlay: ...
+    def activate(self) -> None:
+        """
+        Activate the window.
+        """
+    def click(self, x: int, y: int, button: Literal['left', 'right', 'mid'] = 'left', activate: bool = False, move: bool = False) -> None:
+        """
+        Click at the specified client coordinates, with an option to move the mouse first.
+
+        Args:
+            x: The x-coordinate.
+            y: The y-coordinate.
+            button: The button to click. Default is "left".
+            activate: Whether to activate the window before clicking.
+            move: Whether to move the mouse to the position before clicking and trigger a mouse click event.
+        """
+    def hover(self, x: int, y: int) -> None:
+        """
+        Move the mouse to the specified client coordinates.
+        """
+    def double_click(self, x: int, y: int, activate: bool = False, move: bool = False) -> None:
+        """
+        Double click at the specified client coordinates, with an option to move the mouse first.
+
+        Args:
+            x: The x-coordinate.
+            y: The y-coordinate.
+            activate: Whether to activate the window before clicking.
+            move: Whether to move the mouse to the position before double-clicking.
+        """
+    def hover_by_bbox(self, bbox: object, pos: Literal['center', 'top', 'bottom', 'right', 'left'] = 'center', xbias: int = 0, ybias: int = 0) -> None:
+        """
+        Move the mouse to the specified position relative to the bounding box.
+
+        Args:
+            bbox: The bounding box (left, top, right, bottom).
+            pos: The position to move to. Default is "center".
+            xbias: The x-coordinate bias. Default is 0.
+            ybias: The y-coordinate bias. Default is 0.
+        """
+    def click_by_bbox(self, bbox: object, pos: Literal['center', 'top', 'bottom', 'right', 'left'] = 'center', button: Literal['left', 'right', 'mid'] = 'left', double_click: bool = False, xbias: int = 0, ybias: int = 0, activate: bool = False, move: bool = False) -> None:
+        """
+        Click at the specified position relative to the bounding box.
+
+        Args:
+            bbox: The bounding box (left, top, right, bottom).
+            pos: The position to click. Default is "center".
+            button: The button to click. Default is "left". When `double_click` is True, this argument is ignored.
+            double_click: Whether to double click. Default is False.
+            xbias: The x-coordinate bias. Default is 0.
+            ybias: The y-coordinate bias. Default is 0.
+        """
+    def scroll_wheel(self, bbox: object, delta: int = 120, use_safe_coord: bool = True) -> None:
+        """
+        Scroll the mouse wheel at the specified client coordinates.
+
+        Args:
+            bbox: 边界矩形 (left, top, right, bottom) 或 Rect 对象
+            delta: 滚动量，默认为120。正值向上滚动，负值向下滚动
+            use_safe_coord: 是否使用安全坐标（远离窗口边缘），默认为True
+        """
+    def input(self, content: str, delay: float = -1) -> None:
+        """
+        Input text.
+        
+        Args:
+            content: The text to input.
+            delay: The delay between each character. Default is random between 0.01 and 0.05
+        """
+    def send_keys_shortcut(self, keys: str) -> None:
+        """
+        Send a key combination.
+
+        Args:
+            keys: The key combination. str
+
+        Example:
+            send_keys_shortcut('{LCTRL}{V}')  # Paste
+        """
+    def shortcut_paste(self) -> None:
+        """
+        Paste the clipboard content.
+        """
+    def shortcut_copy(self) -> None:
+        """
+        Copy the selected content.
+        """
+    def shortcut_search(self) -> None:
+        """
+        Open the search dialog.
+        """
+    def shortcut_select_all(self) -> None:
+        """
+        Select all text.
+        """
+    def capture(self, bbox: Sequence[float]) -> Image.Image: ...
+    hwnd: int
+
+def RollIntoView(win: object, ele: object, equal: bool = True, bias: int = 0) -> None:
+    """
+    将目标元素滚动到主窗口内可见区域
+
+    参数:
+        win: 主窗口元素 (uiautomation.Control对象)
+        ele: 目标元素 (uiautomation.Control对象)
+        bias: 偏移量，元素边缘需要超过这个量才算完全在窗口内 (默认为0)
+    """
+def CheckElementPosition(win: object, ele: object, bias: int = 0) -> dict[str, bool]:
+    """
+    判断目标元素相对于主窗口的位置关系
+    
+    参数:
+        win: 主窗口元素 (uiautomation.Control对象)
+        ele: 目标元素 (uiautomation.Control对象)
+        bias: 偏移量，调整判断的边界 (默认为0)
+    
+    返回:
+        dict: 包含各种位置关系判断结果的字典
+    """
+def IsElementInWindow(win: object, ele: object, bias: int = 0) -> bool:
+    """
+    判断元素是否在窗口内（仅垂直方向）
+    
+    参数:
+        win: 主窗口元素 (uiautomation.Control对象)
+        ele: 目标元素 (uiautomation.Control对象)
+        bias: 偏移量 (默认为0)
+    
+    返回:
+        bool: True表示元素在窗口内，False表示不在
+    """
+def GetElementPositionDescription(win: object, ele: object, bias: int = 0) -> str:
+    """
+    获取元素位置的文字描述
+    
+    参数:
+        win: 主窗口元素 (uiautomation.Control对象)
+        ele: 目标元素 (uiautomation.Control对象)
+        bias: 偏移量 (默认为0)
+    
+    返回:
+        str: 位置关系的文字描述
+    """
+
+class error(OSError):
+    """A Windows function failed; winerror holds its error code and funcname its name."""
+    winerror: int
+    funcname: str
+
+from . import simulated as simulated

@@ -1,0 +1,53 @@
+# Type stubs of the deskwand extension, written by scripts/gen_stubs.py from the built module. Do not edit.
+from typing import Any, ClassVar, Literal, Optional, Sequence, overload
+
+def reset() -> None:
+    """Fresh desktop: one 1920x1080 monitor at (0, 0), not DPI aware, no windows, cursor at (0, 0), all keys up, clipboard empty and free, no live DCs or bitmaps, empty record, no injected failures."""
+def set_monitors(monitors: Sequence[tuple[int, int, int, int]]) -> None:
+    """Replace the monitors with [(left, top, width, height), ...]; the first is the primary and sits at (0, 0)."""
+def monitors() -> list[tuple[int, int, int, int]]:
+    """The monitors as [(left, top, width, height), ...], primary first."""
+def is_dpi_aware() -> bool:
+    """Whether SetProcessDPIAware has been called since reset()."""
+def create_window(rect: tuple[int, int, int, int] = (100, 100, 900, 700), *, client_offset: tuple[int, int] = (8, 31), parent: int = 0, topmost: bool = False, show: Literal['normal', 'minimized', 'maximized', 'hidden'] = 'normal', exstyle: int = 0, color: tuple[int, int, int] = (255, 255, 255), text: str = '') -> int:
+    """Create a window and return its handle. rect is (left, top, right, bottom) in screen coordinates (child windows too); the client area starts at the rect's top-left corner plus client_offset. A top-level window goes to the front of its band of the z-order (topmost windows stay in front of the others). show is 'normal', 'minimized', 'maximized' or 'hidden'; color fills the picture PrintWindow draws; text is the window text."""
+def destroy_window(hwnd: int) -> None:
+    """Destroy a window and its child windows."""
+def window_info(hwnd: int) -> dict[str, Any]:
+    """A dict: rect (l, t, r, b), client_origin (x, y) on the screen, parent, topmost, show, exstyle (WS_EX_TOPMOST included when topmost) and text."""
+def z_order() -> list[int]:
+    """Top-level window handles, front to back."""
+def set_pixels(hwnd: int, pixels: tuple[int, int, int] | bytes) -> None:
+    """Set what PrintWindow draws for the window: an (r, g, b) colour, or window-rect sized BGRX bytes, rows top to bottom."""
+def set_message_delay(hwnd: int, seconds: float) -> None:
+    """The window takes this long to handle each sent message: SendMessage blocks that long (one message at a time per window); PostMessage does not."""
+def window_text(hwnd: int) -> str:
+    """The window's text, as typed into it by WM_CHAR, pasted with Ctrl+V or set with WM_SETTEXT."""
+def cursor() -> tuple[int, int]:
+    """The cursor position (x, y)."""
+def key_down(vk: int) -> bool:
+    """Whether the virtual key (mouse buttons included) is down."""
+def keys_down() -> list[int]:
+    """The virtual-key codes that are down, in ascending order."""
+def clipboard_text() -> Optional[str]:
+    """The clipboard's CF_UNICODETEXT text, or None when empty."""
+def set_clipboard_text(text: str) -> None:
+    """Put a text on the clipboard, as another program would."""
+def hold_clipboard(held: bool) -> None:
+    """While held, another owner keeps the clipboard open and OpenClipboard fails (returns 0, last error 5)."""
+def live_dcs() -> int:
+    """Device contexts obtained and not yet released or deleted."""
+def live_bitmaps() -> int:
+    """Bitmaps created and not yet deleted."""
+def calls(*args: str) -> list[tuple[Any, ...]]:
+    """Recorded calls in order as (name, *args) tuples, only those named if names are given."""
+def events() -> list[tuple[float, str, tuple[Any, ...]]]:
+    """Recorded calls in order as (timestamp, name, args) with timestamps on the clock of time.monotonic()."""
+def clear_events() -> None:
+    """Forget the recorded calls."""
+def fail_next(name: str, *, error: int = 5, count: int = 1) -> None:
+    """The next count calls of the named Windows function fail as on Windows: failure value and last error `error`; the Python-facing calls raise where the host's Windows modules raise."""
+def use() -> None:
+    """Send the module's Windows calls to the simulated desktop."""
+def backend() -> str:
+    """The active backend: 'simulated' or 'native'."""
