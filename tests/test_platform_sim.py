@@ -329,6 +329,8 @@ def test_record_has_timestamps_in_order_and_can_be_filtered_and_cleared(desk):
     assert desk.calls("SendMessage", "PostMessage") == [
         ("SendMessage", hwnd, 0x201, 1, 0x40003), ("PostMessage", hwnd, 0x200, 0, -1)]
     assert desk.calls("keybd_event") == [("keybd_event", 17, 0, 0, 0)]
+    win32api.mouse_event(win32con.MOUSEEVENTF_WHEEL, 0, 0, -120)
+    assert desk.calls("mouse_event")[-1] == ("mouse_event", 0x800, 0, 0, -120, 0)
     desk.clear_events()
     assert desk.events() == [] and desk.calls() == []
 

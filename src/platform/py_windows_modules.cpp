@@ -265,15 +265,17 @@ nb::object make_win32api() {
         },
         nb::name("GetCursorPos"));
     m.attr("mouse_event") = nb::cpp_function(
-        [](unsigned flags, long dx, long dy, unsigned data, nb::handle extra) {
-            api().mouse_event(flags, dx, dy, data, static_cast<std::uintptr_t>(to_handle(extra)));
+        // DWORD arguments arrive as host ints: a negative wheel amount is its two's complement.
+        [](std::int64_t flags, long dx, long dy, std::int64_t data, nb::handle extra) {
+            api().mouse_event(static_cast<unsigned>(flags), dx, dy, static_cast<unsigned>(data),
+                              static_cast<std::uintptr_t>(to_handle(extra)));
         },
         nb::name("mouse_event"), arg("flags"), arg("dx"), arg("dy"), arg("data") = 0, arg("extra") = 0);
     m.attr("keybd_event") = nb::cpp_function(
-        [](int vk, int scan, unsigned flags, nb::handle extra) {
+        [](int vk, int scan, std::int64_t flags, nb::handle extra) {
             if (vk < 0 || vk > 255 || scan < 0 || scan > 255)
                 throw nb::value_error("the virtual-key code and the scan code are bytes (0 to 255)");
-            api().keybd_event(static_cast<std::uint8_t>(vk), static_cast<std::uint8_t>(scan), flags,
+            api().keybd_event(static_cast<std::uint8_t>(vk), static_cast<std::uint8_t>(scan), static_cast<unsigned>(flags),
                               static_cast<std::uintptr_t>(to_handle(extra)));
         },
         nb::name("keybd_event"), arg("vk"), arg("scan"), arg("flags") = 0, arg("extra") = 0);
@@ -402,7 +404,7 @@ nb::object make_user32() {
         [](nb::handle hwnd, int index) { return api().GetWindowLongW(to_handle(hwnd), index); },
         nb::name("GetWindowLongW"));
     m.attr("SetWindowLongW") = nb::cpp_function(
-        [](nb::handle hwnd, int index, long value) {
+        [](nb::handle hwnd, int index, std::int64_t value) {
             return api().SetWindowLongW(to_handle(hwnd), index, static_cast<long>(static_cast<std::int32_t>(value)));
         },
         nb::name("SetWindowLongW"));

@@ -709,7 +709,8 @@ bool SimDesktop::GetCursorPos(Point &point) {
 
 void SimDesktop::mouse_event(unsigned flags, long dx, long dy, unsigned data, std::uintptr_t extra) {
     Lock lock(mutex_);
-    record("mouse_event", {static_cast<std::int64_t>(flags), dx, dy, static_cast<std::int64_t>(data),
+    // The wheel amount is recorded as the signed number it stands for (-120, not 4294967176).
+    record("mouse_event", {static_cast<std::int64_t>(flags), dx, dy, static_cast<std::int32_t>(data),
                            as_arg(extra)});
     if (flags & MOUSEEVENTF_MOVE) {
         long x = cursor_.x + dx, y = cursor_.y + dy;
