@@ -280,7 +280,7 @@ void define_simulated_module(nb::module_ &m) {
                                            "the clock of time.monotonic().")));
     def("clear_events", nb::cpp_function([] { desk().clear_events(); }, nb::name("clear_events"),
                                          ("Forget the recorded calls.")));
-    def("fail_next", nb::cpp_function(&fail_next, nb::name("fail_next"), arg("name"), nb::kw_only(),
+    def("fail_next", nb::cpp_function(&fail_next, nb::name("fail_next"), arg("name"),
                                       arg("error") = platform::winerror::access_denied, arg("count") = 1,
                                       ("The next count calls of the named Windows function fail as on "
                                               "Windows: failure value and last error `error`; the Python-facing "
