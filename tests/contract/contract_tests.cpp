@@ -213,6 +213,9 @@ TEST_P(Contract, CallsOnADestroyedWindowFailWithInvalidWindowHandle) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.call);
+        // A different failure first, so that each case has to set the error itself.
+        EXPECT_FALSE(api().CloseClipboard());
+        EXPECT_EQ(api().last_error(), w::winerror::clipboard_not_open);
         EXPECT_TRUE(c.fails(api()));
         EXPECT_EQ(api().last_error(), ERROR_INVALID_WINDOW_HANDLE);
     }
