@@ -1,0 +1,170 @@
+// Overlay._call: hands callables to the GUI thread, optionally waiting for their outcome.
+#include <chrono>
+#include <memory>
+
+#include "module/host.hpp"
+#include "overlay/overlay_parts.hpp"
+#include "overlay/overlay_runtime.hpp"
+
+namespace deskwand::overlay {
+
+bool truthy(nb::handle value) {
+    int result = PyObject_IsTrue(value.ptr());
+    if (result < 0)
+        throw nb::python_error();
+    return result == 1;
+}
+
+void raise_runtime_error(const char *message) {
+    PyErr_SetString(PyExc_RuntimeError, message);
+    throw nb::python_error();
+}
+
+void reraise(nb::handle exc) {
+    nb::object type = nb::borrow(exc.type());
+    nb::object value = nb::borrow(exc);
+    PyObject *tb = PyException_GetTraceback(exc.ptr());  // new reference or null
+    PyErr_Restore(type.release().ptr(), value.release().ptr(), tb);
+    throw nb::python_error();
+}
+
+void drop_frame_locals(nb::handle tb) {
+    if (!tb.is_valid() || tb.is_none())
+        return;
+    nb::module_::import_("traceback").attr("clear_frames")(tb);
+}
+
+nb::tuple unpack(nb::handle iterable, size_t n) {
+    nb::tuple items = nb::tuple(nb::borrow(iterable));
+    if (items.size() > n) {
+        PyErr_Format(PyExc_ValueError, "too many values to unpack (expected %zu)", n);
+        throw nb::python_error();
+    }
+    if (items.size() < n) {
+        PyErr_Format(PyExc_ValueError, "not enough values to unpack (expected %zu, got %zu)", n, items.size());
+        throw nb::python_error();
+    }
+    return items;
+}
+
+namespace {
+
+constexpr auto wait_slice = std::chrono::milliseconds(20);
+
+// Runs on the GUI thread: the caller's callable, its outcome stored for the waiting caller.
+void run_waited(CallBox &box, nb::handle fn) {
+    if (box.get() == CallBox::State::cancelled)
+        return;  // the caller already gave up on it
+    box.set(CallBox::State::running);
+    try {
+        box.value = fn();
+    } catch (nb::python_error &e) {
+        if (!e.matches(PyExc_Exception)) {
+            // Not ours to keep (an interrupt, an exit): the caller gets None, the pump the error.
+            box.set(CallBox::State::done);
+            throw;
+        }
+        drop_frame_locals(e.traceback());
+        box.exc = nb::borrow(e.value());
+    }
+    box.set(CallBox::State::done);
+}
+
+// Keeps the box on the overlay's list of waiters for as long as the caller waits.
+class WaitingEntry {
+public:
+    WaitingEntry(std::shared_ptr<OverlayState> state, std::shared_ptr<CallBox> box)
+        : state_(std::move(state)), box_(std::move(box)) {
+        state_->waiting.push_back(box_);
+    }
+    ~WaitingEntry() {
+        auto &w = state_->waiting;
+        for (auto it = w.begin(); it != w.end(); ++it)
+            if (*it == box_) {
+                w.erase(it);
+                break;
+            }
+    }
+    WaitingEntry(const WaitingEntry &) = delete;
+    WaitingEntry &operator=(const WaitingEntry &) = delete;
+
+private:
+    std::shared_ptr<OverlayState> state_;
+    std::shared_ptr<CallBox> box_;
+};
+
+nb::object call_and_wait(nb::handle self, nb::handle fn) {
+    std::shared_ptr<OverlayState> state = state_of(self);
+    if (state->is_gui_thread(PyThread_get_thread_ident()))
+        raise_runtime_error(
+            "Overlay._call(fn, need_result=True) was made on the overlay's own GUI thread, which "
+            "would wait for itself; call fn directly there or post it without waiting");
+
+    auto box = std::make_shared<CallBox>();
+    nb::object wrapper = nb::cpp_function([box, fn = nb::borrow(fn)]() { run_waited(*box, fn); });
+    self.attr("_q").attr("put")(wrapper);
+    std::shared_ptr<Run> target = wake_target(self);
+
+    WaitingEntry entry(state, box);
+    bool alerted = false;
+    for (;;) {
+        CallBox::State now = without_gil([&] {
+            // Alerting with the GIL already given up lets the GUI thread take it at once.
+            if (!alerted && target) {
+                target->wakeup.alert();
+                alerted = true;
+            }
+            std::unique_lock<std::mutex> lock(box->mutex);
+            box->changed.wait_for(lock, wait_slice, [&] { return box->state == CallBox::State::done; });
+            return box->state;
+        });
+        if (now == CallBox::State::done)
+            break;
+        if (PyErr_CheckSignals() != 0) {
+            if (box->get() == CallBox::State::pending)
+                box->set(CallBox::State::cancelled);
+            throw nb::python_error();
+        }
+        // No GUI thread left to drain the queue: the call can never run. (A running call is
+        // on a live thread and will finish.)
+        if (now == CallBox::State::pending && !state->can_drain()) {
+            box->set(CallBox::State::cancelled);
+            raise_runtime_error("Overlay closed before the call ran");
+        }
+    }
+    if (box->exc.is_valid())
+        reraise(box->exc);
+    return box->value.is_valid() ? box->value : nb::none();
+}
+
+}  // namespace
+
+nb::object call(nb::handle self, nb::handle fn, nb::handle need_result) {
+    if (!truthy(self.attr("_running")))
+        raise_runtime_error(not_started_message);
+    if (!truthy(need_result)) {
+        self.attr("_q").attr("put")(fn);
+        wake(self);
+        return nb::none();
+    }
+    return call_and_wait(self, fn);
+}
+
+nb::tuple to_canvas(nb::handle self, nb::handle x, nb::handle y) {
+    nb::tuple screen = unpack(self.attr("_screen"), 4);
+    nb::object cx = nb::steal(PyNumber_Subtract(x.ptr(), screen[0].ptr()));
+    if (!cx.is_valid())
+        throw nb::python_error();
+    nb::object cy = nb::steal(PyNumber_Subtract(y.ptr(), screen[1].ptr()));
+    if (!cy.is_valid())
+        throw nb::python_error();
+    return nb::make_tuple(cx, cy);
+}
+
+nb::tuple rect_coords(nb::handle self, nb::handle x1, nb::handle y1, nb::handle x2, nb::handle y2) {
+    nb::tuple first = unpack(self.attr("_to_canvas")(x1, y1), 2);
+    nb::tuple second = unpack(self.attr("_to_canvas")(x2, y2), 2);
+    return nb::make_tuple(first[0], first[1], second[0], second[1]);
+}
+
+}  // namespace deskwand::overlay

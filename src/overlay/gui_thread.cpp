@@ -1,0 +1,339 @@
+// The overlay's window and GUI thread: start, close, click-through, the event loop and queue pump.
+#include <chrono>
+#include <memory>
+
+#include <nanobind/stl/string.h>
+
+#include "module/host.hpp"
+#include "overlay/overlay_parts.hpp"
+#include "overlay/overlay_runtime.hpp"
+#include "platform/calls.hpp"
+#include "platform/tk_surface.hpp"
+#include "platform/win_api.hpp"
+#include "platform/win_constants.hpp"
+
+namespace deskwand::overlay {
+
+namespace tk = platform::tk;
+
+namespace {
+
+// How long `start` lets a previous GUI thread finish its loop before running a new one.
+constexpr double previous_run_grace_seconds = 5.0;
+constexpr auto start_poll = std::chrono::milliseconds(10);
+
+void report(Run &run, nb::python_error &e) {
+    nb::object tb = e.traceback();
+    nb::handle tb_arg = tb.is_valid() ? nb::handle(tb) : nb::handle(Py_None);
+    if (run.root.is_valid())
+        tk::report_callback_exception(run.root, e.type(), e.value(), tb_arg);
+    else
+        nb::module_::import_("traceback").attr("print_exception")(e.type(), e.value(), tb_arg);
+    // Tk's report keeps the error as sys.last_value; through its frames it could keep Tk
+    // objects alive beyond this thread, to be freed on another one.
+    drop_frame_locals(tb_arg);
+    nb::module_ sys = nb::module_::import_("sys");
+    if (nb::getattr(sys, "last_value", nb::none()).is(e.value()))
+        for (const char *name : {"last_type", "last_value", "last_traceback"})
+            sys.attr(name) = nb::none();
+}
+
+// Runs everything queued so far, in FIFO order, including what the callables queue themselves.
+// A callable that fails is reported like a failing Tk callback and the draining goes on.
+// Returns how many callables ran.
+size_t run_queued(nb::handle self, Run &run) {
+    nb::object q = self.attr("_q");
+    nb::object get_nowait = q.attr("get_nowait");
+    // The deque behind queue.Queue answers "anything left?" without raising queue.Empty.
+    nb::object items = nb::getattr(q, "queue", nb::none());
+    nb::object empty = module_attr("queue").attr("Empty");
+    size_t ran = 0;
+    for (;;) {
+        if (!items.is_none() && PyObject_Length(items.ptr()) == 0) {
+            PyErr_Clear();
+            return ran;
+        }
+        nb::object item;
+        try {
+            item = get_nowait();
+        } catch (nb::python_error &e) {
+            if (e.matches(empty))
+                return ran;
+            throw;
+        }
+        ++ran;
+        try {
+            item();
+        } catch (nb::python_error &e) {
+            if (!e.matches(PyExc_Exception))
+                throw;
+            report(run, e);
+        }
+    }
+}
+
+// A drain that found work stays a moment for more (see tk::Wakeup), within a budget that
+// keeps Tk's own events, timers and redraws flowing.
+constexpr auto linger_limit = std::chrono::microseconds(300);
+constexpr auto drain_budget = std::chrono::milliseconds(4);
+
+void drain(nb::handle self, Run &run) {
+    run.wakeup.begin_drain();
+    auto deadline = std::chrono::steady_clock::now() + drain_budget;
+    while (run_queued(self, run) > 0 && std::chrono::steady_clock::now() < deadline)
+        if (!without_gil([&] { return run.wakeup.linger(linger_limit); }))
+            return;
+}
+
+// The Tcl commands of a run (each run has an interpreter of its own).
+constexpr const char *pump_command = "deskwand_overlay_pump";
+constexpr const char *drain_command = "deskwand_overlay_drain";
+
+bool is_current(OverlayState &state, const std::shared_ptr<Run> &run) { return state.current == run; }
+
+// The periodic pump: drain, then re-arm while the overlay runs. Once it stopped running, one
+// more drain takes what `close` queued just before clearing `_running`, so the shutdown it
+// queued never waits for a pump that will not come.
+void pump(nb::handle self, const std::shared_ptr<Run> &run) {
+    auto rearm = [&] {
+        std::shared_ptr<OverlayState> state = find_state(self);
+        if (!state || !is_current(*state, run) || !run->root.is_valid())
+            return;  // a newer run owns the overlay now
+        if (truthy(self.attr("_running")))
+            tk::after_command(run->root, self.attr("_queue_poll_ms"), pump_command);
+        else
+            drain(self, *run);
+    };
+    try {
+        drain(self, *run);
+    } catch (nb::python_error &) {
+        rearm();
+        throw;
+    }
+    rearm();
+}
+
+std::shared_ptr<Run> run_of_this_thread(OverlayState &state) {
+    nb::object me = module_attr("threading").attr("current_thread")();
+    for (auto &run : state.live)
+        if (run->thread.is_valid() && run->thread.is(me))
+            return run;
+    // Called directly rather than as the target of start's thread: this thread is the run.
+    auto run = std::make_shared<Run>(++state.generations);
+    run->thread = me;
+    state.current = run;
+    state.live.push_back(run);
+    return run;
+}
+
+long as_long(nb::handle value) { return nb::cast<long>(nb::int_(nb::borrow(value))); }
+
+void set_field(nb::handle self, const char *name, nb::handle value) {
+    try {
+        self.attr(name) = value;
+    } catch (nb::python_error &e) {
+        if (!e.matches(PyExc_Exception))
+            throw;
+        e.discard_as_unraisable(self);
+    }
+}
+
+// Steps 1 to 13: the window, its styles, the canvas, Escape, the wake-up and the first pump.
+void set_up(nb::object self, const std::shared_ptr<Run> &run, OverlayState &state, nb::object &root,
+            nb::object &canvas) {
+    nb::tuple screen = unpack(self.attr("_screen"), 4);
+    nb::handle x = screen[0], y = screen[1], w = screen[2], h = screen[3];
+
+    root = tk::make_root();
+    run->root = root;
+    tk::override_redirect(root);
+    tk::set_topmost(root, self.attr("topmost"));
+    tk::set_geometry(root, w, h, x, y);
+    tk::set_background(root, self.attr("bg"));
+    tk::set_transparent_colour(root, self.attr("tx"));
+    canvas = tk::make_canvas(root, w, h, self.attr("bg"));
+    nb::object escape = nb::cpp_function([self](nb::handle) { self.attr("close")(); }, nb::arg("event"));
+    tk::bind_escape(root, escape);
+
+    platform::WinApi &api = platform::api();
+    platform::Handle client = tk::client_window(root);
+    platform::Handle frame = tk::frame_window(root);
+    if (frame == client) {
+        // X11 without a window manager never reparents Tk's window, so there is no frame
+        // around it; the desktop gets a stand-in handle for the frame Windows would make.
+        frame = client + (platform::Handle(1) << 40);
+    }
+    long left = as_long(x), top = as_long(y);
+    api.adopt_toolkit_window(client, frame, platform::Rect{left, top, left + as_long(w), top + as_long(h)});
+    platform::Handle hwnd = api.GetParent(client);
+    long exstyle = api.GetWindowLongW(hwnd, platform::GWL_EXSTYLE);
+    exstyle |= platform::WS_EX_LAYERED;
+    if (truthy(self.attr("click_through")))
+        exstyle |= platform::WS_EX_TRANSPARENT;
+    api.SetWindowLongW(hwnd, platform::GWL_EXSTYLE, exstyle);
+
+    std::weak_ptr<Run> weak = run;
+    run->pump = nb::cpp_function([self, weak] {
+        if (auto r = weak.lock())
+            pump(self, r);
+    });
+    tk::create_command(root, pump_command, run->pump);
+    if (wakeups_enabled() && tk::Wakeup::available()) {
+        nb::object drain_now = nb::cpp_function([self, weak] {
+            if (auto r = weak.lock())
+                drain(self, *r);
+        });
+        tk::create_command(root, drain_command, drain_now);
+        run->wakeup.attach(root, drain_command);
+    }
+
+    if (is_current(state, run)) {
+        self.attr("_root") = root;
+        self.attr("_canvas") = canvas;  // releases `start`
+        self.attr("_hwnd") = nb::int_(hwnd);
+    }
+    run->set_phase(Run::Phase::ready);
+    tk::after_command(root, self.attr("_queue_poll_ms"), pump_command);
+}
+
+// After the loop: every Tk object is let go here, on the thread that made it, so that the
+// interpreter is never deleted from another thread (Tcl aborts the process then).
+void release_tk(nb::object &root, nb::object &canvas, Run &run) {
+    if (!root.is_valid())
+        return;
+    for (const char *command : {pump_command, drain_command}) {
+        try {
+            tk::delete_command(root, command);  // they hold the overlay and the run
+        } catch (nb::python_error &e) {
+            if (!e.matches(PyExc_Exception))
+                throw;
+        }
+    }
+    try {
+        tk::destroy(root);  // after a normal end the application is gone and this fails
+    } catch (nb::python_error &e) {
+        if (!e.matches(PyExc_Exception))
+            throw;
+    }
+    tk::forget_default_root(root);
+    nb::object watch = nb::module_::import_("weakref").attr("ref")(root);
+    run.root = nb::object();
+    run.pump = nb::object();
+    canvas = nb::object();
+    root = nb::object();
+    if (!watch().is_none())
+        nb::module_::import_("gc").attr("collect")();  // cycles through Tk callbacks
+}
+
+}  // namespace
+
+void tk_thread_main(nb::object self) {
+    std::shared_ptr<OverlayState> state = state_of(self);
+    std::shared_ptr<Run> run = run_of_this_thread(*state);
+    run->thread_ident = PyThread_get_thread_ident();
+
+    nb::object root, canvas, loop_error;
+    bool ready = false;
+    try {
+        set_up(self, run, *state, root, canvas);
+        ready = true;
+        tk::mainloop(root);
+    } catch (nb::python_error &e) {
+        drop_frame_locals(e.traceback());
+        (ready ? loop_error : run->start_error) = nb::borrow(e.value());
+    } catch (const std::exception &e) {
+        (ready ? loop_error : run->start_error) = nb::handle(PyExc_RuntimeError)(e.what());
+    }
+
+    run->wakeup.detach();
+    if (is_current(*state, run)) {
+        set_field(self, "_running", Py_False);
+        set_field(self, "_root", Py_None);
+        set_field(self, "_canvas", Py_None);
+        set_field(self, "_hwnd", Py_None);
+    }
+    release_tk(root, canvas, *run);
+    state->forget(run);
+    run->set_phase(Run::Phase::ended);
+    state->nudge_waiters();
+    if (loop_error.is_valid())
+        reraise(loop_error);  // ends the thread; the thread machinery reports it
+}
+
+nb::object start(nb::object self) {
+    if (truthy(self.attr("_running")))
+        return self;
+    std::shared_ptr<OverlayState> state = state_of(self);
+
+    // A previous GUI thread still finishing its loop gets to end first, so two loops never
+    // drain the same queue and its final reset cannot touch the new run's fields.
+    unsigned long me = PyThread_get_thread_ident();
+    for (auto previous : std::vector<std::shared_ptr<Run>>(state->live))
+        if (previous->thread_ident != me && previous->thread.is_valid())
+            previous->thread.attr("join")(previous_run_grace_seconds);
+
+    install_exit_guard();
+    self.attr("_running") = true;
+    auto run = std::make_shared<Run>(++state->generations);
+    state->current = run;
+    state->live.push_back(run);
+    nb::object thread = module_attr("threading").attr("Thread")(
+        nb::arg("target") = self.attr("_tk_thread_main"), nb::arg("name") = "OverlayTk", nb::arg("daemon") = true);
+    run->thread = thread;
+    self.attr("_thread") = thread;
+    try {
+        thread.attr("start")();
+    } catch (nb::python_error &) {
+        state->forget(run);
+        self.attr("_running") = false;
+        throw;
+    }
+
+    for (;;) {
+        Run::Phase phase = without_gil([&] { return run->wait_while(Run::Phase::starting, start_poll); });
+        if (phase == Run::Phase::ready)
+            break;
+        if (phase == Run::Phase::ended) {
+            if (run->start_error.is_valid()) {
+                nb::object error = std::move(run->start_error);
+                reraise(error);
+            }
+            break;
+        }
+        if (!truthy(self.attr("_running")))
+            break;  // closed while starting
+    }
+    return self;
+}
+
+void close(nb::object self) {
+    if (!truthy(self.attr("_running")))
+        return;
+    nb::object shutdown = nb::cpp_function([self] {
+        try {
+            tk::destroy(self.attr("_root"));
+        } catch (nb::python_error &e) {
+            if (!e.matches(PyExc_Exception))
+                throw;
+        }
+    });
+    self.attr("_call")(shutdown);
+    self.attr("_running") = false;
+}
+
+void set_click_through(nb::object self, nb::object enabled) {
+    nb::object step = nb::cpp_function([self, enabled] {
+        platform::WinApi &api = platform::api();
+        platform::Handle hwnd = platform::to_handle(self.attr("_hwnd"));
+        long exstyle = api.GetWindowLongW(hwnd, platform::GWL_EXSTYLE);
+        exstyle |= platform::WS_EX_LAYERED;
+        if (truthy(enabled))
+            exstyle |= platform::WS_EX_TRANSPARENT;
+        else
+            exstyle &= ~platform::WS_EX_TRANSPARENT;
+        api.SetWindowLongW(hwnd, platform::GWL_EXSTYLE, exstyle);
+    });
+    self.attr("_call")(step);
+}
+
+}  // namespace deskwand::overlay

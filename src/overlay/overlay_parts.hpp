@@ -1,0 +1,49 @@
+// The native bodies of Overlay's methods, shared between the overlay's source files.
+#pragma once
+
+#include <nanobind/nanobind.h>
+
+namespace deskwand::overlay {
+
+namespace nb = nanobind;
+
+// Python helpers used throughout the overlay.
+bool truthy(nb::handle value);
+[[noreturn]] void raise_runtime_error(const char *message);
+// Re-raises `exc` (an exception object) with its own traceback.
+[[noreturn]] void reraise(nb::handle exc);
+// Clears the locals of the frames in `tb`, so that a traceback handed to another thread (or
+// kept by Tk's report) holds no Tk objects past their GUI thread.
+void drop_frame_locals(nb::handle tb);
+
+inline constexpr const char *not_started_message = "Overlay not started. Call start() first.";
+
+// Marshalling (call.cpp).
+nb::object call(nb::handle self, nb::handle fn, nb::handle need_result);
+nb::tuple to_canvas(nb::handle self, nb::handle x, nb::handle y);
+nb::tuple rect_coords(nb::handle self, nb::handle x1, nb::handle y1, nb::handle x2, nb::handle y2);
+// Unpacks exactly `n` items, raising the host's ValueError otherwise.
+nb::tuple unpack(nb::handle iterable, size_t n);
+
+// Window and GUI thread (gui_thread.cpp).
+nb::object start(nb::object self);
+void close(nb::object self);
+void set_click_through(nb::object self, nb::object enabled);
+void tk_thread_main(nb::object self);
+
+// Shape creation (shape_creation.cpp): the add_* methods.
+nb::object add_rect(nb::object self, nb::object x1, nb::object y1, nb::object x2, nb::object y2,
+                    nb::object outline, nb::object width, nb::object fill);
+nb::object add_circle(nb::object self, nb::object cx, nb::object cy, nb::object r, nb::object outline,
+                      nb::object width, nb::object fill);
+nb::object add_point(nb::object self, nb::object x, nb::object y, nb::object r, nb::object fill,
+                     nb::object outline, nb::object width);
+
+// Python arithmetic on host numbers (any types that support it), raising the host's errors.
+nb::object py_add(nb::handle a, nb::handle b);
+nb::object py_sub(nb::handle a, nb::handle b);
+
+// Process exit (exit_guard.cpp): closes live overlays and joins their GUI threads at exit.
+void install_exit_guard();
+
+}  // namespace deskwand::overlay

@@ -1,0 +1,118 @@
+// The side table that ties each Overlay object to its native runs, and the wake-up path.
+#include "overlay/overlay_runtime.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
+#include <utility>
+
+#include "module/host.hpp"
+
+namespace deskwand::overlay {
+
+namespace {
+
+// Keyed by the overlay's address; the entry goes when the object dies (a weak reference with
+// a callback). Kept off the object so that its attributes stay exactly the documented ones.
+class Registry {
+public:
+    struct Entry {
+        std::shared_ptr<OverlayState> state;
+        nb::object watcher;  // weakref.ref(overlay, callback)
+    };
+
+    ~Registry() {
+        // Static destruction runs after the interpreter has finalised: Python objects still
+        // held here can no longer be released, only let go.
+        if (Py_IsInitialized())
+            return;
+        for (auto &[key, entry] : entries_) {
+            entry.watcher.release();
+            for (auto &run : entry.state->live) {
+                run->thread.release();
+                run->root.release();
+                run->pump.release();
+                run->start_error.release();
+            }
+            if (entry.state->current) {
+                entry.state->current->thread.release();
+                entry.state->current->root.release();
+                entry.state->current->pump.release();
+                entry.state->current->start_error.release();
+            }
+            for (auto &box : entry.state->waiting) {
+                box->value.release();
+                box->exc.release();
+            }
+        }
+    }
+
+    std::unordered_map<PyObject *, Entry> entries_;
+};
+
+Registry &registry() {
+    static Registry instance;
+    return instance;
+}
+
+}  // namespace
+
+bool OverlayState::is_gui_thread(unsigned long ident) const { return live_run_on(ident) != nullptr; }
+
+std::shared_ptr<Run> OverlayState::live_run_on(unsigned long ident) const {
+    for (const auto &run : live)
+        if (run->thread_ident == ident)
+            return run;
+    return nullptr;
+}
+
+void OverlayState::forget(const std::shared_ptr<Run> &run) {
+    live.erase(std::remove(live.begin(), live.end(), run), live.end());
+}
+
+void OverlayState::nudge_waiters() {
+    for (auto &box : waiting)
+        box->changed.notify_all();
+}
+
+std::shared_ptr<OverlayState> find_state(nb::handle overlay) {
+    auto &entries = registry().entries_;
+    auto it = entries.find(overlay.ptr());
+    return it == entries.end() ? nullptr : it->second.state;
+}
+
+std::shared_ptr<OverlayState> state_of(nb::handle overlay) {
+    if (auto found = find_state(overlay))
+        return found;
+    PyObject *key = overlay.ptr();
+    nb::object forget = nb::cpp_function([key](nb::handle) { registry().entries_.erase(key); });
+    nb::object watcher = nb::module_::import_("weakref").attr("ref")(overlay, forget);
+    auto state = std::make_shared<OverlayState>();
+    registry().entries_[key] = Registry::Entry{state, std::move(watcher)};
+    return state;
+}
+
+std::vector<nb::object> overlays_with_live_runs() {
+    std::vector<nb::object> found;
+    for (auto &[key, entry] : registry().entries_)
+        if (entry.state->can_drain())
+            found.push_back(nb::borrow(key));
+    return found;
+}
+
+std::shared_ptr<Run> wake_target(nb::handle overlay) {
+    auto state = find_state(overlay);
+    return state ? state->current : nullptr;
+}
+
+void wake(nb::handle overlay) {
+    if (auto run = wake_target(overlay))
+        run->wakeup.alert();
+}
+
+bool wakeups_enabled() {
+    const char *value = std::getenv("DESKWAND_OVERLAY_POLL_ONLY");
+    return value == nullptr || *value == '\0';
+}
+
+}  // namespace deskwand::overlay

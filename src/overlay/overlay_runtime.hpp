@@ -1,0 +1,122 @@
+// Native bookkeeping behind each Overlay object: its GUI-thread runs, wake-ups and waiting calls.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <nanobind/nanobind.h>
+
+#include "platform/tk_surface.hpp"
+
+namespace deskwand::overlay {
+
+namespace nb = nanobind;
+
+// One result-waiting call: the caller sleeps on it without the GIL; the GUI thread fills it.
+// Fields other than the mutex-guarded state are touched with the GIL held only.
+struct CallBox {
+    enum class State { pending, running, done, cancelled };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    State state = State::pending;
+    nb::object value;
+    nb::object exc;
+
+    State get() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return state;
+    }
+    void set(State s) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            state = s;
+        }
+        changed.notify_all();
+    }
+};
+
+// One start-to-end life of an overlay's GUI thread. Python-object fields are touched with the
+// GIL held; the phase is also waited on without it.
+struct Run {
+    enum class Phase { starting, ready, ended };
+
+    explicit Run(std::uint64_t gen) : generation(gen) {}
+
+    const std::uint64_t generation;
+    platform::tk::Wakeup wakeup;
+    unsigned long thread_ident = 0;  // PyThread ident of the GUI thread once it runs
+    nb::object thread;               // the threading.Thread
+    nb::object root;                 // this run's Tk root while its loop runs
+    nb::object pump;                 // the periodic queue pump, re-armed on the root's timer
+    nb::object start_error;          // why the window could not be set up
+
+    Phase phase() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return phase_;
+    }
+    void set_phase(Phase p) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            phase_ = p;
+        }
+        changed_.notify_all();
+    }
+    // Waits (the caller has released the GIL) until the phase leaves `from` or `slice` passes.
+    Phase wait_while(Phase from, std::chrono::milliseconds slice) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, slice, [&] { return phase_ != from; });
+        return phase_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Phase phase_ = Phase::starting;
+};
+
+// Everything native about one Overlay object; reached through the object's identity and
+// dropped when the object dies. Touched with the GIL held.
+struct OverlayState {
+    std::uint64_t generations = 0;
+    std::shared_ptr<Run> current;               // the run of the latest start
+    std::vector<std::shared_ptr<Run>> live;     // runs whose GUI thread has not finished
+    std::vector<std::shared_ptr<CallBox>> waiting;
+
+    bool can_drain() const { return !live.empty(); }
+    bool is_gui_thread(unsigned long ident) const;
+    std::shared_ptr<Run> live_run_on(unsigned long ident) const;
+    void forget(const std::shared_ptr<Run> &run);
+    // Wakes every waiting caller so that it re-checks whether its call can still run.
+    void nudge_waiters();
+};
+
+// The state of `overlay`, made on first use.
+std::shared_ptr<OverlayState> state_of(nb::handle overlay);
+// The state if one was made, else null.
+std::shared_ptr<OverlayState> find_state(nb::handle overlay);
+// Every overlay that has a GUI thread not yet finished.
+std::vector<nb::object> overlays_with_live_runs();
+
+// Asks the GUI thread of the overlay's latest run to drain the queue now.
+void wake(nb::handle overlay);
+// The run whose GUI thread `wake` would alert, or null.
+std::shared_ptr<Run> wake_target(nb::handle overlay);
+
+// Whether queued work should wake the GUI thread (a private switch for benchmarks: the
+// environment variable DESKWAND_OVERLAY_POLL_ONLY set to a non-empty value at start).
+bool wakeups_enabled();
+
+// Runs `fn` with the GIL released.
+template <typename Fn>
+auto without_gil(Fn &&fn) {
+    nb::gil_scoped_release release;
+    return fn();
+}
+
+}  // namespace deskwand::overlay

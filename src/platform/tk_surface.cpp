@@ -1,0 +1,308 @@
+// Tk operations through tkinter, and the Tcl-event wake-up of the overlay's GUI thread.
+#include "platform/tk_surface.hpp"
+
+#include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+#include <nanobind/stl/string.h>
+
+#include "module/host.hpp"
+
+namespace deskwand::platform::tk {
+
+namespace {
+
+nb::object tkinter() { return module_attr("tk"); }
+
+nb::dict kwargs3(nb::handle outline, nb::handle width, nb::handle fill) {
+    nb::dict kw;
+    kw["outline"] = outline;
+    kw["width"] = width;
+    kw["fill"] = fill;
+    return kw;
+}
+
+}  // namespace
+
+nb::object make_root() {
+    nb::object root = tkinter().attr("Tk")();
+    forget_default_root(root);
+    return root;
+}
+
+void forget_default_root(nb::handle root) {
+    nb::object module = tkinter();
+    if (nb::hasattr(module, "_default_root") && module.attr("_default_root").is(root))
+        module.attr("_default_root") = nb::none();
+}
+
+std::string windowing_system(nb::handle root) {
+    return nb::cast<std::string>(nb::str(root.attr("tk").attr("call")("tk", "windowingsystem")));
+}
+
+void override_redirect(nb::handle root) { root.attr("overrideredirect")(true); }
+
+void set_topmost(nb::handle root, nb::handle value) { root.attr("attributes")("-topmost", value); }
+
+void set_transparent_colour(nb::handle root, nb::handle colour) {
+    if (windowing_system(root) != "win32")
+        return;  // only Tk on Windows has "-transparentcolor"
+    root.attr("attributes")("-transparentcolor", colour);
+}
+
+void set_geometry(nb::handle root, nb::handle w, nb::handle h, nb::handle x, nb::handle y) {
+    nb::object text = nb::str(w) + nb::str("x") + nb::str(h) + nb::str("+") + nb::str(x) + nb::str("+") + nb::str(y);
+    root.attr("geometry")(text);
+}
+
+void set_background(nb::handle root, nb::handle colour) { root.attr("config")(nb::arg("bg") = colour); }
+
+nb::object make_canvas(nb::handle root, nb::handle w, nb::handle h, nb::handle bg) {
+    nb::object canvas = tkinter().attr("Canvas")(root, nb::arg("width") = w, nb::arg("height") = h,
+                                                  nb::arg("highlightthickness") = 0, nb::arg("bg") = bg);
+    canvas.attr("pack")(nb::arg("fill") = "both", nb::arg("expand") = true);
+    return canvas;
+}
+
+void bind_escape(nb::handle root, nb::handle handler) { root.attr("bind")("<Escape>", handler); }
+
+nb::object after(nb::handle root, nb::handle ms, nb::handle fn) { return root.attr("after")(ms, fn); }
+
+void create_command(nb::handle root, const char *name, nb::handle fn) {
+    root.attr("tk").attr("createcommand")(name, fn);
+}
+
+void delete_command(nb::handle root, const char *name) { root.attr("tk").attr("deletecommand")(name); }
+
+void after_command(nb::handle root, nb::handle ms, const char *name) { root.attr("tk").attr("call")("after", ms, name); }
+
+void after_cancel(nb::handle root, nb::handle job) { root.attr("after_cancel")(job); }
+
+void mainloop(nb::handle root) { root.attr("mainloop")(); }
+
+void destroy(nb::handle root) { root.attr("destroy")(); }
+
+Handle client_window(nb::handle root) { return nb::cast<Handle>(root.attr("winfo_id")()); }
+
+Handle frame_window(nb::handle root) {
+    // wm frame answers a hexadecimal window id ("0x2a00007"), on Windows and X11 alike.
+    nb::object text = root.attr("wm_frame")();
+    return nb::cast<Handle>(nb::module_::import_("builtins").attr("int")(nb::str(text), 16));
+}
+
+nb::object create_rectangle(nb::handle canvas, nb::handle x1, nb::handle y1, nb::handle x2, nb::handle y2,
+                            nb::handle outline, nb::handle width, nb::handle fill) {
+    return canvas.attr("create_rectangle")(x1, y1, x2, y2, **kwargs3(outline, width, fill));
+}
+
+nb::object create_oval(nb::handle canvas, nb::handle x1, nb::handle y1, nb::handle x2, nb::handle y2,
+                       nb::handle outline, nb::handle width, nb::handle fill) {
+    return canvas.attr("create_oval")(x1, y1, x2, y2, **kwargs3(outline, width, fill));
+}
+
+void set_coords(nb::handle canvas, nb::handle item, nb::handle coords) {
+    canvas.attr("coords")(item, *coords);
+}
+
+void itemconfig(nb::handle canvas, nb::handle item, nb::handle options) {
+    canvas.attr("itemconfig")(item, **options);
+}
+
+void set_state(nb::handle canvas, nb::handle item, const char *state) {
+    canvas.attr("itemconfigure")(item, nb::arg("state") = state);
+}
+
+nb::object item_state(nb::handle canvas, nb::handle item) { return canvas.attr("itemcget")(item, "state"); }
+
+void delete_item(nb::handle canvas, nb::handle item) { canvas.attr("delete")(item); }
+
+nb::handle tcl_error() {
+    // The class lives as long as tkinter is imported, which is as long as the module.
+    return tkinter().attr("TclError");
+}
+
+void report_callback_exception(nb::handle root, nb::handle type, nb::handle value, nb::handle tb) {
+    root.attr("report_callback_exception")(type, value, tb);
+}
+
+// ---------------------------------------------------------------- wake-up through Tcl events
+
+namespace {
+
+// The few Tcl 8.6 declarations needed, written out so that tcl.h is not required.
+struct TclEvent;
+using TclEventProc = int (*)(TclEvent *, int);
+struct TclEvent {
+    TclEventProc proc;
+    TclEvent *next;
+};
+struct WakeEvent {
+    TclEvent header;
+    Wakeup *target;
+};
+
+int wake_proc(TclEvent *event, int) { return Wakeup::service(event); }
+
+constexpr int tcl_queue_tail = 0;
+constexpr int tcl_eval_global = 0x20000;
+
+struct TclFunctions {
+    void (*thread_queue_event)(void *, TclEvent *, int) = nullptr;
+    void (*thread_alert)(void *) = nullptr;
+    void *(*get_current_thread)() = nullptr;
+    char *(*alloc)(unsigned int) = nullptr;
+    int (*eval_ex)(void *, const char *, int, int) = nullptr;
+    void (*get_version)(int *, int *, int *, int *) = nullptr;
+    bool ok = false;
+};
+
+#if defined(_WIN32)
+void *find_symbol(const char *name) {
+    for (const char *dll : {"tcl86t.dll", "tcl86.dll"}) {
+        HMODULE module = GetModuleHandleA(dll);
+        if (module != nullptr)
+            if (FARPROC f = GetProcAddress(module, name))
+                return reinterpret_cast<void *>(f);
+    }
+    return nullptr;
+}
+#else
+void *find_symbol(const char *name) {
+    // The Tcl library tkinter is linked against; _tkinter's own handle searches its
+    // dependencies, the global scope covers a Tcl linked into the executable.
+    static void *tkinter_lib = [] {
+        void *lib = nullptr;
+        try {
+            nb::gil_scoped_acquire gil;
+            std::string path = nb::cast<std::string>(nb::module_::import_("_tkinter").attr("__file__"));
+            lib = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        } catch (...) {
+            lib = nullptr;
+        }
+        return lib;
+    }();
+    if (tkinter_lib != nullptr)
+        if (void *f = dlsym(tkinter_lib, name))
+            return f;
+    return dlsym(RTLD_DEFAULT, name);
+}
+#endif
+
+template <typename Fn>
+void resolve(Fn &slot, const char *name) {
+    slot = reinterpret_cast<Fn>(find_symbol(name));
+}
+
+const TclFunctions &tcl() {
+    static const TclFunctions functions = [] {
+        TclFunctions f;
+        resolve(f.thread_queue_event, "Tcl_ThreadQueueEvent");
+        resolve(f.thread_alert, "Tcl_ThreadAlert");
+        resolve(f.get_current_thread, "Tcl_GetCurrentThread");
+        resolve(f.alloc, "Tcl_Alloc");
+        resolve(f.eval_ex, "Tcl_EvalEx");
+        resolve(f.get_version, "Tcl_GetVersion");
+        f.ok = f.thread_queue_event && f.thread_alert && f.get_current_thread && f.alloc && f.eval_ex && f.get_version;
+        if (f.ok) {
+            // The declarations above are those of Tcl 8.6; Tcl 9 changed sizes and allocators.
+            int major = 0, minor = 0, patch = 0, type = 0;
+            f.get_version(&major, &minor, &patch, &type);
+            f.ok = major == 8 && minor >= 6;
+        }
+        return f;
+    }();
+    return functions;
+}
+
+}  // namespace
+
+bool Wakeup::available() { return tcl().ok; }
+
+bool Wakeup::attach(nb::handle root, const std::string &command) {
+    if (!available())
+        return false;
+    void *interp = reinterpret_cast<void *>(nb::cast<std::uintptr_t>(root.attr("tk").attr("interpaddr")()));
+    std::lock_guard<std::mutex> lock(mutex_);
+    thread_ = tcl().get_current_thread();
+    interp_ = interp;
+    command_ = command;
+    attached_ = true;
+    return true;
+}
+
+void Wakeup::detach() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    attached_ = false;
+    interp_ = nullptr;
+}
+
+bool Wakeup::attached() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return attached_;
+}
+
+void Wakeup::alert() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!attached_)
+        return;
+    if (lingering_) {
+        work_ = true;
+        handed_over_.notify_one();
+        return;
+    }
+    if (pending_)
+        return;  // the drain that the queued event starts takes this work too
+    pending_ = true;
+    const TclFunctions &f = tcl();
+    // Tcl owns the event from here and frees it with its own allocator after servicing.
+    auto *event = reinterpret_cast<WakeEvent *>(f.alloc(sizeof(WakeEvent)));
+    event->header.proc = &wake_proc;
+    event->header.next = nullptr;
+    event->target = this;
+    f.thread_queue_event(thread_, &event->header, tcl_queue_tail);
+    f.thread_alert(thread_);
+}
+
+void Wakeup::begin_drain() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_ = false;
+}
+
+bool Wakeup::linger(std::chrono::microseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!attached_)
+        return false;
+    lingering_ = true;
+    work_ = false;
+    handed_over_.wait_for(lock, limit, [&] { return work_; });
+    lingering_ = false;
+    bool got = work_;
+    work_ = false;
+    return got;
+}
+
+// Runs on the GUI thread inside Tcl's event dispatch (so inside tkinter's mainloop, which
+// gives up the GIL around it). Evaluating the registered command goes through tkinter, which
+// takes the GIL and reports a failing callback like any other Tk callback.
+int Wakeup::service(void *event) {
+    Wakeup *self = reinterpret_cast<WakeEvent *>(event)->target;
+    void *interp = nullptr;
+    std::string command;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        self->pending_ = false;
+        if (!self->attached_)
+            return 1;
+        interp = self->interp_;
+        command = self->command_;
+    }
+    tcl().eval_ex(interp, command.c_str(), -1, tcl_eval_global);
+    return 1;
+}
+
+}  // namespace deskwand::platform::tk
