@@ -1,0 +1,238 @@
+"""Every benchmark figure of the project beside its baseline measured in the same run, as one table.
+
+Each figure is measured in a fresh interpreter (the overlay ones on an X display; Xvfb is
+started when DISPLAY is unset) so that no benchmark's patched globals or threads affect
+another. Rows: overlay result-waiting call against the poll-only pump, add_rect per second
+against the poll-only pump, capture + crop against bare Pillow frombuffer + crop of the same
+bytes, key-name extraction against re.findall, a platform call against an empty Python call,
+import time against importing the dependencies. Ratios are deskwand / baseline.
+
+Run: PYTHONPATH=build/dev-<name> python bench/run_all.py [--quick] [--markdown]
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+BENCH = Path(__file__).resolve().parent
+sys.path.insert(0, str(BENCH))
+
+
+# ---- measurements, each run by `run_all.py --section NAME` in its own process ----
+
+def section_overlay(quick):
+    """Median result-waiting call and add_rect rate of one started overlay (poll-only when the
+    parent set DESKWAND_OVERLAY_POLL_ONLY, which switches the GUI-thread wake-up off)."""
+    import deskwand
+    poll_only = bool(os.environ.get("DESKWAND_OVERLAY_POLL_ONLY"))
+    calls = 150 if poll_only else (1000 if quick else 5000)
+    rects = 150 if poll_only else (2000 if quick else 20000)
+    ov = deskwand.Overlay()
+    ov.start()
+    try:
+        def noop():
+            return None
+        for _ in range(20):
+            ov._call(noop, need_result=True)
+        samples = []
+        for _ in range(calls):
+            start = time.perf_counter()
+            ov._call(noop, need_result=True)
+            samples.append(time.perf_counter() - start)
+        start = time.perf_counter()
+        for i in range(rects):
+            ov.add_rect(10 + i % 500, 10, 60 + i % 500, 40)
+        rate = rects / (time.perf_counter() - start)
+    finally:
+        ov.close()
+        if ov._thread is not None:
+            ov._thread.join(10)
+    return {"call_median": statistics.median(samples), "add_rect_rate": rate}
+
+
+def section_capture(quick):
+    import bench_capture as bc
+    from PIL import Image
+
+    import deskwand
+    from deskwand import simulated
+    simulated.reset()
+    hwnd = simulated.create_window(rect=(0, 0, bc.WIDTH, bc.HEIGHT))
+    pixels = bytes((i * 7) & 0xFF for i in range(bc.WIDTH * bc.HEIGHT * 4))
+    simulated.set_pixels(hwnd, pixels)
+    window = deskwand.Win32(hwnd)
+
+    def baseline():
+        Image.frombuffer("RGB", (bc.WIDTH, bc.HEIGHT), pixels, "raw", "BGRX", 0, 1).crop(bc.CROP_SCREEN)
+
+    def capture():
+        window.capture(bc.CROP_SCREEN)
+
+    rounds = 20 if quick else 80
+    for fn in (baseline, capture):
+        for _ in range(5):
+            fn()
+    # Alternate the two so that a noisy neighbour hurts both alike.
+    ours, base = [], []
+    for _ in range(rounds):
+        ours.append(bc.timed(capture, 1)[1])
+        base.append(bc.timed(baseline, 1)[1])
+    return {"capture": statistics.median(ours), "frombuffer": statistics.median(base)}
+
+
+def section_key_names(quick):
+    import timeit
+    import types
+
+    import bench_key_names as bk
+
+    import deskwand
+    deskwand.CharacterCodes, deskwand.SpecialKeyNames, deskwand.GlobalKeyNames = {}, {}, []
+    deskwand.time = types.SimpleNamespace(sleep=lambda seconds: None)
+    win = deskwand.Win32(0)
+    text = bk.CASES["200 names"]
+    runs = 100 if quick else 400
+    ours = min(timeit.repeat(lambda: win.send_keys_shortcut(text), number=runs, repeat=5)) / runs
+    base = min(timeit.repeat(lambda: bk.PATTERN.findall(text), number=runs, repeat=5)) / runs
+    return {"ours": ours, "findall": base}
+
+
+def section_platform_call(quick):
+    import bench_platform_calls as bp
+
+    from deskwand import simulated, win32gui
+    simulated.reset()
+    hwnd = simulated.create_window()
+    calls = 5000 if quick else 20000
+
+    def empty():
+        pass
+    base = bp.per_call_ns(empty, calls)
+    ours = bp.per_call_ns(lambda: win32gui.ScreenToClient(hwnd, (50, 60)), calls)
+    return {"ours": ours * 1e-9, "empty": base * 1e-9}
+
+
+def section_import(quick):
+    import bench_import as bi
+    own, deps, _ = bi.measure(10 if quick else 40)
+    return {"own": own, "deps": deps}
+
+
+SECTIONS = {name[len("section_"):]: fn for name, fn in globals().items() if name.startswith("section_")}
+
+
+# ---- the parent: runs the sections and prints the table ----
+
+def start_xvfb():
+    xvfb = shutil.which("Xvfb")
+    if xvfb is None:
+        return None
+    for number in range(150, 200):
+        if os.path.exists(f"/tmp/.X{number}-lock"):
+            continue
+        proc = subprocess.Popen([xvfb, f":{number}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and proc.poll() is None:
+            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                os.environ["DISPLAY"] = f":{number}"
+                return proc
+            time.sleep(0.05)
+        proc.kill()
+        proc.wait()
+    return None
+
+
+def run_section(name, quick, extra_env=None):
+    env = dict(os.environ, **(extra_env or {}))
+    command = [sys.executable, __file__, "--section", name] + (["--quick"] if quick else [])
+    done = subprocess.run(command, capture_output=True, text=True, timeout=600, env=env)
+    if done.returncode != 0:
+        return {"error": (done.stderr.strip().splitlines() or ["exit code %d" % done.returncode])[-1]}
+    return json.loads(done.stdout.strip().splitlines()[-1])
+
+
+def ms(seconds):
+    return f"{seconds * 1e3:.3f} ms"
+
+
+def us(seconds):
+    return f"{seconds * 1e6:.2f} us"
+
+
+def rows(quick):
+    """(figure, deskwand value, baseline value, baseline name, ratio, target) per figure."""
+    table = []
+    if os.environ.get("DISPLAY"):
+        live = run_section("overlay", quick)
+        polled = run_section("overlay", quick, {"DESKWAND_OVERLAY_POLL_ONLY": "1"})
+        if "error" in live or "error" in polled:
+            reason = live.get("error") or polled.get("error")
+            table.append(("overlay result-waiting call (median)", "error", "", "", "", reason))
+        else:
+            table.append(("overlay result-waiting call (median)", ms(live["call_median"]),
+                          ms(polled["call_median"]), "poll-only pump",
+                          f"{live['call_median'] / polled['call_median']:.3f}", "<= 0.1 ms"))
+            table.append(("add_rect per second", f"{live['add_rect_rate']:,.0f}/s",
+                          f"{polled['add_rect_rate']:,.0f}/s", "poll-only pump",
+                          f"{live['add_rect_rate'] / polled['add_rect_rate']:.1f}", ">= 10,000/s"))
+    else:
+        table.append(("overlay figures", "skipped", "", "", "", "no X display and no Xvfb"))
+
+    cap = run_section("capture", quick)
+    if "error" not in cap:
+        table.append(("1920x1080 capture + crop (median)", ms(cap["capture"]), ms(cap["frombuffer"]),
+                      "Pillow frombuffer + crop", f"{cap['capture'] / cap['frombuffer']:.2f}", "<= 1.30"))
+    keys = run_section("key_names", quick)
+    if "error" not in keys:
+        table.append(("send_keys_shortcut, 200 names, none sent", us(keys["ours"]), us(keys["findall"]),
+                      "re.findall", f"{keys['ours'] / keys['findall']:.2f}", ""))
+    call = run_section("platform_call", quick)
+    if "error" not in call:
+        table.append(("win32gui.ScreenToClient (per call)", us(call["ours"]), us(call["empty"]),
+                      "empty Python call", f"{call['ours'] / call['empty']:.2f}", ""))
+    imp = run_section("import", quick)
+    if "error" not in imp:
+        table.append(("import deskwand (median)", ms(imp["own"]), ms(imp["deps"]), "import its dependencies",
+                      f"{imp['own'] / imp['deps']:.2f}", "<= 1.20"))
+    for name, result in (("capture", cap), ("key_names", keys), ("platform_call", call), ("import", imp)):
+        if "error" in result:
+            table.append((name, "error", "", "", "", result["error"]))
+    return table
+
+
+def render(table, markdown):
+    header = ("figure", "deskwand", "baseline", "baseline is", "ratio", "target")
+    if markdown:
+        lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+        lines += ["| " + " | ".join(row) + " |" for row in table]
+        return "\n".join(lines)
+    widths = [max(len(str(r[i])) for r in [header] + table) for i in range(len(header))]
+    return "\n".join("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip() for r in [header] + table)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--quick", action="store_true", help="fewer samples (a smoke run)")
+    parser.add_argument("--markdown", action="store_true", help="print the table as Markdown")
+    parser.add_argument("--section", choices=sorted(SECTIONS), help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if args.section:
+        print(json.dumps(SECTIONS[args.section](args.quick)))
+        return
+    xvfb = None if os.environ.get("DISPLAY") else start_xvfb()
+    try:
+        print(render(rows(args.quick), args.markdown))
+    finally:
+        if xvfb is not None:
+            xvfb.terminate()
+            xvfb.wait(10)
+
+
+if __name__ == "__main__":
+    main()
