@@ -51,23 +51,28 @@ namespace {
 
 constexpr auto wait_slice = std::chrono::milliseconds(20);
 
+constexpr auto wait_spin = std::chrono::microseconds(60);
+
 // Runs on the GUI thread: the caller's callable, its outcome stored for the waiting caller.
-void run_waited(CallBox &box, nb::handle fn) {
-    if (box.get() == CallBox::State::cancelled)
+void run_waited(const std::shared_ptr<CallBox> &box, nb::handle fn) {
+    int expected = CallBox::pending;
+    if (!box->state.compare_exchange_strong(expected, CallBox::running))
         return;  // the caller already gave up on it
-    box.set(CallBox::State::running);
     try {
-        box.value = fn();
+        box->value = fn();
     } catch (nb::python_error &e) {
         if (!e.matches(PyExc_Exception)) {
             // Not ours to keep (an interrupt, an exit): the caller gets None, the pump the error.
-            box.set(CallBox::State::done);
+            box->set(CallBox::done);
             throw;
         }
         drop_frame_locals(e.traceback());
-        box.exc = nb::borrow(e.value());
+        box->exc = nb::borrow(e.value());
     }
-    box.set(CallBox::State::done);
+    if (Completions *pending = active_completions())
+        pending->boxes.push_back(box);
+    else
+        box->set(CallBox::done);
 }
 
 // Keeps the box on the overlay's list of waiters for as long as the caller waits.
@@ -101,36 +106,31 @@ nb::object call_and_wait(nb::handle self, nb::handle fn) {
             "would wait for itself; call fn directly there or post it without waiting");
 
     auto box = std::make_shared<CallBox>();
-    nb::object wrapper = nb::cpp_function([box, fn = nb::borrow(fn)]() { run_waited(*box, fn); });
+    nb::object wrapper = nb::cpp_function([box, fn = nb::borrow(fn)]() { run_waited(box, fn); });
     self.attr("_q").attr("put")(wrapper);
     std::shared_ptr<Run> target = wake_target(self);
 
     WaitingEntry entry(state, box);
     bool alerted = false;
     for (;;) {
-        CallBox::State now = without_gil([&] {
+        int now = without_gil([&] {
             // Alerting with the GIL already given up lets the GUI thread take it at once.
             if (!alerted && target) {
                 target->wakeup.alert();
                 alerted = true;
             }
-            std::unique_lock<std::mutex> lock(box->mutex);
-            box->changed.wait_for(lock, wait_slice, [&] { return box->state == CallBox::State::done; });
-            return box->state;
+            return box->wait(wait_spin, wait_slice);
         });
-        if (now == CallBox::State::done)
+        if (now == CallBox::done)
             break;
         if (PyErr_CheckSignals() != 0) {
-            if (box->get() == CallBox::State::pending)
-                box->set(CallBox::State::cancelled);
+            box->cancel();
             throw nb::python_error();
         }
         // No GUI thread left to drain the queue: the call can never run. (A running call is
         // on a live thread and will finish.)
-        if (now == CallBox::State::pending && !state->can_drain()) {
-            box->set(CallBox::State::cancelled);
+        if (!state->can_drain() && box->cancel())
             raise_runtime_error("Overlay closed before the call ran");
-        }
     }
     if (box->exc.is_valid())
         reraise(box->exc);

@@ -77,12 +77,38 @@ size_t run_queued(nb::handle self, Run &run) {
 constexpr auto linger_limit = std::chrono::microseconds(300);
 constexpr auto drain_budget = std::chrono::milliseconds(4);
 
+// Collects the calls finished during one drain and announces them on every way out.
+class CompletionScope {
+public:
+    CompletionScope() : previous_(active_completions()) { active_completions() = &done_; }
+    ~CompletionScope() {
+        active_completions() = previous_;
+        done_.announce();
+    }
+    CompletionScope(const CompletionScope &) = delete;
+    CompletionScope &operator=(const CompletionScope &) = delete;
+
+    Completions &done() { return done_; }
+
+private:
+    Completions *previous_;
+    Completions done_;
+};
+
 void drain(nb::handle self, Run &run) {
     run.wakeup.begin_drain();
+    CompletionScope scope;
     auto deadline = std::chrono::steady_clock::now() + drain_budget;
-    while (run_queued(self, run) > 0 && std::chrono::steady_clock::now() < deadline)
-        if (!without_gil([&] { return run.wakeup.linger(linger_limit); }))
+    for (;;) {
+        size_t ran = run_queued(self, run);
+        bool more = without_gil([&] {
+            scope.done().announce();
+            return ran > 0 && std::chrono::steady_clock::now() < deadline && run.wakeup.linger(linger_limit);
+        });
+        scope.done().boxes.clear();
+        if (!more)
             return;
+    }
 }
 
 // The Tcl commands of a run (each run has an interpreter of its own).

@@ -57,6 +57,11 @@ Registry &registry() {
 
 }  // namespace
 
+Completions *&active_completions() {
+    thread_local Completions *active = nullptr;
+    return active;
+}
+
 bool OverlayState::is_gui_thread(unsigned long ident) const { return live_run_on(ident) != nullptr; }
 
 std::shared_ptr<Run> OverlayState::live_run_on(unsigned long ident) const {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <atomic>
 #include <vector>
 
 #include <nanobind/nanobind.h>
@@ -17,29 +19,65 @@ namespace deskwand::overlay {
 
 namespace nb = nanobind;
 
-// One result-waiting call: the caller sleeps on it without the GIL; the GUI thread fills it.
-// Fields other than the mutex-guarded state are touched with the GIL held only.
-struct CallBox {
-    enum class State { pending, running, done, cancelled };
+// Briefly busy-waits: waking a sleeping thread costs tens of microseconds (more in virtual
+// machines), while a hand-over between two running threads costs one cache line.
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
 
+// One result-waiting call: the caller waits on it without the GIL; the GUI thread fills it.
+// value and exc are touched with the GIL held only.
+struct CallBox {
+    enum State : int { pending, running, done, cancelled };
+
+    std::atomic<int> state{pending};
     std::mutex mutex;
     std::condition_variable changed;
-    State state = State::pending;
     nb::object value;
     nb::object exc;
 
-    State get() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return state;
-    }
-    void set(State s) {
+    int get() const { return state.load(std::memory_order_acquire); }
+    void set(int s) {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            state = s;
+            state.store(s, std::memory_order_release);
         }
         changed.notify_all();
     }
+    // pending -> cancelled, unless the GUI thread took the call already.
+    bool cancel() {
+        int expected = pending;
+        return state.compare_exchange_strong(expected, cancelled, std::memory_order_acq_rel);
+    }
+    // Without the GIL: spins for `spin`, then sleeps up to `slice`, until the call is done.
+    int wait(std::chrono::microseconds spin, std::chrono::milliseconds slice) {
+        auto until = std::chrono::steady_clock::now() + spin;
+        do {
+            if (get() == done)
+                return done;
+            cpu_relax();
+        } while (std::chrono::steady_clock::now() < until);
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, slice, [&] { return get() == done; });
+        return get();
+    }
 };
+
+// Calls finished during a drain are announced once the GUI thread has let go of the GIL, so
+// the woken caller can take the GIL at once instead of sleeping on it again.
+struct Completions {
+    std::vector<std::shared_ptr<CallBox>> boxes;
+    void announce() {
+        for (auto &box : boxes)
+            box->set(CallBox::done);
+    }
+};
+// The drain running on this thread, if any.
+Completions *&active_completions();
 
 // One start-to-end life of an overlay's GUI thread. Python-object fields are touched with the
 // GIL held; the phase is also waited on without it.

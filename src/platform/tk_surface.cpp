@@ -251,7 +251,7 @@ void Wakeup::alert() {
     if (!attached_)
         return;
     if (lingering_) {
-        work_ = true;
+        work_.store(true, std::memory_order_release);
         handed_over_.notify_one();
         return;
     }
@@ -274,16 +274,25 @@ void Wakeup::begin_drain() {
 }
 
 bool Wakeup::linger(std::chrono::microseconds limit) {
+    auto start = std::chrono::steady_clock::now();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!attached_)
+            return false;
+        lingering_ = true;
+        work_.store(false, std::memory_order_relaxed);
+    }
+    // Spin first: a producer that is about to post again hands over without a wake-up.
+    auto spin_until = start + limit / 4;
+    while (!work_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spin_until) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!attached_)
-        return false;
-    lingering_ = true;
-    work_ = false;
-    handed_over_.wait_for(lock, limit, [&] { return work_; });
+    handed_over_.wait_until(lock, start + limit, [&] { return work_.load(std::memory_order_acquire); });
     lingering_ = false;
-    bool got = work_;
-    work_ = false;
-    return got;
+    return work_.exchange(false, std::memory_order_acq_rel);
 }
 
 // Runs on the GUI thread inside Tcl's event dispatch (so inside tkinter's mainloop, which

@@ -1,6 +1,7 @@
 // The Tk toolkit surface: the tkinter operations the overlay uses, and a wake-up of the GUI thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -114,7 +115,7 @@ private:
     bool attached_ = false;
     bool pending_ = false;    // a Tcl event is queued and not yet serviced
     bool lingering_ = false;  // the GUI thread waits in linger()
-    bool work_ = false;       // an alert reached the lingering thread
+    std::atomic<bool> work_{false};  // an alert reached the lingering thread
     void *thread_ = nullptr;
     void *interp_ = nullptr;
     std::string command_;
