@@ -20,10 +20,9 @@ thread_local unsigned long thread_last_error = 0;
 void capture_last_error() { thread_last_error = ::GetLastError(); }
 
 // For calls whose failure value is also a valid result (0 from GetWindowLongW, GetParent,
-// SendMessageW, ShowWindow): only a last error set by the call itself marks a failure.
-void capture_if_set() {
-    if (DWORD code = ::GetLastError(); code != ERROR_SUCCESS) thread_last_error = code;
-}
+// SendMessageW, ShowWindow, GlobalUnlock): the caller clears the last error before the call,
+// so what is captured is exactly what GetLastError() reports afterwards, NO_ERROR included.
+void capture_cleared() { thread_last_error = ::GetLastError(); }
 
 template <class T>
 T as(Handle handle) {
@@ -53,7 +52,7 @@ public:
         // the call set a last error (a bad handle).
         ::SetLastError(ERROR_SUCCESS);
         BOOL was_visible = ::ShowWindow(as<HWND>(hwnd), cmd);
-        if (!was_visible) capture_if_set();
+        if (!was_visible) capture_cleared();
         return was_visible != FALSE;
     }
 
@@ -86,21 +85,21 @@ public:
     Handle GetParent(Handle hwnd) override {
         ::SetLastError(ERROR_SUCCESS);
         HWND parent = ::GetParent(as<HWND>(hwnd));
-        if (!parent) capture_if_set();
+        if (!parent) capture_cleared();
         return handle_of(parent);
     }
 
     long GetWindowLongW(Handle hwnd, int index) override {
         ::SetLastError(ERROR_SUCCESS);
         LONG value = ::GetWindowLongW(as<HWND>(hwnd), index);
-        if (value == 0) capture_if_set();
+        if (value == 0) capture_cleared();
         return value;
     }
 
     long SetWindowLongW(Handle hwnd, int index, long value) override {
         ::SetLastError(ERROR_SUCCESS);
         LONG previous = ::SetWindowLongW(as<HWND>(hwnd), index, static_cast<LONG>(value));
-        if (previous == 0) capture_if_set();
+        if (previous == 0) capture_cleared();
         return previous;
     }
 
@@ -134,7 +133,7 @@ public:
     LParam SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) override {
         ::SetLastError(ERROR_SUCCESS);
         LRESULT result = ::SendMessageW(as<HWND>(hwnd), msg, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
-        if (result == 0) capture_if_set();
+        if (result == 0) capture_cleared();
         return static_cast<LParam>(result);
     }
 
@@ -245,11 +244,10 @@ public:
     }
 
     bool GlobalUnlock(Handle memory) override {
-        // As on Windows: FALSE also means "now unlocked" (last error NO_ERROR); only a set
-        // last error is a failure.
+        // As on Windows: FALSE also means "now unlocked", with last error NO_ERROR.
         ::SetLastError(ERROR_SUCCESS);
         BOOL still_locked = ::GlobalUnlock(as<HGLOBAL>(memory));
-        if (!still_locked) capture_if_set();
+        if (!still_locked) capture_cleared();
         return still_locked != FALSE;
     }
 
