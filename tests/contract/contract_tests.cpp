@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness.hpp"
@@ -265,6 +266,23 @@ TEST_P(Contract, ButtonDownAndUpClickTheButton) {
     api().SendMessageW(windows.button, w::WM_LBUTTONDOWN, w::MK_LBUTTON, packed(5, 5));
     EXPECT_EQ(harness->button_clicks(windows), 0) << "a press alone must not click";
     api().SendMessageW(windows.button, w::WM_LBUTTONUP, 0, packed(5, 5));
+    EXPECT_EQ(harness->button_clicks(windows), 1);
+}
+
+TEST_P(Contract, InjectedClickLandsOnTheButtonUnderTheCursor) {
+    if (auto why = harness->differs(Limit::button_controls); !why.empty()) GTEST_SKIP() << why;
+    TestWindows windows = open();
+    ASSERT_TRUE(api().SetWindowPos(windows.top, w::HWND_TOPMOST, 0, 0, 0, 0, w::SWP_NOSIZE | w::SWP_NOMOVE));
+    Rect button;
+    ASSERT_TRUE(api().GetWindowRect(windows.button, button));
+    ASSERT_TRUE(api().SetCursorPos(static_cast<int>((button.left + button.right) / 2),
+                                   static_cast<int>((button.top + button.bottom) / 2)));
+    api().mouse_event(w::MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+    api().mouse_event(w::MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    // Injected input reaches the window's thread on its own schedule: wait, but not forever.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (harness->button_clicks(windows) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
     EXPECT_EQ(harness->button_clicks(windows), 1);
 }
 
