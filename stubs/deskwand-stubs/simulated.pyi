@@ -45,7 +45,7 @@ def events() -> list[tuple[float, str, tuple[Any, ...]]]:
     """Recorded calls in order as (timestamp, name, args) with timestamps on the clock of time.monotonic()."""
 def clear_events() -> None:
     """Forget the recorded calls."""
-def fail_next(name: str, *, error: int = 5, count: int = 1) -> None:
+def fail_next(name: str, error: int = 5, count: int = 1) -> None:
     """The next count calls of the named Windows function fail as on Windows: failure value and last error `error`; the Python-facing calls raise where the host's Windows modules raise."""
 def use() -> None:
     """Send the module's Windows calls to the simulated desktop."""
