@@ -181,7 +181,7 @@ public:
 
     bool GetBitmapInfo(Handle bitmap, BitmapInfo &info) override {
         BITMAP bm{};
-        if (::GetObjectW(as<HGDIOBJ>(bitmap), sizeof bm, &bm) != static_cast<int>(sizeof bm)) {
+        if (::GetObjectW(as<HGDIOBJ>(bitmap), static_cast<int>(sizeof bm), &bm) != static_cast<int>(sizeof bm)) {
             capture_last_error();
             return false;
         }
