@@ -11,10 +11,12 @@ from deskwand import simulated
 
 WINDOW = (300, 300, 364, 348)
 REPEATS = 40          # calls between the reference-count snapshots
-MEMORY_CALLS = 1500   # calls between the object-count and traced-memory snapshots
-# A per-call leak of the smallest object (an int, 28 bytes) costs 42 KB over MEMORY_CALLS;
+MEMORY_CALLS = 1000   # calls between an object-count and traced-memory snapshot pair
+WINDOWS = 3
+WARM_CALLS = 500
+# A per-call leak of the smallest object (an int, 28 bytes) costs 28 KB over MEMORY_CALLS;
 # allocator and cache noise stays far below this budget.
-MEMORY_BUDGET = 12_000
+MEMORY_BUDGET = 10_000
 OBJECT_BUDGET = 50
 
 
@@ -176,20 +178,27 @@ def test_references_and_memory_stay_flat(window, fn, expected_error):
         assert sys.getrefcount(result) == 2
     del result
 
-    simulated.clear_events()
-    gc.collect()
     tracemalloc.start()
     try:
-        objects_before = len(gc.get_objects())
-        memory_before = tracemalloc.get_traced_memory()[0]
-        for i in range(MEMORY_CALLS):
+        # Traced memory settles only after some hundred calls under tracing (free lists and
+        # caches fill once, some in bursts); a leak grows in every window, so the quietest
+        # window is the one judged.
+        for _ in range(WARM_CALLS):
             call(fn, window, a, expected_error)
-            if i % 300 == 0:
-                simulated.clear_events()   # the desktop's own record is not the module's memory
-        simulated.clear_events()
-        gc.collect()
-        objects_growth = len(gc.get_objects()) - objects_before
-        memory_growth = tracemalloc.get_traced_memory()[0] - memory_before
+        objects_growth, memory_growth = float("inf"), float("inf")
+        for _ in range(WINDOWS):
+            simulated.clear_events()   # the desktop's own record is not the module's memory
+            gc.collect()
+            objects_before = len(gc.get_objects())
+            memory_before = tracemalloc.get_traced_memory()[0]
+            for i in range(MEMORY_CALLS):
+                call(fn, window, a, expected_error)
+                if i % 300 == 0:
+                    simulated.clear_events()
+            simulated.clear_events()
+            gc.collect()
+            objects_growth = min(objects_growth, len(gc.get_objects()) - objects_before)
+            memory_growth = min(memory_growth, tracemalloc.get_traced_memory()[0] - memory_before)
     finally:
         tracemalloc.stop()
     assert objects_growth < OBJECT_BUDGET
