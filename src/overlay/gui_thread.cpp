@@ -65,7 +65,8 @@ size_t run_queued(nb::handle self, Run &run) {
         try {
             item();
         } catch (nb::python_error &e) {
-            if (!e.matches(PyExc_Exception))
+            // As Tk treats a failing callback: everything is reported, only an exit ends the loop.
+            if (e.matches(PyExc_SystemExit))
                 throw;
             report(run, e);
         }
@@ -249,6 +250,8 @@ void release_tk(nb::object &root, nb::object &canvas, Run &run) {
     root = nb::object();
     if (!watch().is_none())
         nb::module_::import_("gc").attr("collect")();  // cycles through Tk callbacks
+    if (watch().is_none())
+        tk::finish_thread();
 }
 
 }  // namespace

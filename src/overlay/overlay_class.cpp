@@ -53,31 +53,31 @@ void define_overlay(nb::module_ &m) {
                 "(self, *, topmost: bool = True, click_through: bool = True, transparent_color: str = 'white', "
                 "bg_color: Optional[str] = None, dpi_aware: bool = True, use_virtual_screen: bool = True, "
                 "queue_poll_ms: int = 10)",
-                nullptr, &init, nb::arg("self"), nb::kw_only(), nb::arg("topmost") = true,
-                nb::arg("click_through") = true, nb::arg("transparent_color") = "white",
-                nb::arg("bg_color") = nb::none(), nb::arg("dpi_aware") = true, nb::arg("use_virtual_screen") = true,
-                nb::arg("queue_poll_ms") = 10)
+                nullptr, &init, nb::arg("self"), nb::kw_only(), nb::arg("topmost").none() = true,
+                nb::arg("click_through").none() = true, nb::arg("transparent_color").none() = "white",
+                nb::arg("bg_color").none() = nb::none(), nb::arg("dpi_aware").none() = true, nb::arg("use_virtual_screen").none() = true,
+                nb::arg("queue_poll_ms").none() = 10)
         .method("start", "(self)", "非阻塞启动，返回 self。", &overlay::start, nb::arg("self"))
         .method("close", "(self)", "关闭覆盖层与 Tk 主循环。", &overlay::close, nb::arg("self"))
         .method("add_rect", "(self, x1, y1, x2, y2, *, outline='red', width=4, fill='')", nullptr, &overlay::add_rect,
-                nb::arg("self"), nb::arg("x1"), nb::arg("y1"), nb::arg("x2"), nb::arg("y2"), nb::kw_only(),
-                nb::arg("outline") = "red", nb::arg("width") = 4, nb::arg("fill") = "")
+                nb::arg("self"), nb::arg("x1").none(), nb::arg("y1").none(), nb::arg("x2").none(), nb::arg("y2").none(), nb::kw_only(),
+                nb::arg("outline").none() = "red", nb::arg("width").none() = 4, nb::arg("fill").none() = "")
         .method("add_circle", "(self, cx, cy, r, *, outline='lime', width=6, fill='')", nullptr,
-                &overlay::add_circle, nb::arg("self"), nb::arg("cx"), nb::arg("cy"), nb::arg("r"), nb::kw_only(),
-                nb::arg("outline") = "lime", nb::arg("width") = 6, nb::arg("fill") = "")
+                &overlay::add_circle, nb::arg("self"), nb::arg("cx").none(), nb::arg("cy").none(), nb::arg("r").none(), nb::kw_only(),
+                nb::arg("outline").none() = "lime", nb::arg("width").none() = 6, nb::arg("fill").none() = "")
         .method("add_point", "(self, x, y, r=4, *, fill='yellow', outline=None, width=1)", nullptr,
-                &overlay::add_point, nb::arg("self"), nb::arg("x"), nb::arg("y"), nb::arg("r") = 4, nb::kw_only(),
-                nb::arg("fill") = "yellow", nb::arg("outline") = nb::none(), nb::arg("width") = 1)
+                &overlay::add_point, nb::arg("self"), nb::arg("x").none(), nb::arg("y").none(), nb::arg("r").none() = 4, nb::kw_only(),
+                nb::arg("fill").none() = "yellow", nb::arg("outline").none() = nb::none(), nb::arg("width").none() = 1)
         .method("set_click_through", "(self, enabled: bool)", nullptr, &overlay::set_click_through, nb::arg("self"),
-                nb::arg("enabled"))
+                nb::arg("enabled").none())
         .method("_tk_thread_main", "(self)", nullptr, &overlay::tk_thread_main, nb::arg("self"))
         .method("_call", "(self, fn: Callable[[], Optional[object]], need_result: bool = False)",
                 "把 fn 投递到 Tk 线程执行。need_result=True 时同步等待返回值。", &overlay::call, nb::arg("self"),
-                nb::arg("fn"), nb::arg("need_result") = false)
+                nb::arg("fn").none(), nb::arg("need_result").none() = false)
         .method("_to_canvas", "(self, x: float, y: float) -> Tuple[float, float]", nullptr, &overlay::to_canvas,
-                nb::arg("self"), nb::arg("x"), nb::arg("y"))
+                nb::arg("self"), nb::arg("x").none(), nb::arg("y").none())
         .method("_rect_coords", "(self, x1, y1, x2, y2)", nullptr, &overlay::rect_coords, nb::arg("self"),
-                nb::arg("x1"), nb::arg("y1"), nb::arg("x2"), nb::arg("y2"));
+                nb::arg("x1").none(), nb::arg("y1").none(), nb::arg("x2").none(), nb::arg("y2").none());
     m.attr("Overlay") = overlay.build();
 }
 

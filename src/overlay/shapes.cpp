@@ -133,20 +133,20 @@ void round_resize(nb::object self, const char *x_field, const char *y_field, nb:
 void define_shapes(nb::module_ &m) {
     ClassBuilder base("_ShapeBase", "所有形状的公共控制接口。所有 GUI 调用都会被投递到 Tk 线程执行。");
     base.method("__init__", "(self, overlay: 'Overlay', item_id: int)", nullptr, &base_init, nb::arg("self"),
-                nb::arg("overlay"), nb::arg("item_id"))
-        .method("set_color", "(self, color: str)", nullptr, &set_color, nb::arg("self"), nb::arg("color"))
+                nb::arg("overlay").none(), nb::arg("item_id").none())
+        .method("set_color", "(self, color: str)", nullptr, &set_color, nb::arg("self"), nb::arg("color").none())
         .method("set_outline_color", "(self, color: str)", nullptr, &set_outline_color, nb::arg("self"),
-                nb::arg("color"))
-        .method("set_fill_color", "(self, color: str)", nullptr, &set_fill_color, nb::arg("self"), nb::arg("color"))
-        .method("set_width", "(self, width: int)", nullptr, &set_width, nb::arg("self"), nb::arg("width"))
+                nb::arg("color").none())
+        .method("set_fill_color", "(self, color: str)", nullptr, &set_fill_color, nb::arg("self"), nb::arg("color").none())
+        .method("set_width", "(self, width: int)", nullptr, &set_width, nb::arg("self"), nb::arg("width").none())
         .method("show", "(self)", nullptr, &show, nb::arg("self"))
         .method("hide", "(self)", nullptr, &hide, nb::arg("self"))
         .method("remove", "(self)", nullptr, &remove, nb::arg("self"))
         .method("start_blink", "(self, interval_ms: int = 500)", nullptr, &overlay::start_blink, nb::arg("self"),
-                nb::arg("interval_ms") = 500)
+                nb::arg("interval_ms").none() = 500)
         .method("flash", "(self, times: int = 3, interval_sec: float = 0.5, keep: bool = False, end_visible: bool = True)",
-                flash_doc, &overlay::flash, nb::arg("self"), nb::arg("times") = 3, nb::arg("interval_sec") = 0.5,
-                nb::arg("keep") = false, nb::arg("end_visible") = true)
+                flash_doc, &overlay::flash, nb::arg("self"), nb::arg("times").none() = 3, nb::arg("interval_sec").none() = 0.5,
+                nb::arg("keep").none() = false, nb::arg("end_visible").none() = true)
         .method("stop_blink", "(self)", nullptr, &stop_blink, nb::arg("self"))
         .method("move_to", "(self, *args, **kwargs)", nullptr, &not_implemented)
         .method("resize", "(self, *args, **kwargs)", nullptr, &not_implemented);
@@ -155,9 +155,9 @@ void define_shapes(nb::module_ &m) {
 
     ClassBuilder rect("Rect", "矩形（空心为主；需要填充可 set_fill_color）");
     rect.method("move_to", "(self, x1: float, y1: float, x2: float, y2: float)", nullptr, &rect_move_to,
-                nb::arg("self"), nb::arg("x1"), nb::arg("y1"), nb::arg("x2"), nb::arg("y2"))
+                nb::arg("self"), nb::arg("x1").none(), nb::arg("y1").none(), nb::arg("x2").none(), nb::arg("y2").none())
         .method("resize", "(self, x1: float, y1: float, x2: float, y2: float)", nullptr, &rect_resize,
-                nb::arg("self"), nb::arg("x1"), nb::arg("y1"), nb::arg("x2"), nb::arg("y2"));
+                nb::arg("self"), nb::arg("x1").none(), nb::arg("y1").none(), nb::arg("x2").none(), nb::arg("y2").none());
     m.attr("Rect") = rect.build(nb::make_tuple(shape_base));
 
     ClassBuilder circle("Circle", "圆（用椭圆接口；外接正方形）");
@@ -169,13 +169,13 @@ void define_shapes(nb::module_ &m) {
                     self.attr("_cy") = cy;
                     self.attr("_r") = r;
                 },
-                nb::arg("self"), nb::arg("overlay"), nb::arg("item_id"), nb::arg("cx"), nb::arg("cy"), nb::arg("r"))
+                nb::arg("self"), nb::arg("overlay").none(), nb::arg("item_id").none(), nb::arg("cx").none(), nb::arg("cy").none(), nb::arg("r").none())
         .method("move_to", "(self, cx: float, cy: float)", nullptr,
                 [](nb::object self, nb::object cx, nb::object cy) { round_move_to(self, "_cx", "_cy", cx, cy); },
-                nb::arg("self"), nb::arg("cx"), nb::arg("cy"))
+                nb::arg("self"), nb::arg("cx").none(), nb::arg("cy").none())
         .method("resize", "(self, r: float)", nullptr,
                 [](nb::object self, nb::object r) { round_resize(self, "_cx", "_cy", r); }, nb::arg("self"),
-                nb::arg("r"));
+                nb::arg("r").none());
     m.attr("Circle") = circle.build(nb::make_tuple(shape_base));
 
     ClassBuilder point("Point", "点（实心小圆），通过半径 r 控制大小。");
@@ -187,13 +187,13 @@ void define_shapes(nb::module_ &m) {
                     self.attr("_y") = y;
                     self.attr("_r") = r;
                 },
-                nb::arg("self"), nb::arg("overlay"), nb::arg("item_id"), nb::arg("x"), nb::arg("y"), nb::arg("r"))
+                nb::arg("self"), nb::arg("overlay").none(), nb::arg("item_id").none(), nb::arg("x").none(), nb::arg("y").none(), nb::arg("r").none())
         .method("move_to", "(self, x: float, y: float)", nullptr,
                 [](nb::object self, nb::object x, nb::object y) { round_move_to(self, "_x", "_y", x, y); },
-                nb::arg("self"), nb::arg("x"), nb::arg("y"))
+                nb::arg("self"), nb::arg("x").none(), nb::arg("y").none())
         .method("resize", "(self, r: float)", nullptr,
                 [](nb::object self, nb::object r) { round_resize(self, "_x", "_y", r); }, nb::arg("self"),
-                nb::arg("r"));
+                nb::arg("r").none());
     m.attr("Point") = point.build(nb::make_tuple(shape_base));
 }
 

@@ -158,6 +158,7 @@ struct TclFunctions {
     char *(*alloc)(unsigned int) = nullptr;
     int (*eval_ex)(void *, const char *, int, int) = nullptr;
     void (*get_version)(int *, int *, int *, int *) = nullptr;
+    void (*finalize_thread)() = nullptr;
     bool ok = false;
 };
 
@@ -207,6 +208,7 @@ const TclFunctions &tcl() {
         resolve(f.alloc, "Tcl_Alloc");
         resolve(f.eval_ex, "Tcl_EvalEx");
         resolve(f.get_version, "Tcl_GetVersion");
+        resolve(f.finalize_thread, "Tcl_FinalizeThread");
         f.ok = f.thread_queue_event && f.thread_alert && f.get_current_thread && f.alloc && f.eval_ex && f.get_version;
         if (f.ok) {
             // The declarations above are those of Tcl 8.6; Tcl 9 changed sizes and allocators.
@@ -222,6 +224,11 @@ const TclFunctions &tcl() {
 }  // namespace
 
 bool Wakeup::available() { return tcl().ok; }
+
+void finish_thread() {
+    if (tcl().ok && tcl().finalize_thread)
+        tcl().finalize_thread();
+}
 
 bool Wakeup::attach(nb::handle root, const std::string &command) {
     if (!available())

@@ -72,6 +72,11 @@ nb::handle tcl_error();
 // which prints "Exception in Tkinter callback" and the traceback on standard error.
 void report_callback_exception(nb::handle root, nb::handle type, nb::handle value, nb::handle tb);
 
+// Lets Tcl forget the calling thread once no interpreter of it is left. Tcl finds a thread's
+// event queue by thread id, and ids are reused: a queue left behind by an ended thread would
+// swallow events meant for a later thread with the same id.
+void finish_thread();
+
 // Wakes the GUI thread's event loop from any thread so that queued work runs at once instead
 // of at the next poll. The GUI thread attaches a Tcl command (registered with tkinter) that
 // the wake-up evaluates in its interpreter; producers then queue a Tcl event to that thread

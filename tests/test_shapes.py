@@ -1,0 +1,167 @@
+"""Shape creation and shape handles: canvas items, their options, moves, resizes and removal."""
+import pytest
+
+import deskwand
+from overlay_helpers import (finish, item_coords, item_option, make_overlay, on_gui, ov, settle,  # noqa: F401
+                             wait_until)
+
+
+def options(ov, item, *names):
+    return on_gui(ov, lambda: {n: ov._canvas.itemcget(item, n) for n in names})
+
+
+@pytest.mark.parametrize("make, kind, coords, opts", [
+    pytest.param(lambda ov: ov.add_rect(200, 150, 700, 450), "rectangle", [200, 150, 700, 450],
+                 {"outline": "red", "width": "4.0", "fill": ""}, id="rect"),
+    pytest.param(lambda ov: ov.add_circle(300, 200, 50), "oval", [250, 150, 350, 250],
+                 {"outline": "lime", "width": "6.0", "fill": ""}, id="circle"),
+    pytest.param(lambda ov: ov.add_circle(300, 200, 0), "oval", [300, 200, 300, 200],
+                 {"outline": "lime"}, id="circle-zero-radius"),
+    pytest.param(lambda ov: ov.add_point(10, 20), "oval", [6, 16, 14, 24],
+                 {"outline": "yellow", "width": "1.0", "fill": "yellow"}, id="point-defaults"),
+    pytest.param(lambda ov: ov.add_point(10, 20, fill="red", outline=""), "oval", [6, 16, 14, 24],
+                 {"outline": "red", "fill": "red"}, id="point-empty-outline-takes-fill"),
+    pytest.param(lambda ov: ov.add_point(10, 20, outline="cyan"), "oval", [6, 16, 14, 24],
+                 {"outline": "cyan", "fill": "yellow"}, id="point-own-outline"),
+    pytest.param(lambda ov: ov.add_point(10, 20, 2, fill="", outline=None), "oval", [8, 18, 12, 22],
+                 {"outline": "", "fill": ""}, id="point-hollow"),
+])
+def test_creation_draws_the_item(ov, make, kind, coords, opts):
+    shape = make(ov)
+    assert shape._ov is ov and type(shape._id) is int
+    assert on_gui(ov, lambda: ov._canvas.type(shape._id)) == kind
+    assert item_coords(ov, shape._id) == coords
+    assert options(ov, shape._id, *opts) == opts
+
+
+def test_rect_corners_are_passed_in_the_order_given(ov):
+    given = []
+    real = ov._canvas.create_rectangle
+    ov._canvas.create_rectangle = lambda *args, **kw: given.append((args, list(kw.items()))) or real(*args, **kw)
+    ov.add_rect(700, 450, 200, 150)
+    assert given == [((700, 450, 200, 150), [("outline", "red"), ("width", 4), ("fill", "")])]
+
+
+def test_creation_converts_to_canvas_coordinates_on_a_virtual_screen(make_overlay, desk):
+    desk.set_monitors([(0, 0, 800, 600), (-800, 0, 800, 600)])
+    ov = make_overlay()
+    rect = ov.add_rect(-700, 10, 100, 110)
+    circle = ov.add_circle(0, 100, 10)
+    assert item_coords(ov, rect._id) == [100, 10, 900, 110]
+    assert item_coords(ov, circle._id) == [790, 90, 810, 110]
+    assert (circle._cx, circle._cy, circle._r) == (0, 100, 10)
+
+
+@pytest.mark.parametrize("make, cls, fields", [
+    pytest.param(lambda ov: ov.add_rect(1, 2, 3, 4), "Rect", {}, id="rect"),
+    pytest.param(lambda ov: ov.add_circle(5, 6, 7), "Circle", {"_cx": 5, "_cy": 6, "_r": 7}, id="circle"),
+    pytest.param(lambda ov: ov.add_point(5.5, 6, 7), "Point", {"_x": 5.5, "_y": 6, "_r": 7}, id="point"),
+])
+def test_creation_returns_a_handle_with_its_fields(ov, make, cls, fields):
+    shape = make(ov)
+    assert type(shape) is getattr(deskwand, cls) and isinstance(shape, deskwand._ShapeBase)
+    base = {"_ov": ov, "_id": shape._id, "_blink_job": None, "_visible": True, "_blink_hidden": False}
+    assert vars(shape) == {**base, **fields} and list(vars(shape)) == list({**base, **fields})
+
+
+@pytest.mark.parametrize("make, error", [
+    pytest.param(lambda ov: ov.add_circle(1, 2), TypeError, id="circle-needs-r"),
+    pytest.param(lambda ov: ov.add_circle("x", 2, 3), TypeError, id="circle-arithmetic-on-gui-thread"),
+    pytest.param(lambda ov: ov.add_rect(1, 2, 3, 4, outline="no-such-colour"), deskwand.tk.TclError, id="bad-colour"),
+])
+def test_creation_errors_reach_the_caller(ov, make, error):
+    with pytest.raises(error):
+        make(ov)
+    assert ov.add_rect(0, 0, 1, 1) is not None
+
+
+def test_creation_on_a_closed_overlay_raises(ov):
+    ov.close()
+    for make in (lambda: ov.add_rect(0, 0, 1, 1), lambda: ov.add_circle(0, 0, 1), lambda: ov.add_point(0, 0)):
+        with pytest.raises(RuntimeError, match="Overlay not started"):
+            make()
+
+
+@pytest.mark.parametrize("operation, expected", [
+    pytest.param(lambda s: s.set_color("cyan"), {"outline": "cyan", "fill": "cyan", "width": "4.0"}, id="set_color"),
+    pytest.param(lambda s: s.set_outline_color("blue"), {"outline": "blue", "fill": "", "width": "4.0"},
+                 id="set_outline_color"),
+    pytest.param(lambda s: s.set_fill_color("green"), {"outline": "red", "fill": "green", "width": "4.0"},
+                 id="set_fill_color"),
+    pytest.param(lambda s: s.set_width(9), {"outline": "red", "fill": "", "width": "9.0"}, id="set_width"),
+])
+def test_recolouring(ov, operation, expected):
+    rect = ov.add_rect(10, 10, 50, 50)
+    assert operation(rect) is None
+    settle(ov)
+    assert options(ov, rect._id, "outline", "fill", "width") == expected
+
+
+def test_hide_show_and_visible_field(ov):
+    rect = ov.add_rect(10, 10, 50, 50)
+    rect.hide()
+    assert rect._visible is False
+    assert item_option(ov, rect._id, "state") == "hidden"
+    rect.show()
+    assert rect._visible is True
+    assert item_option(ov, rect._id, "state") == "normal"
+
+
+def test_remove_deletes_the_item_and_can_repeat(ov):
+    rect = ov.add_rect(10, 10, 50, 50)
+    rect.remove()
+    rect.remove()
+    assert on_gui(ov, lambda: ov._canvas.find_all()) == ()
+
+
+@pytest.mark.parametrize("make, move, resize, coords", [
+    pytest.param(lambda ov: ov.add_rect(0, 0, 1, 1), lambda s: s.move_to(10, 20, 30, 40), None,
+                 [10, 20, 30, 40], id="rect-move"),
+    pytest.param(lambda ov: ov.add_rect(0, 0, 1, 1), None, lambda s: s.resize(5, 6, 7, 8),
+                 [5, 6, 7, 8], id="rect-resize"),
+    pytest.param(lambda ov: ov.add_circle(100, 100, 10), lambda s: s.move_to(200, 300), lambda s: s.resize(50),
+                 [150, 250, 250, 350], id="circle-move-then-resize"),
+    pytest.param(lambda ov: ov.add_point(100, 100, 4), lambda s: s.move_to(20, 30), lambda s: s.resize(10),
+                 [10, 20, 30, 40], id="point-move-then-resize"),
+])
+def test_geometry_changes(ov, make, move, resize, coords):
+    shape = make(ov)
+    for step in (move, resize):
+        if step is not None:
+            assert step(shape) is None
+    settle(ov)
+    assert item_coords(ov, shape._id) == coords
+
+
+def test_resize_and_remove_go_through_attribute_lookup(ov):
+    calls = []
+
+    class LoggedRect(deskwand.Rect):
+        def move_to(self, *args):
+            calls.append(("move_to",) + args)
+
+        def stop_blink(self):
+            calls.append(("stop_blink",))
+
+    rect = LoggedRect(ov, ov.add_rect(0, 0, 1, 1)._id)
+    rect.resize(1, 2, 3, 4)
+    rect.remove()
+    assert calls == [("move_to", 1, 2, 3, 4), ("stop_blink",)]
+
+
+def test_round_shape_fields_change_on_the_callers_thread_even_when_closed(ov):
+    circle = ov.add_circle(10, 10, 5)
+    ov.close()
+    with pytest.raises(RuntimeError):
+        circle.resize(8)
+    with pytest.raises(RuntimeError):
+        circle.show()
+    assert (circle._r, circle._visible) == (8, True)
+
+
+def test_base_geometry_is_not_implemented(ov):
+    shape = deskwand._ShapeBase(ov, 1)
+    for call in (lambda: shape.move_to(1, 2), lambda: shape.resize(3), lambda: shape.move_to(a=1)):
+        with pytest.raises(NotImplementedError) as caught:
+            call()
+        assert caught.value.args == ()
