@@ -9,7 +9,7 @@ from __future__ import annotations
 
 import os
 import sys
-import threading
+import time
 
 from PIL import Image
 
@@ -161,6 +161,7 @@ def overlay() -> None:
     shape.show()
     rect.remove()
     ov.set_click_through(False)
+    time.sleep(0.5)  # let the flash end: closing the overlay stops its animations
     x, y = ov._to_canvas(10, 20)
     print(f"overlay running={ov._running} on {ov._screen}; canvas point ({x}, {y})")
     same = deskwand._OverlaySingleton.get() is ov
@@ -179,7 +180,6 @@ def main() -> int:
         overlay()
     else:
         print("no display: overlay part skipped")
-    print("threads still running:", [t.name for t in threading.enumerate()])
     return 0
 
 
