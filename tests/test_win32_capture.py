@@ -170,5 +170,7 @@ def test_frombuffer_called_as_documented(desk, window, monkeypatch):
     monkeypatch.setattr(deskwand, "Image", Spy)
     Win32(window).capture(RECT)
     (mode, size, data, decoder, raw_mode, stride, orientation), = seen
-    assert (mode, size, type(data), len(data), decoder, raw_mode, stride, orientation) == (
-        "RGB", (64, 48), bytes, 64 * 48 * 4, "raw", "BGRX", 0, 1)
+    # The bits arrive as a read-only bytes-like view of the bitmap, not a copy.
+    view = memoryview(data)
+    assert (mode, size, view.nbytes, view.readonly, decoder, raw_mode, stride, orientation) == (
+        "RGB", (64, 48), 64 * 48 * 4, True, "raw", "BGRX", 0, 1)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace deskwand::platform {
 
@@ -91,6 +92,23 @@ public:
     // Copies up to `size` bytes of the bitmap's bits (rows top to bottom, 4 bytes a pixel:
     // blue, green, red, unused); returns the bytes copied, 0 on failure.
     virtual long GetBitmapBits(Handle bitmap, long size, void *bits) = 0;
+    // The bitmap's bits as one shared, immutable buffer (what GetBitmapBits would copy out),
+    // or nullptr with last_error() set. Backends that keep bitmaps in their own memory hand
+    // theirs over without a copy; the default copies with GetBitmapBits.
+    virtual std::shared_ptr<const std::vector<std::uint8_t>> share_bitmap_bits(Handle bitmap) {
+        BitmapInfo info;
+        if (!GetBitmapInfo(bitmap, info))
+            return nullptr;
+        auto bits = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(info.width_bytes) *
+                                                                static_cast<std::size_t>(info.height));
+        if (bits->empty())
+            return bits;
+        long copied = GetBitmapBits(bitmap, static_cast<long>(bits->size()), bits->data());
+        if (copied == 0)
+            return nullptr;
+        bits->resize(static_cast<std::size_t>(copied));
+        return bits;
+    }
     virtual bool DeleteObject(Handle object) = 0;
     virtual bool DeleteDC(Handle dc) = 0;
 

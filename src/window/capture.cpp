@@ -1,6 +1,10 @@
 // capture of Win32: the window paints itself into an off-screen bitmap, which is cropped.
 #include <cstdint>
+#include <memory>
 #include <utility>
+#include <vector>
+
+#include <nanobind/ndarray.h>
 
 #include "module/host.hpp"
 #include "platform/calls.hpp"
@@ -115,6 +119,19 @@ unsigned print_flags(const nb::object &setting) {
     return static_cast<unsigned>(static_cast<std::uint32_t>(value));
 }
 
+// A read-only buffer over the bitmap's bits for Pillow to decode, so the pixels are not
+// copied once more into a bytes object first. The view keeps the bits alive.
+nb::object bits_view(std::shared_ptr<const std::vector<std::uint8_t>> bits) {
+    using Bits = std::shared_ptr<const std::vector<std::uint8_t>>;
+    const std::uint8_t *data = bits->data();
+    std::size_t size = bits->size();
+    auto holder = std::make_unique<Bits>(std::move(bits));
+    nb::capsule owner(holder.get(), [](void *p) noexcept { std::unique_ptr<Bits> release(static_cast<Bits *>(p)); });
+    holder.release();  // now owned by the capsule
+    nb::ndarray<nb::memview, const std::uint8_t, nb::ndim<1>, nb::c_contig> view(data, {size}, owner);
+    return nb::cast(view);
+}
+
 nb::object capture(nb::handle self, nb::handle bbox) {
     platform::Rect window = platform::get_window_rect(window_handle(self));
     int width = static_cast<int>(window.right - window.left);
@@ -131,27 +148,15 @@ nb::object capture(nb::handle self, nb::handle bbox) {
     platform::print_window(window_handle(self), memory_dc.get(), flags);
 
     platform::BitmapInfo info = platform::get_bitmap_info(bitmap.get());
-    long size = info.width_bytes * info.height;
-    // The bits go straight into the bytes object Pillow decodes: one copy, no staging buffer.
-    nb::object bits = nb::steal(PyBytes_FromStringAndSize(nullptr, size));
-    if (!bits.is_valid())
-        throw nb::python_error();
-    long copied;
+    std::shared_ptr<const std::vector<std::uint8_t>> bits;
     {
         nb::gil_scoped_release unlocked;
-        copied = size == 0 ? 0 : api().GetBitmapBits(bitmap.get(), size, PyBytes_AS_STRING(bits.ptr()));
+        bits = api().share_bitmap_bits(bitmap.get());
     }
-    if (size != 0 && copied == 0)
+    if (!bits)
         platform::raise_last_error("GetBitmapBits");
-    if (copied < size) {
-        PyObject *resized = bits.release().ptr();
-        if (_PyBytes_Resize(&resized, copied) != 0)
-            throw nb::python_error();
-        bits = nb::steal(resized);
-    }
-
     nb::object image = module_attr("Image").attr("frombuffer")(
-        "RGB", nb::make_tuple(info.width, info.height), bits, "raw", "BGRX", 0, 1);
+        "RGB", nb::make_tuple(info.width, info.height), bits_view(std::move(bits)), "raw", "BGRX", 0, 1);
 
     // Only the deletions report failure, as the host's DeleteObject and DeleteDC do; putting
     // the old object back and ReleaseDC answer with a value nobody examines.

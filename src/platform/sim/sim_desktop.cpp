@@ -85,7 +85,6 @@ void SimDesktop::reset_locked() {
     clipboard_thread_ = 0;
     dcs_.clear();
     bitmaps_.clear();
-    spare_bits_ = {};
     memory_.clear();
     failures_.clear();
     events_.clear();
@@ -170,7 +169,7 @@ void SimDesktop::set_pixels(Handle hwnd, Color color) {
     Lock lock(mutex_);
     Window &w = existing(hwnd);
     w.color = color;
-    w.pixels.clear();
+    w.pixels.reset();
     w.pixels_width = w.pixels_height = 0;
 }
 
@@ -183,7 +182,7 @@ void SimDesktop::set_pixels(Handle hwnd, const std::uint8_t *bgrx, std::size_t s
     if (size != expected)
         throw std::invalid_argument("expected " + std::to_string(expected) + " bytes (" + std::to_string(width) +
                                     " x " + std::to_string(height) + " BGRX pixels), got " + std::to_string(size));
-    w.pixels.assign(bgrx, bgrx + size);
+    w.pixels = std::make_shared<const std::vector<std::uint8_t>>(bgrx, bgrx + size);
     w.pixels_width = width;
     w.pixels_height = height;
 }
@@ -432,11 +431,7 @@ LParam SimDesktop::handle_message(Window &w, unsigned msg, WParam wparam, LParam
     }
 }
 
-void SimDesktop::free_bitmap(std::map<Handle, Bitmap>::iterator it) {
-    if (it->second.bits.capacity() > spare_bits_.capacity())
-        spare_bits_.swap(it->second.bits);
-    bitmaps_.erase(it);
-}
+void SimDesktop::free_bitmap(std::map<Handle, Bitmap>::iterator it) { bitmaps_.erase(it); }
 
 void SimDesktop::release_bitmap_from(DeviceContext &dc) {
     auto it = bitmaps_.find(dc.selected);
@@ -460,20 +455,31 @@ void SimDesktop::paint_window_into(const Window &w, Bitmap &bitmap, unsigned fla
         width = std::max(0L, width - 2 * w.client_offset.x);
         height = std::max(0L, height - w.client_offset.y - w.client_offset.x);
     }
+    // The whole stored picture into a bitmap of its size: share the buffer instead of copying,
+    // as a capture of the full window does every time.
+    if (origin_x == 0 && origin_y == 0 && w.pixels && w.pixels_width == bitmap.width &&
+        w.pixels_height == bitmap.height) {
+        bitmap.bits = w.pixels;
+        return;
+    }
+    auto bytes = static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height) * 4;
+    auto painted = bitmap.bits ? std::make_shared<std::vector<std::uint8_t>>(*bitmap.bits)
+                               : std::make_shared<std::vector<std::uint8_t>>(bytes, 0);
     long rows = std::min(height, bitmap.height);
     long cols = std::min(width, bitmap.width);
     const std::uint8_t fill[4] = {w.color.blue, w.color.green, w.color.red, 0};
     for (long y = 0; y < rows; ++y) {
-        std::uint8_t *out = &bitmap.bits[static_cast<std::size_t>(y * bitmap.width * 4)];
+        std::uint8_t *out = &(*painted)[static_cast<std::size_t>(y * bitmap.width * 4)];
         long sy = y + origin_y;
         // The part of the row the stored picture covers is copied whole; the rest is the colour.
         long covered = sy < w.pixels_height ? std::clamp(w.pixels_width - origin_x, 0L, cols) : 0;
         if (covered > 0)
-            std::memcpy(out, &w.pixels[static_cast<std::size_t>((sy * w.pixels_width + origin_x) * 4)],
+            std::memcpy(out, &(*w.pixels)[static_cast<std::size_t>((sy * w.pixels_width + origin_x) * 4)],
                         static_cast<std::size_t>(covered) * 4);
         for (long x = covered; x < cols; ++x)
             std::memcpy(out + x * 4, fill, 4);
     }
+    bitmap.bits = std::move(painted);
 }
 
 // ---------------------------------------------------------------- user32: screen and process
@@ -871,11 +877,7 @@ Handle SimDesktop::CreateCompatibleBitmap(Handle dc, int width, int height) {
     Bitmap &b = bitmaps_[bitmap];
     b.width = width;
     b.height = height;
-    // Captures make and free one screen-sized bitmap after another: reuse the last buffer
-    // rather than have fresh memory paged in each time.
-    if (spare_bits_.capacity() >= bytes)
-        b.bits.swap(spare_bits_);
-    b.bits.assign(bytes, 0);
+    // No buffer yet: a new bitmap reads as zeros until something paints it.
     return bitmap;
 }
 
@@ -949,9 +951,30 @@ long SimDesktop::GetBitmapBits(Handle bitmap, long size, void *bits) {
         fail(winerror::invalid_handle);
         return 0;
     }
-    std::size_t n = std::min(static_cast<std::size_t>(size), b->second.bits.size());
-    std::memcpy(bits, b->second.bits.data(), n);
+    const Bitmap &bm = b->second;
+    auto total = static_cast<std::size_t>(bm.width) * static_cast<std::size_t>(bm.height) * 4;
+    std::size_t n = std::min(static_cast<std::size_t>(size), total);
+    if (bm.bits)
+        std::memcpy(bits, bm.bits->data(), n);
+    else
+        std::memset(bits, 0, n);
     return static_cast<long>(n);
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> SimDesktop::share_bitmap_bits(Handle bitmap) {
+    Lock lock(mutex_);
+    if (injected("GetBitmapBits"))
+        return nullptr;
+    auto b = bitmaps_.find(bitmap);
+    if (b == bitmaps_.end()) {
+        fail(winerror::invalid_handle);
+        return nullptr;
+    }
+    Bitmap &bm = b->second;
+    if (!bm.bits)
+        bm.bits = std::make_shared<const std::vector<std::uint8_t>>(
+            static_cast<std::size_t>(bm.width) * static_cast<std::size_t>(bm.height) * 4, 0);
+    return bm.bits;
 }
 
 bool SimDesktop::DeleteObject(Handle object) {

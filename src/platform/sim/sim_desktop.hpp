@@ -133,6 +133,7 @@ public:
     bool PrintWindow(Handle hwnd, Handle dc, unsigned flags) override;
     bool GetBitmapInfo(Handle bitmap, BitmapInfo &info) override;
     long GetBitmapBits(Handle bitmap, long size, void *bits) override;
+    std::shared_ptr<const std::vector<std::uint8_t>> share_bitmap_bits(Handle bitmap) override;
     bool DeleteObject(Handle object) override;
     bool DeleteDC(Handle dc) override;
 
@@ -159,7 +160,9 @@ private:
         ShowState show = ShowState::normal;
         long exstyle = 0;  // without WS_EX_TOPMOST, which mirrors `topmost`
         Color color;
-        std::vector<std::uint8_t> pixels;  // BGRX, pixels_width x pixels_height; empty: all `color`
+        // BGRX, pixels_width x pixels_height; null: all `color`. Never changed in place: new
+        // content replaces the buffer, so bitmaps painted from it can keep sharing the old one.
+        std::shared_ptr<const std::vector<std::uint8_t>> pixels;
         long pixels_width = 0;
         long pixels_height = 0;
         std::u16string text;
@@ -175,7 +178,9 @@ private:
     struct Bitmap {
         long width = 0;
         long height = 0;
-        std::vector<std::uint8_t> bits;  // BGRX rows, top to bottom
+        // BGRX rows, top to bottom; null: all zero (a new bitmap). Replaced, never written in
+        // place once published, so a painted bitmap can share the window's own buffer.
+        std::shared_ptr<const std::vector<std::uint8_t>> bits;
         Handle selected_into = 0;
         bool delete_pending = false;     // DeleteObject while selected: freed when deselected
     };
@@ -224,7 +229,6 @@ private:
     std::size_t clipboard_thread_ = 0;  // hash of the opening thread's id
     std::map<Handle, DeviceContext> dcs_;
     std::map<Handle, Bitmap> bitmaps_;
-    std::vector<std::uint8_t> spare_bits_;  // the last freed bitmap's buffer, for the next one
     std::map<Handle, MemoryBlock> memory_;
     std::map<std::string, Injected> failures_;
     std::vector<Event> events_;
