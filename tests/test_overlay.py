@@ -104,8 +104,8 @@ def test_not_started_raises(desk, action):
 
 def test_escape_closes_the_overlay(ov):
     thread = ov._thread
-    on_gui(ov, lambda: ov._root.event_generate("<Escape>", when="now"))
-    assert ov._running is False
+    on_gui(ov, lambda: (ov._root.focus_force(), ov._root.update(), ov._root.event_generate("<Escape>", when="now")))
+    assert wait_until(lambda: ov._running is False)
     thread.join(10)
     assert not thread.is_alive() and ov._canvas is None
 

@@ -82,7 +82,14 @@ nb::object flash_tick(std::shared_ptr<FlashRun> f) {
                     throw;
             }
         } else {
-            shape.attr("remove")();
+            try {
+                shape.attr("remove")();
+            } catch (nb::python_error &e) {
+                // Closed from another thread since this tick began: the canvas and the shape
+                // go with the window, and nobody waits for this removal.
+                if (!e.matches(PyExc_RuntimeError) || overlay_running(shape))
+                    throw;
+            }
         }
     });
 }
@@ -129,6 +136,10 @@ void flash(nb::object self, nb::object times, nb::object interval_sec, nb::objec
         interval_ms = nb::int_(1);
 
     post(self, nb::cpp_function([self, times, interval_ms, keep, end_visible] {
+        // Closed after this step was posted: its first tick would end the flash anyway, and
+        // posting the stop step would only fail.
+        if (!overlay_running(self))
+            return;
         // Posts the stop step; it runs right after this one, before any timer can fire.
         self.attr("stop_blink")();
         PyObject *count = PyNumber_Long(times.ptr());

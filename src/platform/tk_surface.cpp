@@ -83,7 +83,9 @@ void after_command(nb::handle root, nb::handle ms, const char *name) { root.attr
 
 void after_cancel(nb::handle root, nb::handle job) { root.attr("after_cancel")(job); }
 
-void mainloop(nb::handle root) { root.attr("mainloop")(); }
+// The interpreter's own loop rather than root.mainloop(): a Python frame of that method would
+// sit under every callback and, through tracebacks that reach it, keep the root alive.
+void mainloop(nb::handle root) { root.attr("tk").attr("mainloop")(0); }
 
 void destroy(nb::handle root) { root.attr("destroy")(); }
 

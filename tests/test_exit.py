@@ -1,0 +1,80 @@
+"""Leaving the interpreter with overlays in every state ends cleanly: exit code 0, nothing on stderr."""
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import deskwand
+
+RUNS = 3  # each case several times: a Tk object freed on the wrong thread aborts only sometimes
+
+PRELUDE = """
+import time
+import deskwand
+"""
+
+CASES = {
+    "running": """
+        ov = deskwand.Overlay().start()
+        ov.add_rect(10, 10, 100, 100)
+    """,
+    "after-close": """
+        ov = deskwand.Overlay().start()
+        ov.add_point(50, 50)
+        ov.close()
+    """,
+    "after-close-joined": """
+        ov = deskwand.Overlay().start()
+        ov.close()
+        ov._thread.join(10)
+    """,
+    "after-escape": """
+        ov = deskwand.Overlay().start()
+        ov._call(lambda: (ov._root.focus_force(), ov._root.update(),
+                          ov._root.event_generate("<Escape>", when="now")), need_result=True)
+        ov._thread.join(10)
+    """,
+    "blinking-and-flashing": """
+        ov = deskwand.get_overlay()
+        ov.add_rect(10, 10, 100, 100).start_blink(5)
+        ov.add_circle(300, 300, 40).flash(times=1000, interval_sec=0.003)
+        ov.add_point(500, 500).flash()
+        time.sleep(0.05)
+    """,
+    "many-cycles": """
+        ov = deskwand.Overlay()
+        for i in range(15):
+            ov.start()
+            ov.add_rect(i, i, i + 50, i + 50).flash(interval_sec=0.001)
+            ov.close()
+        other = deskwand.Overlay().start()
+    """,
+    "failed-callable-reported": """
+        ov = deskwand.Overlay().start()
+        ov._call(lambda: 1 / 0)
+        try:
+            ov._call(lambda: ov._canvas.create_rectangle(0, 0, 1, 1, fill="no-such-colour"), need_result=True)
+        except deskwand.tk.TclError as error:
+            kept = error
+    """,
+}
+
+
+def run_case(body, display):
+    env = dict(os.environ, DISPLAY=display)
+    env["PYTHONPATH"] = os.pathsep.join([os.path.dirname(deskwand.__file__), env.get("PYTHONPATH", "")])
+    script = PRELUDE + textwrap.dedent(body)
+    return subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=env, timeout=60)
+
+
+@pytest.mark.parametrize("case", [pytest.param(name, id=name) for name in CASES])
+def test_exit_is_clean(display, case):
+    for _ in range(RUNS):
+        done = run_case(CASES[case], display)
+        stderr = done.stderr
+        if case == "failed-callable-reported":
+            assert stderr.startswith("Exception in Tkinter callback")
+            stderr = ""
+        assert (done.returncode, stderr) == (0, "")
