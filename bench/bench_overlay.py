@@ -1,0 +1,104 @@
+"""Overlay speed: _call round trip, add_rect throughput (1 and 8 threads, spread and overlapping),
+and the caller's cost of a non-waiting handle operation, each beside a poll-only pump measured
+in the same run (the GUI thread then serves the queue only on its queue_poll_ms timer).
+
+Run: DISPLAY=:N PYTHONPATH=build/dev-<name> python bench/bench_overlay.py
+"""
+import os
+import statistics
+import threading
+import time
+
+import deskwand
+
+POLL_ONLY = "DESKWAND_OVERLAY_POLL_ONLY"
+
+
+def started(poll_only):
+    if poll_only:
+        os.environ[POLL_ONLY] = "1"
+    else:
+        os.environ.pop(POLL_ONLY, None)
+    return deskwand.Overlay().start()
+
+
+def finished(ov):
+    ov.close()
+    ov._thread.join(30)
+
+
+def call_round_trip_us(ov, n):
+    times = []
+    for _ in range(n):
+        t = time.perf_counter()
+        ov._call(lambda: None, need_result=True)
+        times.append(time.perf_counter() - t)
+    return statistics.median(times) * 1e6
+
+
+def spot(i, spread):
+    if not spread:
+        return 100, 100, 400, 300
+    x, y = (i * 37) % 1880, (i * 53) % 1040
+    return x, y, x + 12, y + 12
+
+
+def add_rect_per_s(ov, n, threads, spread):
+    per = n // threads
+
+    def work(k):
+        for i in range(k * per, (k + 1) * per):
+            ov.add_rect(*spot(i, spread), width=1)
+
+    workers = [threading.Thread(target=work, args=(k,)) for k in range(threads)]
+    t = time.perf_counter()
+    for w in workers:
+        w.start()
+    for w in workers:
+        w.join()
+    ov._call(lambda: ov._root.update_idletasks(), need_result=True)  # include the redraw
+    return per * threads / (time.perf_counter() - t)
+
+
+def handle_op_us(ov, n):
+    shape = ov.add_rect(10, 10, 20, 20)
+    t = time.perf_counter()
+    for i in range(n):
+        shape.set_color("red" if i % 2 else "cyan")
+    cost = (time.perf_counter() - t) / n * 1e6
+    ov._call(lambda: None, need_result=True)
+    return cost
+
+
+def measure(poll_only):
+    scale = 0.02 if poll_only else 1.0  # the poll-only pump needs ~10 ms per waiting call
+    figures = {}
+    ov = started(poll_only)
+    figures["_call round trip, median (us)"] = call_round_trip_us(ov, max(50, int(3000 * scale)))
+    finished(ov)
+    for label, threads, spread in [("add_rect/s, spread, 1 thread", 1, True),
+                                   ("add_rect/s, overlapping, 1 thread", 1, False),
+                                   ("add_rect/s, spread, 8 threads", 8, True),
+                                   ("add_rect/s, overlapping, 8 threads", 8, False)]:
+        ov = started(poll_only)
+        figures[label] = add_rect_per_s(ov, max(160, int(8000 * scale)), threads, spread)
+        finished(ov)
+    ov = started(poll_only)
+    figures["non-waiting handle op (us each)"] = handle_op_us(ov, 20000)
+    finished(ov)
+    return figures
+
+
+def main():
+    woken = measure(poll_only=False)
+    polled = measure(poll_only=True)
+    os.environ.pop(POLL_ONLY, None)
+    print(f"{'figure':40} {'wake-up':>12} {'poll-only':>12} {'ratio':>8}")
+    for key in woken:
+        a, b = woken[key], polled[key]
+        ratio = (b / a) if "us" in key else (a / b)
+        print(f"{key:40} {a:12.1f} {b:12.1f} {ratio:7.1f}x")
+
+
+if __name__ == "__main__":
+    main()
