@@ -79,6 +79,7 @@ RETURN_TYPES: dict[str, str] = {
     "Overlay.add_point": "Point",
     "Overlay._call": "Optional[object]",
     "Overlay._rect_coords": "Tuple[float, float, float, float]",
+    "Win32._overlay": "Overlay",
     "Win32.capture": "Image.Image",
     "RollIntoView": "None",
     "CheckElementPosition": "dict[str, bool]",
@@ -97,9 +98,8 @@ RETURN_TYPES: dict[str, str] = {
     "win32ui.PyCBitmap.GetInfo": "dict[str, int]",
     "win32ui.PyCBitmap.GetBitmapBits": "bytes",
 }
-# Every other method without a declared result returns None (methods that return something
-# are listed above); module functions without one must be listed.
-METHODS_RETURN_NONE = True
+# Methods without a declared result and without an entry above return None; module functions
+# and properties must always be listed.
 
 # Types of class data and instance fields that their value cannot tell (None, containers of
 # objects, library objects): "Class.field" -> type.
@@ -216,7 +216,7 @@ def _def_lines(name: str, qual: str, params_src: str, declared_return: str | Non
     elif ret is not None and prefer_table:
         ret = _tighten(ret)
     if ret is None:
-        if is_method and METHODS_RETURN_NONE:
+        if is_method:
             ret = "None"
         else:
             missing.append("<return>")
@@ -311,7 +311,9 @@ def _class_lines(cls: type, module: types.ModuleType, mod_key: str, samples: dic
                               is_method=True)
         elif isinstance(value, property):
             getter = _described(value.fget)
-            ret = RETURN_TYPES.get(qual) or _property_type(qual)
+            ret = RETURN_TYPES.get(qual)
+            if ret is None:
+                raise StubError(f"{qual}: no stub type for the property; add it to RETURN_TYPES in scripts/gen_stubs.py")
             body += ["    @property", f"    def {key}(self) -> {ret}: ..."]
             if getter is not None and getter.__doc__:
                 body[-1] = body[-1][:-4]
@@ -339,12 +341,6 @@ def _inherited_doc(cls: type) -> str | None:
         if b.__doc__:
             return b.__doc__
     return None
-
-
-def _property_type(qual: str) -> str:
-    if qual == "Win32._overlay":
-        return "Overlay"
-    raise StubError(f"{qual}: no stub type for the property; add it to RETURN_TYPES in scripts/gen_stubs.py")
 
 
 # Helpers of the stubs themselves; imported without "as", so they are not re-exported.
