@@ -148,6 +148,7 @@ std::shared_ptr<Run> run_of_this_thread(OverlayState &state) {
     // Called directly rather than as the target of start's thread: this thread is the run.
     auto run = std::make_shared<Run>(++state.generations);
     run->thread = me;
+    run->own_thread = false;
     state.current = run;
     state.live.push_back(run);
     return run;
@@ -250,8 +251,8 @@ void release_tk(nb::object &root, nb::object &canvas, Run &run) {
     root = nb::object();
     if (!watch().is_none())
         nb::module_::import_("gc").attr("collect")();  // cycles through Tk callbacks
-    if (watch().is_none())
-        tk::finish_thread();
+    if (watch().is_none() && run.own_thread)
+        tk::finish_thread();  // only a thread that ends now; a caller's own thread keeps its Tcl
 }
 
 }  // namespace

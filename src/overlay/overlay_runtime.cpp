@@ -22,10 +22,8 @@ public:
     };
 
     ~Registry() {
-        // Static destruction runs after the interpreter has finalised: Python objects still
-        // held here can no longer be released, only let go.
-        if (Py_IsInitialized())
-            return;
+        // Static destruction runs after the interpreter has finalised (or without the GIL):
+        // Python objects still held here can no longer be released, only let go.
         for (auto &[key, entry] : entries_) {
             entry.watcher.release();
             for (auto &run : entry.state->live) {

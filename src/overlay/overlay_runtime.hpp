@@ -89,6 +89,7 @@ struct Run {
     const std::uint64_t generation;
     platform::tk::Wakeup wakeup;
     unsigned long thread_ident = 0;  // PyThread ident of the GUI thread once it runs
+    bool own_thread = true;          // the thread was made by start() and ends with the run
     nb::object thread;               // the threading.Thread
     nb::object root;                 // this run's Tk root while its loop runs
     nb::object pump;                 // the periodic queue pump, re-armed on the root's timer
