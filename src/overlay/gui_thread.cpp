@@ -33,9 +33,12 @@ void report(Run &run, nb::python_error &e) {
     // objects alive beyond this thread, to be freed on another one.
     drop_frame_locals(tb_arg);
     nb::module_ sys = nb::module_::import_("sys");
-    if (nb::getattr(sys, "last_value", nb::none()).is(e.value()))
-        for (const char *name : {"last_type", "last_value", "last_traceback"})
-            sys.attr(name) = nb::none();
+    bool ours = nb::getattr(sys, "last_value", nb::none()).is(e.value()) ||
+                nb::getattr(sys, "last_exc", nb::none()).is(e.value());
+    if (ours)
+        for (const char *name : {"last_type", "last_value", "last_traceback", "last_exc"})
+            if (nb::hasattr(sys, name))
+                sys.attr(name) = nb::none();
 }
 
 // Runs everything queued so far, in FIFO order, including what the callables queue themselves.
