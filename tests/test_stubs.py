@@ -28,6 +28,22 @@ def test_committed_stubs_match_the_built_module():
     assert diff == "", "stubs are stale; regenerate with scripts/gen_stubs.py:\n" + diff
 
 
+def test_installed_module_carries_the_stub_package():
+    import site
+    import sysconfig
+
+    import deskwand
+
+    home = Path(deskwand.__file__).resolve().parent
+    installed_dirs = {Path(p).resolve() for p in [*site.getsitepackages(), sysconfig.get_paths()["platlib"]]}
+    if home not in installed_dirs:
+        pytest.skip(f"deskwand is a development build ({home}); pip install puts the stubs beside it")
+    stubs = home / "deskwand-stubs"
+    assert stubs.is_dir(), f"pip install left no {stubs.name}/ beside {Path(deskwand.__file__).name}"
+    assert {p.name: p.read_text(encoding="utf-8") for p in stubs.glob("*.pyi")} == \
+        {p.name: p.read_text(encoding="utf-8") for p in COMMITTED.glob("*.pyi")}
+
+
 @pytest.mark.parametrize("params, declared, missing", [
     pytest.param("(x, y: int)", "int", "x", id="unannotated-parameter"),
     pytest.param("(x: int)", None, "<return>", id="no-result-type"),
