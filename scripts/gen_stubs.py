@@ -255,9 +255,10 @@ def _value_type(value: Any, key: str, module: types.ModuleType) -> str:
         if len(vtypes) == 1 and len(ktypes) <= 1:
             vt = vtypes.pop()
             return f"dict[{ktypes.pop()}, {vt}]" if ktypes else f"list[{vt}]"
-    cls = type(value)
-    if getattr(module, cls.__name__, None) is cls:
-        return cls.__name__
+    cls: type = type(value)
+    name: str = cls.__name__
+    if getattr(module, name, None) is cls:
+        return name
     raise StubError(f"{key}: cannot tell the stub type of {value!r}; add it to FIELD_TYPES in scripts/gen_stubs.py")
 
 
