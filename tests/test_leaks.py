@@ -1,6 +1,8 @@
 """No public call leaks: argument and result references, Python objects and traced memory stay flat."""
 import gc
+import os
 import sys
+import time
 import tracemalloc
 import types
 
@@ -18,6 +20,7 @@ WARM_CALLS = 500
 # allocator and cache noise stays far below this budget.
 MEMORY_BUDGET = 10_000
 OBJECT_BUDGET = 50
+OVERLAY_CALLS_PER_WINDOW = 250
 
 
 def fresh_int(n):
@@ -160,6 +163,38 @@ def referenced(a):
     return list(objects.values())
 
 
+def quietest_growth(step, settle=lambda: None, calls=None, warm=None):
+    """Growth of GC-tracked objects and traced memory over the quietest of WINDOWS windows.
+
+    Traced memory settles only after some hundred calls under tracing (free lists and caches
+    fill once, some in bursts); a leak grows in every window, so the quietest one is judged.
+    """
+    calls, warm = calls or MEMORY_CALLS, warm or WARM_CALLS
+    tracemalloc.start()
+    try:
+        for _ in range(warm):
+            step()
+        settle()
+        objects_growth, memory_growth = float("inf"), float("inf")
+        for _ in range(WINDOWS):
+            simulated.clear_events()   # the desktop's own record is not the module's memory
+            gc.collect()
+            objects_before = len(gc.get_objects())
+            memory_before = tracemalloc.get_traced_memory()[0]
+            for i in range(calls):
+                step()
+                if i % 300 == 0:
+                    simulated.clear_events()
+            settle()
+            simulated.clear_events()
+            gc.collect()
+            objects_growth = min(objects_growth, len(gc.get_objects()) - objects_before)
+            memory_growth = min(memory_growth, tracemalloc.get_traced_memory()[0] - memory_before)
+    finally:
+        tracemalloc.stop()
+    return objects_growth, memory_growth
+
+
 @pytest.mark.parametrize("fn, expected_error", CALLS)
 def test_references_and_memory_stay_flat(window, fn, expected_error):
     a = arguments()
@@ -178,29 +213,89 @@ def test_references_and_memory_stay_flat(window, fn, expected_error):
         assert sys.getrefcount(result) == 2
     del result
 
-    tracemalloc.start()
-    try:
-        # Traced memory settles only after some hundred calls under tracing (free lists and
-        # caches fill once, some in bursts); a leak grows in every window, so the quietest
-        # window is the one judged.
-        for _ in range(WARM_CALLS):
-            call(fn, window, a, expected_error)
-        objects_growth, memory_growth = float("inf"), float("inf")
-        for _ in range(WINDOWS):
-            simulated.clear_events()   # the desktop's own record is not the module's memory
-            gc.collect()
-            objects_before = len(gc.get_objects())
-            memory_before = tracemalloc.get_traced_memory()[0]
-            for i in range(MEMORY_CALLS):
-                call(fn, window, a, expected_error)
-                if i % 300 == 0:
-                    simulated.clear_events()
-            simulated.clear_events()
-            gc.collect()
-            objects_growth = min(objects_growth, len(gc.get_objects()) - objects_before)
-            memory_growth = min(memory_growth, tracemalloc.get_traced_memory()[0] - memory_before)
-    finally:
-        tracemalloc.stop()
+    objects_growth, memory_growth = quietest_growth(lambda: call(fn, window, a, expected_error))
     assert objects_growth < OBJECT_BUDGET
     assert memory_growth < MEMORY_BUDGET
     assert (simulated.live_dcs(), simulated.live_bitmaps()) == (0, 0)
+
+
+def rss_bytes():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+@pytest.mark.skipif(not os.path.exists("/proc/self/statm"), reason="reads resident memory from /proc")
+def test_resident_memory_flat_over_large_captures(window, desk):
+    # Bitmaps and pixel buffers live outside Python's allocator, so only resident memory
+    # shows them: one lost 640x480 bitmap per capture would add 1.2 MB a call.
+    hwnd = desk.create_window(rect=(0, 0, 640, 480))
+    desk.set_pixels(hwnd, (1, 2, 3))
+    big = deskwand.Win32(hwnd)
+    for _ in range(50):
+        big.capture((10, 10, 630, 470))
+    before = rss_bytes()
+    for _ in range(400):
+        big.capture((10, 10, 630, 470))
+    assert rss_bytes() - before < 48 * 2**20
+    assert (desk.live_dcs(), desk.live_bitmaps()) == (0, 0)
+
+
+def overlay_arguments():
+    return types.SimpleNamespace(x=fresh_int(400), y=fresh_int(300), x2=fresh_int(480), y2=fresh_int(360),
+                                 r=fresh_int(-20) * -1, colour="".join(["bl", "ue"]), width=fresh_int(1000),
+                                 interval=float("0.001"))
+
+
+OVERLAY_CALLS = [
+    pytest.param(lambda ov, s, a: ov.add_rect(a.x, a.y, a.x2, a.y2, outline=a.colour).remove(), id="add_rect-remove"),
+    pytest.param(lambda ov, s, a: ov.add_circle(a.x, a.y, a.r, fill=a.colour).remove(), id="add_circle-remove"),
+    pytest.param(lambda ov, s, a: ov.add_point(a.x, a.y).remove(), id="add_point-remove"),
+    pytest.param(lambda ov, s, a: (s.set_color(a.colour), s.set_width(a.width)), id="set_color-set_width"),
+    pytest.param(lambda ov, s, a: (s.set_outline_color(a.colour), s.set_fill_color(a.colour)), id="set_colors"),
+    pytest.param(lambda ov, s, a: (s.hide(), s.show()), id="hide-show"),
+    pytest.param(lambda ov, s, a: (s.move_to(a.x, a.y, a.x2, a.y2), s.resize(a.x, a.y, a.x2, a.y2)),
+                 id="move_to-resize"),
+    pytest.param(lambda ov, s, a: (s.start_blink(a.width), s.stop_blink()), id="start_blink-stop_blink"),
+    pytest.param(lambda ov, s, a: ov.add_point(a.x, a.y).flash(1, a.interval), id="flash-and-vanish"),
+    pytest.param(lambda ov, s, a: ov._call(lambda: a.x, need_result=True), id="_call-waiting"),
+    pytest.param(lambda ov, s, a: ov._to_canvas(a.x, a.y), id="_to_canvas"),
+    pytest.param(lambda ov, s, a: deskwand._OverlaySingleton.get(), id="_OverlaySingleton.get"),
+]
+
+
+@pytest.mark.tk
+@pytest.mark.parametrize("fn", OVERLAY_CALLS)
+def test_overlay_references_and_memory_stay_flat(display, desk, fn):
+    ov = deskwand._OverlaySingleton.get()
+    try:
+        shape = ov.add_rect(10, 10, 50, 50)
+        a = overlay_arguments()
+
+        def settle():
+            # Everything posted so far has run once this waiting call returns; a flash that
+            # is still ticking finishes within a few of its 1 ms intervals.
+            ov._call(lambda: None, need_result=True)
+            time.sleep(0.02)
+            ov._call(lambda: None, need_result=True)
+
+        for _ in range(3):
+            fn(ov, shape, a)
+        settle()
+        watched = referenced(a)
+        before = [sys.getrefcount(o) for o in watched]
+        for _ in range(REPEATS):
+            fn(ov, shape, a)
+        settle()
+        after = [sys.getrefcount(o) for o in watched]
+        assert [(repr(o)[:40], b, c) for o, b, c in zip(watched, before, after) if b != c] == []
+
+        # Fewer calls than above (Tk work is slow under tracing), with the budget scaled down.
+        objects_growth, memory_growth = quietest_growth(lambda: fn(ov, shape, a), settle, OVERLAY_CALLS_PER_WINDOW,
+                                                        OVERLAY_CALLS_PER_WINDOW // 2)
+        assert objects_growth < OBJECT_BUDGET
+        assert memory_growth < MEMORY_BUDGET * OVERLAY_CALLS_PER_WINDOW // MEMORY_CALLS
+    finally:
+        deskwand._OverlaySingleton.close()
+        thread = getattr(ov, "_thread", None)
+        if thread is not None:
+            thread.join(10)
