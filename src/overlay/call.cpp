@@ -114,12 +114,18 @@ nb::object call_and_wait(nb::handle self, nb::handle fn) {
     bool alerted = false;
     for (;;) {
         int now = without_gil([&] {
+            gil_released_for_handover();
             // Alerting with the GIL already given up lets the GUI thread take it at once.
             if (!alerted && target) {
                 target->wakeup.alert();
                 alerted = true;
             }
-            return box->wait(wait_spin, wait_slice);
+            int got = box->wait(wait_spin, wait_slice);
+            if (got == CallBox::done) {
+                await_handover_gil();
+                gil_taken_for_handover();
+            }
+            return got;
         });
         if (now == CallBox::done)
             break;

@@ -107,7 +107,10 @@ void drain(nb::handle self, Run &run) {
         size_t ran = run_queued(self, run);
         bool more = without_gil([&] {
             scope.done().announce();
-            return ran > 0 && std::chrono::steady_clock::now() < deadline && run.wakeup.linger(linger_limit);
+            bool again = ran > 0 && std::chrono::steady_clock::now() < deadline && run.wakeup.linger(linger_limit);
+            if (again)
+                await_handover_gil();
+            return again;
         });
         scope.done().boxes.clear();
         if (!more)
@@ -230,8 +233,12 @@ void set_up(nb::object self, const std::shared_ptr<Run> &run, OverlayState &stat
 // After the loop: every Tk object is let go here, on the thread that made it, so that the
 // interpreter is never deleted from another thread (Tcl aborts the process then).
 void release_tk(nb::object &root, nb::object &canvas, Run &run) {
-    if (!root.is_valid())
+    if (!root.is_valid()) {
+        // Tk failed to start, but Tcl may have set up this thread all the same.
+        if (run.own_thread)
+            tk::finish_thread();
         return;
+    }
     for (const char *command : {pump_command, drain_command}) {
         try {
             tk::delete_command(root, command);  // they hold the overlay and the run

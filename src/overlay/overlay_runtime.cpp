@@ -55,6 +55,31 @@ Registry &registry() {
 
 }  // namespace
 
+namespace {
+std::atomic<bool> handover_held{false};
+std::atomic<std::int64_t> handover_since{0};
+constexpr std::int64_t handover_patience_ns = 40'000;
+
+std::int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+void gil_taken_for_handover() {
+    handover_since.store(now_ns(), std::memory_order_relaxed);
+    handover_held.store(true, std::memory_order_release);
+}
+
+void gil_released_for_handover() { handover_held.store(false, std::memory_order_release); }
+
+void await_handover_gil() {
+    while (handover_held.load(std::memory_order_acquire) &&
+           now_ns() - handover_since.load(std::memory_order_relaxed) < handover_patience_ns)
+        cpu_relax();
+}
+
 Completions *&active_completions() {
     thread_local Completions *active = nullptr;
     return active;

@@ -151,6 +151,13 @@ std::shared_ptr<Run> wake_target(nb::handle overlay);
 // environment variable DESKWAND_OVERLAY_POLL_ONLY set to a non-empty value at start).
 bool wakeups_enabled();
 
+// Callers and GUI threads of overlays pass the GIL to each other many times a second. A
+// thread that blocks on the GIL sleeps and is woken slowly, so a thread that just took it in
+// such a hand-over says so, and the next one waits briefly (spinning) for it to let go again.
+void gil_taken_for_handover();
+void gil_released_for_handover();
+void await_handover_gil();
+
 // Runs `fn` with the GIL released.
 template <typename Fn>
 auto without_gil(Fn &&fn) {

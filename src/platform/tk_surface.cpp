@@ -266,9 +266,13 @@ void Wakeup::alert() {
         handed_over_.notify_one();
         return;
     }
-    if (pending_)
-        return;  // the drain that the queued event starts takes this work too
+    auto now = std::chrono::steady_clock::now();
+    // The drain that the queued event starts takes this work too; an event that was never
+    // serviced in a long while (Tcl lost it) is replaced rather than waited for.
+    if (pending_ && now - pending_since_ < std::chrono::milliseconds(50))
+        return;
     pending_ = true;
+    pending_since_ = now;
     const TclFunctions &f = tcl();
     // Tcl owns the event from here and frees it with its own allocator after servicing.
     auto *event = reinterpret_cast<WakeEvent *>(f.alloc(sizeof(WakeEvent)));

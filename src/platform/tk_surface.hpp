@@ -119,6 +119,7 @@ private:
     std::condition_variable handed_over_;
     bool attached_ = false;
     bool pending_ = false;    // a Tcl event is queued and not yet serviced
+    std::chrono::steady_clock::time_point pending_since_;
     bool lingering_ = false;  // the GUI thread waits in linger()
     std::atomic<bool> work_{false};  // an alert reached the lingering thread
     void *thread_ = nullptr;
