@@ -149,3 +149,36 @@ def test_x11_shows_the_background_instead_of_skipping_silently(ov):
     # X11's Tk has no "-transparentcolor"; the overlay skips it and keeps running.
     assert on_gui(ov, lambda: ov._root.tk.call("tk", "windowingsystem")) == "x11"
     assert on_gui(ov, lambda: str(ov._canvas["bg"])) == "white"
+
+
+WAKE_UP_ONLY = """
+import os, sys, threading
+import deskwand
+display = os.environ.pop("DISPLAY")
+try:
+    deskwand.Overlay().start()  # Tk fails; Tcl has set up this GUI thread all the same
+except deskwand.tk.TclError:
+    pass
+os.environ["DISPLAY"] = display
+for round_ in range(3):
+    ov = deskwand.Overlay(queue_poll_ms=10 ** 7).start()
+    outcome = []
+    waiter = threading.Thread(target=lambda: outcome.append(ov._call(lambda: round_, need_result=True)), daemon=True)
+    waiter.start()
+    waiter.join(10)
+    if outcome != [round_]:
+        sys.exit(f"round {round_}: the queued call was never served")
+    ov.close()
+    ov._thread.join(10)
+"""
+
+
+def test_queued_work_runs_without_the_poll_for_overlay_after_overlay(display):
+    # With a poll period of hours only the wake-up can serve the queue. GUI threads come and go
+    # (the first one failing to start Tk), so Tcl's per-thread state must not outlive them:
+    # a later thread with the same id would never receive its wake-ups.
+    env = dict(deskwand.os.environ, DISPLAY=display)
+    env["PYTHONPATH"] = deskwand.os.pathsep.join([deskwand.os.path.dirname(deskwand.__file__),
+                                                  env.get("PYTHONPATH", "")])
+    done = subprocess.run([sys.executable, "-c", WAKE_UP_ONLY], capture_output=True, text=True, env=env, timeout=120)
+    assert (done.returncode, done.stderr) == (0, "")
