@@ -2,6 +2,7 @@
 import os
 import shutil
 import subprocess
+import threading
 import time
 import types
 
@@ -50,6 +51,17 @@ def _start_xvfb():
     return None, None
 
 
+def _close_overlays():
+    deskwand._OverlaySingleton.close()
+    for thread in threading.enumerate():
+        if thread.name == "OverlayTk":
+            owner = getattr(thread, "_target", None)
+            overlay = getattr(owner, "__self__", None)
+            if overlay is not None:
+                overlay.close()
+            thread.join(timeout=10)
+
+
 @pytest.fixture(scope="session")
 def display():
     """A running X display for Tk; starts Xvfb when DISPLAY is unset."""
@@ -63,6 +75,8 @@ def display():
     try:
         yield name
     finally:
+        # Overlays still connected when the X server goes away would make Xlib end the process.
+        _close_overlays()
         del os.environ["DISPLAY"]
         proc.terminate()
         proc.wait(timeout=10)

@@ -24,10 +24,52 @@ struct DescribedFunction {
 
 PyTypeObject *described_type = nullptr;
 
+PyObject *get_signature(PyObject *self, void *);
+
+// A call that nanobind could not match to the parameters: say what was wrong the way Python
+// does for a `def` ("click() missing a required argument: 'y'") by binding the arguments to
+// the declared signature. Type mismatches of well-formed calls keep nanobind's message.
+void explain_bad_call(DescribedFunction *f, PyObject *const *args, size_t nargsf, PyObject *kwnames) {
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    nb::object original_type = nb::steal(type), original = nb::steal(value), original_tb = nb::steal(traceback);
+    auto restore = [&] { PyErr_Restore(original_type.release().ptr(), original.release().ptr(), original_tb.release().ptr()); };
+    try {
+        if (PyUnicode_Contains(nb::str(original).ptr(), nb::str("incompatible function arguments").ptr()) != 1)
+            return restore();
+        Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+        nb::tuple positional = nb::steal<nb::tuple>(PyTuple_New(nargs));
+        for (Py_ssize_t i = 0; i < nargs; ++i)
+            PyTuple_SET_ITEM(positional.ptr(), i, nb::borrow(args[i]).release().ptr());
+        nb::dict keywords;
+        if (kwnames != nullptr)
+            for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(kwnames); ++i)
+                keywords[nb::handle(PyTuple_GET_ITEM(kwnames, i))] = nb::handle(args[nargs + i]);
+        nb::object signature = nb::steal(get_signature(reinterpret_cast<PyObject *>(f), nullptr));
+        if (!signature.is_valid())
+            throw nb::python_error();
+        try {
+            signature.attr("bind")(*positional, **keywords);
+        } catch (nb::python_error &e) {
+            if (!e.matches(PyExc_TypeError))
+                throw;
+            nb::str message = nb::str("{}() {}").format(nb::handle(f->name), e.value());
+            PyErr_SetObject(PyExc_TypeError, message.ptr());
+            return;
+        }
+        restore();
+    } catch (nb::python_error &) {
+        restore();  // the explanation failed; the original error stands
+    }
+}
+
 PyObject *described_vectorcall(PyObject *self, PyObject *const *args, size_t nargsf,
                                PyObject *kwnames) {
     auto *f = reinterpret_cast<DescribedFunction *>(self);
-    return PyObject_Vectorcall(f->target, args, nargsf, kwnames);
+    PyObject *result = PyObject_Vectorcall(f->target, args, nargsf, kwnames);
+    if (result == nullptr && PyErr_ExceptionMatches(PyExc_TypeError))
+        explain_bad_call(f, args, nargsf, kwnames);
+    return result;
 }
 
 void described_dealloc(PyObject *self) {
