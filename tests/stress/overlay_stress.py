@@ -13,7 +13,7 @@ import deskwand
 ALLOWED = (RuntimeError, deskwand.tk.TclError)
 
 
-def hammer(duration, workers=8, join_timeout=30):
+def hammer(duration, workers=8, close_every=0.1, join_timeout=30):
     """Returns (operations, allowed errors, unexpected errors, threads still alive)."""
     stop = time.monotonic() + duration
     counts = {"ops": 0, "allowed": 0}
@@ -50,7 +50,7 @@ def hammer(duration, workers=8, join_timeout=30):
 
     def closer():
         while time.monotonic() < stop:
-            time.sleep(0.02)
+            time.sleep(close_every)
             deskwand._OverlaySingleton.close()
 
     threads = [threading.Thread(target=worker, args=(n * 1000,), daemon=True) for n in range(workers)]
