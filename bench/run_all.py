@@ -2,8 +2,9 @@
 
 Each figure is measured in a fresh interpreter (the overlay ones on an X display; Xvfb is
 started when DISPLAY is unset) so that no benchmark's patched globals or threads affect
-another. Rows: overlay result-waiting call against the poll-only pump, add_rect per second
-against the poll-only pump, capture + crop against bare Pillow frombuffer + crop of the same
+another; the measuring functions are those of the single benchmarks beside this script.
+Rows: overlay result-waiting call against the poll-only pump, add_rect per second (1 and 8
+calling threads, including the redraw) against the poll-only pump, capture + crop against bare Pillow frombuffer + crop of the same
 bytes, key-name extraction against re.findall, a platform call against an empty Python call,
 import time against importing the dependencies. Ratios are deskwand / baseline.
 
@@ -26,33 +27,24 @@ sys.path.insert(0, str(BENCH))
 # ---- measurements, each run by `run_all.py --section NAME` in its own process ----
 
 def section_overlay(quick):
-    """Median result-waiting call and add_rect rate of one started overlay (poll-only when the
-    parent set DESKWAND_OVERLAY_POLL_ONLY, which switches the GUI-thread wake-up off)."""
-    import deskwand
-    poll_only = bool(os.environ.get("DESKWAND_OVERLAY_POLL_ONLY"))
-    calls = 150 if poll_only else (1000 if quick else 5000)
-    rects = 150 if poll_only else (2000 if quick else 20000)
-    ov = deskwand.Overlay()
-    ov.start()
+    """Median result-waiting call and add_rect rates of started overlays, through the overlay's
+    own benchmark functions; poll-only when the parent set its switch in the environment."""
+    import bench_overlay as bo
+    poll_only = bool(os.environ.get(bo.POLL_ONLY))
+    scale = 0.02 if poll_only else (0.25 if quick else 1.0)   # poll-only: ~10 ms per waiting call
+    figures = {}
+    ov = bo.started(poll_only)
     try:
-        def noop():
-            return None
-        for _ in range(20):
-            ov._call(noop, need_result=True)
-        samples = []
-        for _ in range(calls):
-            start = time.perf_counter()
-            ov._call(noop, need_result=True)
-            samples.append(time.perf_counter() - start)
-        start = time.perf_counter()
-        for i in range(rects):
-            ov.add_rect(10 + i % 500, 10, 60 + i % 500, 40)
-        rate = rects / (time.perf_counter() - start)
+        figures["call_median"] = bo.call_round_trip_us(ov, max(50, int(3000 * scale))) * 1e-6
     finally:
-        ov.close()
-        if ov._thread is not None:
-            ov._thread.join(10)
-    return {"call_median": statistics.median(samples), "add_rect_rate": rate}
+        bo.finished(ov)
+    for key, threads in (("add_rect_rate", 1), ("add_rect_rate_8", 8)):
+        ov = bo.started(poll_only)
+        try:
+            figures[key] = bo.add_rect_per_s(ov, max(160, int(8000 * scale)), threads, True)
+        finally:
+            bo.finished(ov)
+    return figures
 
 
 def section_capture(quick):
@@ -178,9 +170,10 @@ def rows(quick):
             table.append(("overlay result-waiting call (median)", ms(live["call_median"]),
                           ms(polled["call_median"]), "poll-only pump",
                           f"{live['call_median'] / polled['call_median']:.3f}", "<= 0.1 ms"))
-            table.append(("add_rect per second", f"{live['add_rect_rate']:,.0f}/s",
-                          f"{polled['add_rect_rate']:,.0f}/s", "poll-only pump",
-                          f"{live['add_rect_rate'] / polled['add_rect_rate']:.1f}", ">= 10,000/s"))
+            for key, label in (("add_rect_rate", "add_rect per second, 1 thread"),
+                               ("add_rect_rate_8", "add_rect per second, 8 threads")):
+                table.append((label, f"{live[key]:,.0f}/s", f"{polled[key]:,.0f}/s", "poll-only pump",
+                              f"{live[key] / polled[key]:.1f}", ">= 10,000/s"))
     else:
         table.append(("overlay figures", "skipped", "", "", "", "no X display and no Xvfb"))
 
