@@ -136,7 +136,7 @@ def main(argv=None):
 
     simulated.reset()
     os.environ.pop("kestrel4_DEVELOP", None)
-    # The specified pauses become bare thread switches, so the threads interleave densely.
+    # The methods' pauses become bare thread switches, so the threads interleave densely.
     deskwand.time = types.SimpleNamespace(sleep=lambda seconds: time.sleep(0))
     stop = threading.Event()
     rng = random.Random(seed)
