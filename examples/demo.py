@@ -15,7 +15,7 @@ def step(text):
     print(f"[{time.strftime('%H:%M:%S')}] {text}", flush=True)
 
 
-def show_overlay(screenshot):
+def show_overlay():
     step("overlay: starting the click-through Tk overlay on its own GUI thread")
     ov = deskwand.get_overlay()
     rect = ov.add_rect(200, 150, 700, 450)
@@ -24,18 +24,20 @@ def show_overlay(screenshot):
     label = ov.add_rect(900, 600, 1500, 800, outline="blue", width=6)
     label.set_fill_color("lightblue")
     blinking = ov.add_rect(1200, 120, 1400, 220, outline="magenta")
-    blinking.start_blink(300)
+    blinking.start_blink(1000)
     rect.set_outline_color("red")
-    time.sleep(0.5)
-    if screenshot:
-        try:
-            from PIL import ImageGrab
-            image = ImageGrab.grab(xdisplay=os.environ.get("DISPLAY"))
-            image.save(screenshot)
-            step(f"overlay: screenshot of the virtual screen saved to {screenshot}")
-        except Exception as exc:  # a display without screen grabbing still runs the demo
-            step(f"overlay: could not take a screenshot ({exc})")
     return ov
+
+
+def save_screenshot(screenshot):
+    time.sleep(0.3)  # let Tk redraw; the blinking shape and the marker first hide later
+    try:
+        from PIL import ImageGrab
+        image = ImageGrab.grab(xdisplay=os.environ.get("DISPLAY"))
+        image.save(screenshot)
+        step(f"overlay: screenshot of the virtual screen saved to {screenshot}")
+    except Exception as exc:  # a display without screen grabbing still runs the demo
+        step(f"overlay: could not take a screenshot ({exc})")
 
 
 def drive_window():
@@ -81,11 +83,30 @@ class _Element:
         return True
 
 
+class _ScrollingWindow(_Element):
+    """A window whose wheel moves one element 120 pixels a notch."""
+
+    def __init__(self, rect, element):
+        super().__init__(rect)
+        self.element = element
+
+    def _move(self, dy):
+        r = self.element.BoundingRectangle
+        self.element.BoundingRectangle = _Rect(r.left, r.top + dy, r.right, r.bottom + dy)
+
+    def WheelUp(self):
+        self._move(120)
+
+    def WheelDown(self):
+        self._move(-120)
+
+
 def describe_element():
-    window = _Element(_Rect(0, 0, 800, 600))
-    element = _Element(_Rect(-20, 100, 200, 160))
-    text = deskwand.GetElementPositionDescription(window, element)
-    step(f"geometry: {text}")
+    element = _Element(_Rect(-20, 900, 200, 960))
+    window = _ScrollingWindow(_Rect(0, 0, 800, 600), element)
+    step(f"geometry: {deskwand.GetElementPositionDescription(window, element)}")
+    deskwand.RollIntoView(window, element)
+    step(f"geometry: after RollIntoView: {deskwand.GetElementPositionDescription(window, element)}")
 
 
 def main():
@@ -93,8 +114,13 @@ def main():
     parser.add_argument("--screenshot", default="demo.png", help="where to save the screen picture")
     args = parser.parse_args()
     desk.reset()
-    ov = show_overlay(args.screenshot)
-    drive_window()
+    ov = show_overlay()
+    hwnd = drive_window()
+    step("debug marker: with kestrel4_DEVELOP set, a click flashes a red dot where it lands")
+    os.environ["kestrel4_DEVELOP"] = "1"
+    deskwand.Win32(hwnd).click(300, 200)
+    del os.environ["kestrel4_DEVELOP"]
+    save_screenshot(args.screenshot)
     describe_element()
     ov.close()
     step("done")
