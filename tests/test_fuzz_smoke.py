@@ -14,6 +14,7 @@ FUZZ = Path(__file__).parent / "fuzz"
 @pytest.mark.parametrize("script, count, verdict", [
     pytest.param("fuzz_key_names.py", 20000, "no difference", id="key-names"),
     pytest.param("fuzz_arithmetic.py", 10000, "no fault", id="arithmetic"),
+    pytest.param("fuzz_text.py", 5000, "no difference", id="text"),
 ])
 def test_fuzz_script_short_run(script, count, verdict):
     # In a child process: the scripts replace the module's key tables and pause function.
