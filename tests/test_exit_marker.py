@@ -9,7 +9,8 @@ import pytest
 
 import deskwand
 
-RUNS = 4
+# Each case runs this many interpreters; the quality gates raise it for a longer repeat.
+RUNS = int(os.environ.get("DESKWAND_EXIT_RUNS", "4"))
 
 SCRIPT = textwrap.dedent("""
     import os, sys, threading, time
