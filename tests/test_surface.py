@@ -182,10 +182,10 @@ BUTTONS = "Literal['left', 'right', 'mid']"
 NO_CHECK = object()  # a row whose signature the surface does not fix (data and constant classes)
 
 SURFACE = [
-    # Part 1.2
+    # screen geometry
     ("_set_dpi_aware", "()", None),
     ("_get_screen_rect", "(use_virtual_screen: bool)", None),
-    # Parts 2.4, 2.5
+    # shape handles, blink and flash
     ("_ShapeBase", "(overlay: 'Overlay', item_id: int)", "所有形状的公共控制接口。所有 GUI 调用都会被投递到 Tk 线程执行。"),
     ("_ShapeBase.__init__", "(self, overlay: 'Overlay', item_id: int)", None),
     ("_ShapeBase.set_color", "(self, color: str)", None),
@@ -217,7 +217,7 @@ SURFACE = [
     ("Point", "(overlay: 'Overlay', item_id: int, x: float, y: float, r: float)", "点（实心小圆），通过半径 r 控制大小。"),
     ("Point.move_to", "(self, x: float, y: float)", None),
     ("Point.resize", "(self, r: float)", None),
-    # Parts 2.1, 2.2, 2.3
+    # overlay window, call marshalling, shape creation
     ("Overlay", "(*, topmost: bool = True, click_through: bool = True, transparent_color: str = 'white', "
                 "bg_color: Optional[str] = None, dpi_aware: bool = True, use_virtual_screen: bool = True, "
                 "queue_poll_ms: int = 10)",
@@ -236,7 +236,7 @@ SURFACE = [
      "把 fn 投递到 Tk 线程执行。need_result=True 时同步等待返回值。"),
     ("Overlay._to_canvas", "(self, x: float, y: float) -> Tuple[float, float]", None),
     ("Overlay._rect_coords", "(self, x1, y1, x2, y2)", None),
-    # Part 2.6
+    # overlay singleton
     ("_OverlaySingleton", NO_CHECK, None),
     ("_OverlaySingleton.get", "(**kwargs) -> Overlay",
      "获取（或创建）全局唯一 Overlay。\n"
@@ -245,11 +245,11 @@ SURFACE = [
      "后续调用忽略 kwargs（如需改变参数，请先显式 close）。"),
     ("_OverlaySingleton.close", "()", "关闭并清空全局实例。"),
     ("get_overlay", "(**kwargs) -> Overlay", "便捷函数：获取全局 Overlay 单例。\n示例：ov = get_overlay(click_through=True)"),
-    # Part 4.1
+    # key tables
     ("Keys", NO_CHECK, "Key codes from Win32."),
-    # Part 4.4
+    # clipboard
     ("SetClipboardText", "(text: str) -> bool", "\n    Return bool, True if succeed otherwise False.\n    "),
-    # Parts 3.1 to 3.5, 4.2, 4.3
+    # the Win32 class: mouse, capture, keys and typing
     ("Win32", "(hwnd)", None),
     ("Win32.__init__", "(self, hwnd)", None),
     ("Win32.activate", "(self)", method_doc("Activate the window.")),
@@ -291,7 +291,7 @@ SURFACE = [
     ("Win32.shortcut_search", "(self)", method_doc("Open the search dialog.")),
     ("Win32.shortcut_select_all", "(self)", method_doc("Select all text.")),
     ("Win32.capture", "(self, bbox)", None),
-    # Parts 5.1, 5.2
+    # element geometry
     ("RollIntoView", "(win, ele, equal=True, bias=0)",
      function_doc("将目标元素滚动到主窗口内可见区域", [WIN, ELE, "bias: 偏移量，元素边缘需要超过这个量才算完全在窗口内 (默认为0)"],
                   None, blank="")),
