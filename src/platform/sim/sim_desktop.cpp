@@ -643,6 +643,9 @@ Handle SimDesktop::GetParent(Handle hwnd) {
         fail(winerror::invalid_window_handle);
         return 0;
     }
+    // 0 is also the answer for a top-level window; Windows then reports "no error".
+    if (w->parent == 0)
+        fail(0);
     return w->parent;
 }
 
