@@ -66,6 +66,19 @@ def test_failed_set_data_still_closes_and_reports_true(desk):
     desk.fail_next("SetClipboardData", error=1418)
     assert deskwand.SetClipboardText("x") is True
     assert clipboard_calls(desk)[-1] == ("CloseClipboard",)
+    # The block the clipboard refused is still ours, and is freed.
+    assert desk.live_memory_blocks() == 0
+
+
+@pytest.mark.parametrize("failing", ["GlobalLock", "SetClipboardData", None])
+def test_no_memory_block_is_left_behind(desk, failing):
+    if failing:
+        desk.fail_next(failing, error=8)
+    try:
+        deskwand.SetClipboardText("block")
+    except deskwand.error:
+        pass
+    assert desk.live_memory_blocks() == 0
 
 
 def test_surface():

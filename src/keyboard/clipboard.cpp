@@ -65,6 +65,24 @@ private:
     bool open_;
 };
 
+// A global memory block that is freed unless ownership passes to the clipboard.
+class GlobalBlock {
+public:
+    GlobalBlock(platform::WinApi &api, platform::Handle handle) : api_(api), handle_(handle) {}
+    GlobalBlock(const GlobalBlock &) = delete;
+    GlobalBlock &operator=(const GlobalBlock &) = delete;
+    ~GlobalBlock() {
+        if (handle_ != 0)
+            api_.GlobalFree(handle_);
+    }
+    platform::Handle get() const { return handle_; }
+    void hand_over() { handle_ = 0; }
+
+private:
+    platform::WinApi &api_;
+    platform::Handle handle_;
+};
+
 // wcsncpy(destination, source, count): stops after the first zero unit and fills the rest of
 // the `count` units with zeros.
 void copy_like_wcsncpy(char16_t *destination, const std::vector<char16_t> &source, std::size_t count) {
@@ -87,16 +105,18 @@ bool set_clipboard_text(nb::handle text) {
 
     // Sized in code units plus the terminator, so text beyond U+FFFF arrives whole.
     const std::size_t count = units.size() + 1;
-    const platform::Handle memory = api.GlobalAlloc(platform::GMEM_FIXED, count * sizeof(char16_t));
-    if (memory == 0)
+    GlobalBlock memory(api, api.GlobalAlloc(platform::GMEM_FIXED, count * sizeof(char16_t)));
+    if (memory.get() == 0)
         platform::raise_last_error("GlobalAlloc");
-    void *address = api.GlobalLock(memory);
+    void *address = api.GlobalLock(memory.get());
     if (address == nullptr)
         platform::raise_last_error("GlobalLock");
     copy_like_wcsncpy(static_cast<char16_t *>(address), units, count);
-    api.GlobalUnlock(memory);
-    // From here the system owns the block.
-    api.SetClipboardData(platform::CF_UNICODETEXT, memory);
+    api.GlobalUnlock(memory.get());
+    // Once SetClipboardData succeeds the system owns the block; if it fails the block is
+    // still ours and is freed. Either way the answer stays True, as the result is unexamined.
+    if (api.SetClipboardData(platform::CF_UNICODETEXT, memory.get()) != 0)
+        memory.hand_over();
     return true;
 }
 

@@ -272,6 +272,9 @@ void define_simulated_module(nb::module_ &m) {
                                      ("Device contexts obtained and not yet released or deleted.")));
     def("live_bitmaps", nb::cpp_function([] { return desk().live_bitmaps(); }, nb::name("live_bitmaps"),
                                          ("Bitmaps created and not yet deleted.")));
+    def("live_memory_blocks",
+        nb::cpp_function([] { return desk().live_memory_blocks(); }, nb::name("live_memory_blocks"),
+                         ("Global memory blocks allocated and neither freed nor handed to the clipboard.")));
     def("calls", nb::cpp_function(&calls, nb::name("calls"),
                                   ("Recorded calls in order as (name, *args) tuples, only those named if "
                                           "names are given.")));

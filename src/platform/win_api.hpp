@@ -121,6 +121,8 @@ public:
     virtual void *GlobalLock(Handle memory) = 0;
     virtual bool GlobalUnlock(Handle memory) = 0;
     virtual std::size_t GlobalSize(Handle memory) = 0;
+    // Returns 0 on success and the handle itself on failure, as Windows does.
+    virtual Handle GlobalFree(Handle memory) = 0;
 
     // The toolkit's top-level frame around a Tk client window. The native backend learns it
     // from Windows itself (GetParent) and ignores this; the simulated desktop records the

@@ -39,6 +39,8 @@ def live_dcs() -> int:
     """Device contexts obtained and not yet released or deleted."""
 def live_bitmaps() -> int:
     """Bitmaps created and not yet deleted."""
+def live_memory_blocks() -> int:
+    """Global memory blocks allocated and neither freed nor handed to the clipboard."""
 def calls(*args: str) -> list[tuple[Any, ...]]:
     """Recorded calls in order as (name, *args) tuples, only those named if names are given."""
 def events() -> list[tuple[float, str, tuple[Any, ...]]]:

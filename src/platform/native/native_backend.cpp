@@ -257,6 +257,12 @@ public:
         return size;
     }
 
+    Handle GlobalFree(Handle memory) override {
+        HGLOBAL left = ::GlobalFree(as<HGLOBAL>(memory));
+        if (left) capture_last_error();
+        return handle_of(left);
+    }
+
     // Windows itself knows the toolkit's frame (GetParent answers it).
     void adopt_toolkit_window(Handle, Handle, const Rect &) override {}
 };

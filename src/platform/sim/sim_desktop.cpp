@@ -243,6 +243,11 @@ std::size_t SimDesktop::live_bitmaps() const {
     return bitmaps_.size();
 }
 
+std::size_t SimDesktop::live_memory_blocks() const {
+    Lock lock(mutex_);
+    return memory_.size();
+}
+
 std::vector<Event> SimDesktop::events() const {
     Lock lock(mutex_);
     return events_;
@@ -260,7 +265,7 @@ const std::set<std::string> &SimDesktop::failable_names() {
         "GetAsyncKeyState", "SendMessage", "PostMessage", "GetWindowDC", "ReleaseDC", "CreateCompatibleDC",
         "CreateCompatibleBitmap", "SelectObject", "PrintWindow", "GetObject", "GetBitmapBits", "DeleteObject",
         "DeleteDC", "OpenClipboard", "EmptyClipboard", "SetClipboardData", "CloseClipboard", "GlobalAlloc",
-        "GlobalLock", "GlobalUnlock", "GlobalSize"};
+        "GlobalLock", "GlobalUnlock", "GlobalSize", "GlobalFree"};
     return names;
 }
 
@@ -1148,6 +1153,19 @@ std::size_t SimDesktop::GlobalSize(Handle memory) {
         return 0;
     }
     return it->second.size;
+}
+
+Handle SimDesktop::GlobalFree(Handle memory) {
+    Lock lock(mutex_);
+    if (injected("GlobalFree"))
+        return memory;
+    auto it = memory_.find(memory);
+    if (it == memory_.end()) {
+        fail(winerror::invalid_handle);
+        return memory;
+    }
+    memory_.erase(it);
+    return 0;
 }
 
 // ---------------------------------------------------------------- toolkit windows

@@ -93,6 +93,7 @@ public:
 
     std::size_t live_dcs() const;
     std::size_t live_bitmaps() const;
+    std::size_t live_memory_blocks() const;
 
     std::vector<Event> events() const;
     void clear_events();
@@ -145,6 +146,7 @@ public:
     void *GlobalLock(Handle memory) override;
     bool GlobalUnlock(Handle memory) override;
     std::size_t GlobalSize(Handle memory) override;
+    Handle GlobalFree(Handle memory) override;
 
     void adopt_toolkit_window(Handle client, Handle frame, const Rect &frame_rect) override;
 
