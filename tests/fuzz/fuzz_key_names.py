@@ -1,4 +1,4 @@
-"""Differential fuzz: the braced names send_keys_shortcut looks up against re.findall(r'\{(.*?)\}').
+r"""Differential fuzz: the braced names send_keys_shortcut looks up against re.findall(r'\{(.*?)\}').
 
 Every generated string goes through Win32.send_keys_shortcut with key tables that resolve no
 name (so nothing is sent and the pauses are no-ops); the names it asks CharacterCodes for, in
