@@ -11,7 +11,6 @@ bitmap behind, also when one of its Windows calls is made to fail.
 Run: PYTHONPATH=build/dev-<name> python tests/fuzz/fuzz_arithmetic.py --count 200000 [--seed N]
      (or --seconds S); under the ASan build through .ci/quality. Exits 1 on the first fault.
 """
-import argparse
 import decimal
 import fractions
 import math
@@ -27,6 +26,7 @@ from PIL import Image
 
 import deskwand
 from deskwand import simulated
+import fuzz_cli
 
 INT_MIN, INT_MAX = -2**31, 2**31 - 1
 WINDOW_RECT = (100, 100, 164, 148)     # small, so captures stay cheap
@@ -307,20 +307,12 @@ def run(count, seconds, seed, verbose):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--count", type=int, default=None, help="calls to make")
-    parser.add_argument("--seconds", type=float, default=None, help="stop after this long")
-    parser.add_argument("--seed", type=int, default=None, help="random seed (default: from time)")
-    parser.add_argument("--verbose", action="store_true", help="print each new kind of error once")
-    args = parser.parse_args(argv)
-    if args.count is None and args.seconds is None:
-        args.count = 50_000
-    seed = args.seed if args.seed is not None else time.time_ns() & 0xFFFFFFFF
-    start = time.monotonic()
+    args, seed = fuzz_cli.parse(__doc__, "calls", 50_000, argv, verbose=True)
+    started = time.monotonic()
     done, ok, outcomes = run(args.count, args.seconds, seed, args.verbose)
-    summary = ", ".join(f"{op} {kind} {n}" for (op, kind), n in sorted(outcomes.items()))
-    print(f"arithmetic fuzz: {done} calls, seed {seed}, {time.monotonic() - start:.1f} s, "
-          f"{'no fault' if ok else 'FAULT'}\n  outcomes: {summary}")
+    outcome_list = ", ".join(f"{op} {kind} {n}" for (op, kind), n in sorted(outcomes.items()))
+    print(fuzz_cli.summary("arithmetic fuzz", done, "calls", seed, started, "no fault" if ok else "FAULT")
+          + f"\n  outcomes: {outcome_list}")
     return 0 if ok else 1
 
 

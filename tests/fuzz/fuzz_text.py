@@ -11,13 +11,13 @@ is left out (it edits what came before).
 Run: PYTHONPATH=build/dev-<name> python tests/fuzz/fuzz_text.py --count 20000 [--seed N]
      (or --seconds S). Exits 1 on the first difference.
 """
-import argparse
 import random
 import sys
 import time
 import types
 
 import deskwand
+import fuzz_cli
 from deskwand import simulated
 
 
@@ -70,18 +70,10 @@ def run(count, seconds, seed):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--count", type=int, default=None, help="strings to try")
-    parser.add_argument("--seconds", type=float, default=None, help="stop after this long")
-    parser.add_argument("--seed", type=int, default=None, help="random seed (default: from time)")
-    args = parser.parse_args(argv)
-    if args.count is None and args.seconds is None:
-        args.count = 20_000
-    seed = args.seed if args.seed is not None else time.time_ns() & 0xFFFFFFFF
-    start = time.monotonic()
+    args, seed = fuzz_cli.parse(__doc__, "strings", 20_000, argv)
+    started = time.monotonic()
     done, ok = run(args.count, args.seconds, seed)
-    print(f"text fuzz: {done} strings, seed {seed}, {time.monotonic() - start:.1f} s, "
-          f"{'no difference' if ok else 'DIFFERENCE FOUND'}")
+    print(fuzz_cli.summary("text fuzz", done, "strings", seed, started, "no difference" if ok else "DIFFERENCE FOUND"))
     return 0 if ok else 1
 
 
