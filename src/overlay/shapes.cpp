@@ -128,6 +128,39 @@ void round_resize(nb::object self, const char *x_field, const char *y_field, nb:
     self.attr("move_to")(self.attr(x_field), self.attr(y_field));
 }
 
+// Circle and Point differ only in names: the centre's parameters and the fields keeping it.
+struct RoundShape {
+    const char *name;
+    const char *doc;
+    const char *init_signature;
+    const char *move_signature;
+    const char *x;
+    const char *y;
+    const char *x_field;
+    const char *y_field;
+};
+
+void define_round_shape(nb::module_ &m, nb::handle shape_base, const RoundShape &shape) {
+    ClassBuilder builder(shape.name, shape.doc);
+    builder
+        .method("__init__", shape.init_signature, nullptr,
+                [shape](nb::object self, nb::object overlay, nb::object item_id, nb::object x, nb::object y, nb::object r) {
+                    super_init(shape.name, self, overlay, item_id);
+                    self.attr(shape.x_field) = x;
+                    self.attr(shape.y_field) = y;
+                    self.attr("_r") = r;
+                },
+                nb::arg("self"), nb::arg("overlay").none(), nb::arg("item_id").none(), nb::arg(shape.x).none(),
+                nb::arg(shape.y).none(), nb::arg("r").none())
+        .method("move_to", shape.move_signature, nullptr,
+                [shape](nb::object self, nb::object x, nb::object y) { round_move_to(self, shape.x_field, shape.y_field, x, y); },
+                nb::arg("self"), nb::arg(shape.x).none(), nb::arg(shape.y).none())
+        .method("resize", "(self, r: float)", nullptr,
+                [shape](nb::object self, nb::object r) { round_resize(self, shape.x_field, shape.y_field, r); },
+                nb::arg("self"), nb::arg("r").none());
+    m.attr(shape.name) = builder.build(nb::make_tuple(shape_base));
+}
+
 }  // namespace
 
 void define_shapes(nb::module_ &m) {
@@ -160,41 +193,12 @@ void define_shapes(nb::module_ &m) {
                 nb::arg("self"), nb::arg("x1").none(), nb::arg("y1").none(), nb::arg("x2").none(), nb::arg("y2").none());
     m.attr("Rect") = rect.build(nb::make_tuple(shape_base));
 
-    ClassBuilder circle("Circle", "圆（用椭圆接口；外接正方形）");
-    circle
-        .method("__init__", "(self, overlay: 'Overlay', item_id: int, cx: float, cy: float, r: float)", nullptr,
-                [](nb::object self, nb::object overlay, nb::object item_id, nb::object cx, nb::object cy, nb::object r) {
-                    super_init("Circle", self, overlay, item_id);
-                    self.attr("_cx") = cx;
-                    self.attr("_cy") = cy;
-                    self.attr("_r") = r;
-                },
-                nb::arg("self"), nb::arg("overlay").none(), nb::arg("item_id").none(), nb::arg("cx").none(), nb::arg("cy").none(), nb::arg("r").none())
-        .method("move_to", "(self, cx: float, cy: float)", nullptr,
-                [](nb::object self, nb::object cx, nb::object cy) { round_move_to(self, "_cx", "_cy", cx, cy); },
-                nb::arg("self"), nb::arg("cx").none(), nb::arg("cy").none())
-        .method("resize", "(self, r: float)", nullptr,
-                [](nb::object self, nb::object r) { round_resize(self, "_cx", "_cy", r); }, nb::arg("self"),
-                nb::arg("r").none());
-    m.attr("Circle") = circle.build(nb::make_tuple(shape_base));
-
-    ClassBuilder point("Point", "点（实心小圆），通过半径 r 控制大小。");
-    point
-        .method("__init__", "(self, overlay: 'Overlay', item_id: int, x: float, y: float, r: float)", nullptr,
-                [](nb::object self, nb::object overlay, nb::object item_id, nb::object x, nb::object y, nb::object r) {
-                    super_init("Point", self, overlay, item_id);
-                    self.attr("_x") = x;
-                    self.attr("_y") = y;
-                    self.attr("_r") = r;
-                },
-                nb::arg("self"), nb::arg("overlay").none(), nb::arg("item_id").none(), nb::arg("x").none(), nb::arg("y").none(), nb::arg("r").none())
-        .method("move_to", "(self, x: float, y: float)", nullptr,
-                [](nb::object self, nb::object x, nb::object y) { round_move_to(self, "_x", "_y", x, y); },
-                nb::arg("self"), nb::arg("x").none(), nb::arg("y").none())
-        .method("resize", "(self, r: float)", nullptr,
-                [](nb::object self, nb::object r) { round_resize(self, "_x", "_y", r); }, nb::arg("self"),
-                nb::arg("r").none());
-    m.attr("Point") = point.build(nb::make_tuple(shape_base));
+    define_round_shape(m, shape_base, RoundShape{"Circle", "圆（用椭圆接口；外接正方形）",
+                                                 "(self, overlay: 'Overlay', item_id: int, cx: float, cy: float, r: float)",
+                                                 "(self, cx: float, cy: float)", "cx", "cy", "_cx", "_cy"});
+    define_round_shape(m, shape_base, RoundShape{"Point", "点（实心小圆），通过半径 r 控制大小。",
+                                                 "(self, overlay: 'Overlay', item_id: int, x: float, y: float, r: float)",
+                                                 "(self, x: float, y: float)", "x", "y", "_x", "_y"});
 }
 
 }  // namespace deskwand
