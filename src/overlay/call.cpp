@@ -51,7 +51,9 @@ namespace {
 
 constexpr auto wait_slice = std::chrono::milliseconds(20);
 
-constexpr auto wait_spin = std::chrono::microseconds(60);
+// Long enough to cover one GUI turn serving several callers at once, so that a caller is
+// still awake when its answer comes.
+constexpr auto wait_spin = std::chrono::microseconds(400);
 
 // Runs on the GUI thread: the caller's callable, its outcome stored for the waiting caller.
 void run_waited(const std::shared_ptr<CallBox> &box, nb::handle fn) {
@@ -123,7 +125,6 @@ nb::object call_and_wait(nb::handle self, nb::handle fn) {
             int got = box->wait(wait_spin, wait_slice);
             if (got == CallBox::done) {
                 await_handover_gil();
-                gil_taken_for_handover();
             }
             return got;
         });

@@ -105,9 +105,15 @@ void drain(nb::handle self, Run &run) {
     auto deadline = std::chrono::steady_clock::now() + drain_budget;
     for (;;) {
         size_t ran = run_queued(self, run);
+        // Each caller just answered is likely to post again at once: the linger waits for all
+        // of them, so that the next round serves them together instead of one at a time while
+        // the rest are still contending for the GIL.
+        int answered = static_cast<int>(scope.done().boxes.size());
         bool more = without_gil([&] {
+            gil_released_for_handover();
             scope.done().announce();
-            bool again = ran > 0 && std::chrono::steady_clock::now() < deadline && run.wakeup.linger(linger_limit);
+            bool again = ran > 0 && std::chrono::steady_clock::now() < deadline &&
+                         run.wakeup.linger(linger_limit, answered);
             if (again)
                 await_handover_gil();
             return again;

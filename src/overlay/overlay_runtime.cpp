@@ -65,19 +65,37 @@ std::int64_t now_ns() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+thread_local bool holds_handover = false;  // this thread has the turn
 }  // namespace
 
-void gil_taken_for_handover() {
-    handover_since.store(now_ns(), std::memory_order_relaxed);
-    handover_held.store(true, std::memory_order_release);
+void gil_released_for_handover() {
+    if (holds_handover) {
+        holds_handover = false;
+        handover_held.store(false, std::memory_order_release);
+    }
 }
 
-void gil_released_for_handover() { handover_held.store(false, std::memory_order_release); }
-
 void await_handover_gil() {
-    while (handover_held.load(std::memory_order_acquire) &&
-           now_ns() - handover_since.load(std::memory_order_relaxed) < handover_patience_ns)
+    for (;;) {
+        bool expected = false;
+        if (!handover_held.load(std::memory_order_acquire) &&
+            handover_held.compare_exchange_weak(expected, true, std::memory_order_acq_rel))
+            break;
+        // A holder that keeps the turn too long (it went on with other work) loses it, to one
+        // waiter at a time: the others keep waiting behind the one that took over.
+        std::int64_t since = handover_since.load(std::memory_order_relaxed);
+        std::int64_t now = now_ns();
+        if (now - since >= handover_patience_ns &&
+            handover_since.compare_exchange_strong(since, now, std::memory_order_acq_rel)) {
+            handover_held.store(true, std::memory_order_release);
+            holds_handover = true;
+            return;
+        }
         cpu_relax();
+    }
+    holds_handover = true;
+    handover_since.store(now_ns(), std::memory_order_relaxed);
 }
 
 Completions *&active_completions() {

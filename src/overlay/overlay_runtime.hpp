@@ -19,15 +19,10 @@ namespace deskwand::overlay {
 
 namespace nb = nanobind;
 
-// Briefly busy-waits: waking a sleeping thread costs tens of microseconds (more in virtual
-// machines), while a hand-over between two running threads costs one cache line.
-inline void cpu_relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
+// One step of a brief busy-wait: waking a sleeping thread costs tens of microseconds (more in
+// virtual machines), while a hand-over between two running threads costs one cache line.
+// Several threads may spin at once; yielding lets the one that holds the GIL keep a CPU.
+inline void cpu_relax() { std::this_thread::yield(); }
 
 // One result-waiting call: the caller waits on it without the GIL; the GUI thread fills it.
 // value and exc are touched with the GIL held only.
@@ -152,9 +147,10 @@ std::shared_ptr<Run> wake_target(nb::handle overlay);
 bool wakeups_enabled();
 
 // Callers and GUI threads of overlays pass the GIL to each other many times a second. A
-// thread that blocks on the GIL sleeps and is woken slowly, so a thread that just took it in
-// such a hand-over says so, and the next one waits briefly (spinning) for it to let go again.
-void gil_taken_for_handover();
+// thread that blocks on the GIL sleeps and is woken slowly, so these threads take turns: one
+// that is about to take the GIL first waits (spinning) for the turn, which it keeps until it
+// gives the GIL up again; only one thread at a time then asks for the GIL. A turn kept too
+// long (its holder went on with other work) passes to the next waiter anyway.
 void gil_released_for_handover();
 void await_handover_gil();
 

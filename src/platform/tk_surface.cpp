@@ -2,6 +2,7 @@
 #include "platform/tk_surface.hpp"
 
 #include <string>
+#include <thread>
 
 #if defined(_WIN32)
 #define NOMINMAX
@@ -263,7 +264,7 @@ void Wakeup::alert() {
         return;
     if (lingering_) {
         work_.store(true, std::memory_order_release);
-        handed_over_.notify_one();
+        arrivals_.fetch_add(1, std::memory_order_acq_rel);
         return;
     }
     auto now = std::chrono::steady_clock::now();
@@ -288,24 +289,23 @@ void Wakeup::begin_drain() {
     pending_ = false;
 }
 
-bool Wakeup::linger(std::chrono::microseconds limit) {
+bool Wakeup::linger(std::chrono::microseconds limit, int wanted) {
     auto start = std::chrono::steady_clock::now();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!attached_)
             return false;
         lingering_ = true;
+        wanted_ = wanted < 1 ? 1 : wanted;
+        arrivals_.store(0, std::memory_order_relaxed);
         work_.store(false, std::memory_order_relaxed);
     }
-    // Spin first: a producer that is about to post again hands over without a wake-up.
-    auto spin_until = start + limit / 4;
-    while (!work_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spin_until) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-    std::unique_lock<std::mutex> lock(mutex_);
-    handed_over_.wait_until(lock, start + limit, [&] { return work_.load(std::memory_order_acquire); });
+    auto enough = [&] { return arrivals_.load(std::memory_order_acquire) >= wanted_; };
+    // Spin (yielding): producers about to post again hand over without a wake-up, and they
+    // still get the CPUs they need to do so.
+    while (!enough() && std::chrono::steady_clock::now() < start + limit)
+        std::this_thread::yield();
+    std::lock_guard<std::mutex> lock(mutex_);
     lingering_ = false;
     return work_.exchange(false, std::memory_order_acq_rel);
 }

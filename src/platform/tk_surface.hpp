@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -108,20 +107,22 @@ public:
     void alert();
     // GUI thread, when it starts draining: later alerts need a fresh wake-up.
     void begin_drain();
-    // GUI thread, without the GIL: waits up to `limit` for an alert; true if one came.
-    bool linger(std::chrono::microseconds limit);
+    // GUI thread, without the GIL: waits up to `limit` until `wanted` alerts came; true if any
+    // came.
+    bool linger(std::chrono::microseconds limit, int wanted = 1);
 
     // Tcl's handler of one queued wake-up event (GUI thread, inside the event loop).
     static int service(void *event);
 
 private:
     std::mutex mutex_;
-    std::condition_variable handed_over_;
     bool attached_ = false;
     bool pending_ = false;    // a Tcl event is queued and not yet serviced
     std::chrono::steady_clock::time_point pending_since_;
     bool lingering_ = false;  // the GUI thread waits in linger()
     std::atomic<bool> work_{false};  // an alert reached the lingering thread
+    std::atomic<int> arrivals_{0};   // alerts that reached the lingering thread
+    int wanted_ = 1;                 // how many the lingering thread waits for
     void *thread_ = nullptr;
     void *interp_ = nullptr;
     std::string command_;
