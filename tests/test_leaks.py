@@ -20,7 +20,7 @@ WARM_CALLS = 500
 # allocator and cache noise stays far below this budget.
 MEMORY_BUDGET = 10_000
 OBJECT_BUDGET = 50
-OVERLAY_CALLS_PER_WINDOW = 250
+OVERLAY_CALLS_PER_WINDOW = 500
 
 
 def fresh_int(n):
@@ -242,7 +242,7 @@ def test_resident_memory_flat_over_large_captures(window, desk):
 
 def overlay_arguments():
     return types.SimpleNamespace(x=fresh_int(400), y=fresh_int(300), x2=fresh_int(480), y2=fresh_int(360),
-                                 r=fresh_int(-20) * -1, colour="".join(["bl", "ue"]), width=fresh_int(1000),
+                                 r=fresh_int(-300) * -1, colour="".join(["bl", "ue"]), width=fresh_int(1000),
                                  interval=float("0.001"))
 
 
@@ -271,11 +271,16 @@ def test_overlay_references_and_memory_stay_flat(display, desk, fn):
         shape = ov.add_rect(10, 10, 50, 50)
         a = overlay_arguments()
 
+        def item_count():
+            return ov._call(lambda: len(ov._canvas.find_all()), need_result=True)
+
         def settle():
-            # Everything posted so far has run once this waiting call returns; a flash that
-            # is still ticking finishes within a few of its 1 ms intervals.
-            ov._call(lambda: None, need_result=True)
-            time.sleep(0.02)
+            # Everything posted so far has run once a waiting call returns; flashes still
+            # ticking hold timers and their state until they remove their point, so wait
+            # (bounded) until the canvas holds only the shape made below again.
+            deadline = time.monotonic() + 2
+            while item_count() > 1 and time.monotonic() < deadline:
+                time.sleep(0.005)
             ov._call(lambda: None, need_result=True)
 
         for _ in range(3):
