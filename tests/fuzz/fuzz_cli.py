@@ -20,3 +20,12 @@ def parse(doc, unit, default_count, argv=None, verbose=False):
 
 def summary(name, done, unit, seed, started, verdict):
     return f"{name}: {done} {unit}, seed {seed}, {time.monotonic() - started:.1f} s, {verdict}"
+
+
+def main(doc, name, default_count, run, argv=None):
+    """The whole command of a string fuzzer whose run(count, seconds, seed) gives (done, ok)."""
+    args, seed = parse(doc, "strings", default_count, argv)
+    started = time.monotonic()
+    done, ok = run(args.count, args.seconds, seed)
+    print(summary(name, done, "strings", seed, started, "no difference" if ok else "DIFFERENCE FOUND"))
+    return 0 if ok else 1

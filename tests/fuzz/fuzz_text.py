@@ -70,11 +70,7 @@ def run(count, seconds, seed):
 
 
 def main(argv=None):
-    args, seed = fuzz_cli.parse(__doc__, "strings", 20_000, argv)
-    started = time.monotonic()
-    done, ok = run(args.count, args.seconds, seed)
-    print(fuzz_cli.summary("text fuzz", done, "strings", seed, started, "no difference" if ok else "DIFFERENCE FOUND"))
-    return 0 if ok else 1
+    return fuzz_cli.main(__doc__, "text fuzz", 20_000, run, argv)
 
 
 if __name__ == "__main__":
