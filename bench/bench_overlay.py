@@ -81,7 +81,8 @@ def measure(poll_only):
                                    ("add_rect/s, spread, 8 threads", 8, True),
                                    ("add_rect/s, overlapping, 8 threads", 8, False)]:
         ov = started(poll_only)
-        figures[label] = add_rect_per_s(ov, max(160, int(8000 * scale)), threads, spread)
+        # Long enough that starting and finishing the threads does not weigh on the rate.
+        figures[label] = add_rect_per_s(ov, 160 if poll_only else 40000, threads, spread)
         finished(ov)
     ov = started(poll_only)
     figures["non-waiting handle op (us each)"] = handle_op_us(ov, 20000)

@@ -163,8 +163,8 @@ def referenced(a):
     return list(objects.values())
 
 
-def quietest_growth(step, settle=lambda: None, calls=None, warm=None):
-    """Growth of GC-tracked objects and traced memory over the quietest of WINDOWS windows.
+def quietest_growth(step, settle=lambda: None, calls=None, warm=None, windows=WINDOWS):
+    """Growth of GC-tracked objects and traced memory over the quietest of `windows` windows.
 
     Traced memory settles only after some hundred calls under tracing (free lists and caches
     fill once, some in bursts); a leak grows in every window, so the quietest one is judged.
@@ -176,7 +176,7 @@ def quietest_growth(step, settle=lambda: None, calls=None, warm=None):
             step()
         settle()
         objects_growth, memory_growth = float("inf"), float("inf")
-        for _ in range(WINDOWS):
+        for _ in range(windows):
             simulated.clear_events()   # the desktop's own record is not the module's memory
             gc.collect()
             objects_before = len(gc.get_objects())
@@ -295,8 +295,11 @@ def test_overlay_references_and_memory_stay_flat(display, desk, fn):
         assert [(repr(o)[:40], b, c) for o, b, c in zip(watched, before, after) if b != c] == []
 
         # Fewer calls than above (Tk work is slow under tracing), with the budget scaled down.
+        # A longer warm-up and more windows: with Tk timers and callbacks in play (flashes most
+        # of all), traced memory holds a few KB more or less after a window depending on which
+        # free lists and caches the GUI thread filled; a leak grows in every window regardless.
         objects_growth, memory_growth = quietest_growth(lambda: fn(ov, shape, a), settle, OVERLAY_CALLS_PER_WINDOW,
-                                                        OVERLAY_CALLS_PER_WINDOW // 2)
+                                                        3 * OVERLAY_CALLS_PER_WINDOW, windows=2 * WINDOWS)
         assert objects_growth < OBJECT_BUDGET
         if not os.environ.get("DESKWAND_SANITIZED"):
             # Under AddressSanitizer the waiting calls show a few KB of one-time growth that

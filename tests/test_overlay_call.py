@@ -1,4 +1,5 @@
 """Overlay._call, _to_canvas and _rect_coords: results, errors, order, and waits that always end."""
+import queue
 import threading
 
 import pytest
@@ -61,6 +62,39 @@ def test_fifo_across_threads(ov):
     assert len(seen) == 800
     for tag in range(4):
         assert [i for t, i in seen if t == tag] == list(range(200))
+
+
+def test_the_queue_keeps_its_own_bookkeeping(ov):
+    q = ov._q
+    settle(ov)
+    before = q.unfinished_tasks
+    for _ in range(5):
+        ov._call(lambda: None)
+    assert on_gui(ov, lambda: q.qsize()) == 0
+    assert q.unfinished_tasks == before + 6   # five plain calls and the waiting one
+    for _ in range(q.unfinished_tasks):
+        q.task_done()
+    q.join()  # returns, as after Queue.put and get
+
+
+def test_a_queue_of_another_kind_is_used_through_its_methods(ov):
+    class CountingQueue(queue.Queue):
+        puts = gets = 0
+
+        def _put(self, item):
+            CountingQueue.puts += 1
+            super()._put(item)
+
+        def _get(self):
+            CountingQueue.gets += 1
+            return super()._get()
+
+    settle(ov)
+    ov._q = CountingQueue()
+    ran = []
+    ov._call(lambda: ran.append(1))
+    assert ov._call(lambda: ran.append(2) or "done", need_result=True) == "done"
+    assert ran == [1, 2] and (CountingQueue.puts, CountingQueue.gets) == (2, 2)
 
 
 def test_callables_queued_by_callables_run_in_the_same_order(ov):

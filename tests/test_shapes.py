@@ -42,6 +42,57 @@ def test_rect_corners_are_passed_in_the_order_given(ov):
     assert given == [((700, 450, 200, 150), [("outline", "red"), ("width", 4), ("fill", "")])]
 
 
+def item_description(ov, item):
+    return on_gui(ov, lambda: (ov._canvas.type(item), ov._canvas.coords(item),
+                               {k: v[-1] for k, v in ov._canvas.itemconfigure(item).items()}))
+
+
+# Plain numbers and strings take a shorter way to the canvas than tkinter's create methods;
+# the rest goes through tkinter. Either way the item must be the one tkinter makes.
+@pytest.mark.parametrize("coords, options", [
+    pytest.param((200, 150, 700.5, 450), {"outline": "red", "width": 3, "fill": "blue"}, id="plain"),
+    pytest.param((1e3, -20, 5, 5), {"outline": "#00ff00", "width": 2.5, "fill": ""}, id="floats-negative"),
+    pytest.param((10, 20, 30, 40), {"outline": "red", "width": "3", "fill": None}, id="none-option"),
+    pytest.param((True, 20, 30, 40), {"outline": ("red",), "width": 1, "fill": ["blue"]}, id="bool-and-sequences"),
+])
+@pytest.mark.parametrize("kind", ["rectangle", "oval"])
+def test_creation_makes_the_item_tkinter_makes(ov, kind, coords, options):
+    x1, y1, x2, y2 = coords
+    if kind == "rectangle":
+        shape = ov.add_rect(x1, y1, x2, y2, **options)
+    else:
+        # add_circle turns the centre and radius into this box on the canvas
+        shape = ov.add_circle(x1, y1, 0, **options)
+        coords = (x1, y1, x1, y1)
+    made = on_gui(ov, lambda: getattr(ov._canvas, "create_" + kind)(*coords, **options))
+    assert item_description(ov, shape._id) == item_description(ov, made)
+
+
+@pytest.mark.parametrize("options", [
+    pytest.param({"outline": "no-such-colour"}, id="colour"),
+    pytest.param({"width": "wide"}, id="width"),
+])
+def test_creation_errors_are_tkinters(ov, options):
+    with pytest.raises(deskwand.tk.TclError) as ours:
+        ov.add_rect(1, 2, 3, 4, **options)
+    with pytest.raises(deskwand.tk.TclError) as theirs:
+        on_gui(ov, lambda: ov._canvas.create_rectangle(1, 2, 3, 4, **{"outline": "red", "width": 4, **options}))
+    assert str(ours.value) == str(theirs.value)
+
+
+def test_a_replaced_canvas_class_method_is_used(ov, monkeypatch):
+    seen = []
+    real = deskwand.tk.Canvas.create_oval
+
+    def recording(self, *args, **kw):
+        seen.append(args)
+        return real(self, *args, **kw)
+
+    monkeypatch.setattr(deskwand.tk.Canvas, "create_oval", recording)
+    point = ov.add_point(10, 20)
+    assert seen == [(6, 16, 14, 24)] and item_coords(ov, point._id) == [6, 16, 14, 24]
+
+
 def test_creation_converts_to_canvas_coordinates_on_a_virtual_screen(make_overlay, desk):
     desk.set_monitors([(0, 0, 800, 600), (-800, 0, 800, 600)])
     ov = make_overlay()

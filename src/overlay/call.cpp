@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "module/host.hpp"
+#include "overlay/call_queue.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/overlay_runtime.hpp"
 
@@ -109,7 +110,7 @@ nb::object call_and_wait(nb::handle self, nb::handle fn) {
 
     auto box = std::make_shared<CallBox>();
     nb::object wrapper = nb::cpp_function([box, fn = nb::borrow(fn)]() { run_waited(box, fn); });
-    self.attr("_q").attr("put")(wrapper);
+    queue_put(self.attr("_q"), wrapper);
     std::shared_ptr<Run> target = wake_target(self);
 
     WaitingEntry entry(state, box);
@@ -150,7 +151,7 @@ nb::object call(nb::handle self, nb::handle fn, nb::handle need_result) {
     if (!truthy(self.attr("_running")))
         raise_runtime_error(not_started_message);
     if (!truthy(need_result)) {
-        self.attr("_q").attr("put")(fn);
+        queue_put(self.attr("_q"), fn);
         wake(self);
         return nb::none();
     }

@@ -5,6 +5,7 @@
 #include <nanobind/stl/string.h>
 
 #include "module/host.hpp"
+#include "overlay/call_queue.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/overlay_runtime.hpp"
 #include "platform/calls.hpp"
@@ -46,24 +47,11 @@ void report(Run &run, nb::python_error &e) {
 // Returns how many callables ran.
 size_t run_queued(nb::handle self, Run &run) {
     nb::object q = self.attr("_q");
-    nb::object get_nowait = q.attr("get_nowait");
-    // The deque behind queue.Queue answers "anything left?" without raising queue.Empty.
-    nb::object items = nb::getattr(q, "queue", nb::none());
-    nb::object empty = module_attr("queue").attr("Empty");
     size_t ran = 0;
     for (;;) {
-        if (!items.is_none() && PyObject_Length(items.ptr()) == 0) {
-            PyErr_Clear();
+        nb::object item = queue_take(q);
+        if (!item.is_valid())
             return ran;
-        }
-        nb::object item;
-        try {
-            item = get_nowait();
-        } catch (nb::python_error &e) {
-            if (e.matches(empty))
-                return ran;
-            throw;
-        }
         ++ran;
         try {
             item();
@@ -76,10 +64,12 @@ size_t run_queued(nb::handle self, Run &run) {
     }
 }
 
-// A drain that found work stays a moment for more (see tk::Wakeup), within a budget that
-// keeps Tk's own events, timers and redraws flowing.
+// A drain that found work stays a moment for more (see tk::Wakeup), within a budget of one
+// display frame, after which Tk's own events, timers and redraws get their turn. Every return
+// to Tk's loop costs the GUI thread GIL grabs outside the hand-over of waiting callers, which
+// under load sends them to sleep on the GIL; a shorter budget made that the main cost.
 constexpr auto linger_limit = std::chrono::microseconds(300);
-constexpr auto drain_budget = std::chrono::milliseconds(4);
+constexpr auto drain_budget = std::chrono::milliseconds(16);
 
 // Collects the calls finished during one drain and announces them on every way out.
 class CompletionScope {

@@ -58,7 +58,9 @@ Registry &registry() {
 namespace {
 std::atomic<bool> handover_held{false};
 std::atomic<std::int64_t> handover_since{0};
-constexpr std::int64_t handover_patience_ns = 40'000;
+// Long enough for a holder that is briefly descheduled: a waiter that takes over while the GIL
+// is still held sleeps in CPython's GIL wait, and waking it costs far more than the wait.
+constexpr std::int64_t handover_patience_ns = 150'000;
 
 std::int64_t now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -1,6 +1,7 @@
 // Tk operations through tkinter, and the Tcl-event wake-up of the overlay's GUI thread.
 #include "platform/tk_surface.hpp"
 
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -100,14 +101,93 @@ Handle frame_window(nb::handle root) {
     return nb::cast<Handle>(nb::module_::import_("builtins").attr("int")(nb::str(text), 16));
 }
 
+namespace {
+
+// tkinter's create_rectangle and create_oval come down to one interpreter call,
+//   canvas.tk.getint(canvas.tk.call(canvas._w, "create", kind, x1, y1, x2, y2,
+//                                   "-outline", outline, "-width", width, "-fill", fill)),
+// after Python-level steps (flattening the coordinates, merging and converting the options)
+// that cost more than the call itself and change nothing for plain numbers and strings. With
+// such values and tkinter's own methods in place that call is made directly; anything else
+// (tuples, None, callables, subclasses, a canvas or class whose methods were replaced) goes
+// through tkinter.
+class DirectCreate {
+public:
+    ~DirectCreate() {
+        // Static destruction may run after the interpreter is gone: let go without releasing.
+        for (auto &known : verified_)
+            known.release();
+    }
+
+    bool applies(nb::handle canvas, nb::handle x1, nb::handle y1, nb::handle x2, nb::handle y2,
+                 nb::handle outline, nb::handle width, nb::handle fill) {
+        for (nb::handle v : {x1, y1, x2, y2})
+            if (!PyLong_CheckExact(v.ptr()) && !PyFloat_CheckExact(v.ptr()))
+                return false;
+        for (nb::handle v : {outline, width, fill})
+            if (!PyUnicode_CheckExact(v.ptr()) && !PyLong_CheckExact(v.ptr()) && !PyFloat_CheckExact(v.ptr()))
+                return false;
+        nb::handle type = canvas.type();
+        if (!type.is(tkinter().attr("Canvas")))
+            return false;
+        for (std::size_t i = 0; i < std::size(names_); ++i) {
+            // Through the instance, so that a method set on the canvas itself is noticed.
+            nb::object bound = canvas.attr(names_[i]);
+            if (!PyMethod_Check(bound.ptr()) || PyMethod_GET_SELF(bound.ptr()) != canvas.ptr())
+                return false;
+            nb::handle method = PyMethod_GET_FUNCTION(bound.ptr());
+            if (!method.is(verified_[i]) && !original(method, i))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr const char *names_[] = {"create_rectangle", "create_oval", "_create", "_options"};
+    static constexpr const char *qualnames_[] = {"Canvas.create_rectangle", "Canvas.create_oval",
+                                                 "Canvas._create", "Misc._options"};
+
+    // A plain function of tkinter's own, not a wrapper around one.
+    bool original(nb::handle method, std::size_t i) {
+        if (!PyFunction_Check(method.ptr()) || nb::hasattr(method, "__wrapped__"))
+            return false;
+        bool ours = nb::str(nb::getattr(method, "__module__", nb::none())).equal(nb::str("tkinter")) &&
+                    nb::str(nb::getattr(method, "__qualname__", nb::none())).equal(nb::str(qualnames_[i]));
+        if (ours)
+            verified_[i] = nb::borrow(method);
+        return ours;
+    }
+
+    nb::object verified_[std::size(names_)];
+};
+
+DirectCreate &direct_create() {
+    static DirectCreate instance;
+    return instance;
+}
+
+nb::object create_item(const char *kind, nb::handle canvas, nb::handle x1, nb::handle y1, nb::handle x2,
+                       nb::handle y2, nb::handle outline, nb::handle width, nb::handle fill) {
+    if (!direct_create().applies(canvas, x1, y1, x2, y2, outline, width, fill)) {
+        std::string method = std::string("create_") + kind;
+        return canvas.attr(method.c_str())(x1, y1, x2, y2, **kwargs3(outline, width, fill));
+    }
+    nb::object interp = canvas.attr("tk");
+    nb::object id = interp.attr("call")(canvas.attr("_w"), "create", kind, x1, y1, x2, y2, "-outline", outline,
+                                        "-width", width, "-fill", fill);
+    return interp.attr("getint")(id);
+}
+
+}  // namespace
+
 nb::object create_rectangle(nb::handle canvas, nb::handle x1, nb::handle y1, nb::handle x2, nb::handle y2,
                             nb::handle outline, nb::handle width, nb::handle fill) {
-    return canvas.attr("create_rectangle")(x1, y1, x2, y2, **kwargs3(outline, width, fill));
+    return create_item("rectangle", canvas, x1, y1, x2, y2, outline, width, fill);
 }
 
 nb::object create_oval(nb::handle canvas, nb::handle x1, nb::handle y1, nb::handle x2, nb::handle y2,
                        nb::handle outline, nb::handle width, nb::handle fill) {
-    return canvas.attr("create_oval")(x1, y1, x2, y2, **kwargs3(outline, width, fill));
+    return create_item("oval", canvas, x1, y1, x2, y2, outline, width, fill);
 }
 
 void set_coords(nb::handle canvas, nb::handle item, nb::handle coords) {

@@ -1,0 +1,88 @@
+// Putting on and taking from the overlay's queue.Queue without running its Python methods.
+#include "overlay/call_queue.hpp"
+
+#include "module/host.hpp"
+
+namespace deskwand::overlay {
+
+namespace {
+
+// Holds queue.Queue's mutex (the lock behind its conditions) for one operation. Acquiring may
+// block while another thread is inside put/get; the lock's acquire lets the GIL go meanwhile.
+class QueueLock {
+public:
+    explicit QueueLock(nb::handle q) : mutex_(q.attr("mutex")) { mutex_.attr("acquire")(); }
+    ~QueueLock() {
+        PyObject *type, *value, *tb;
+        PyErr_Fetch(&type, &value, &tb);  // release even while an error is on its way
+        PyObject *done = PyObject_CallMethod(mutex_.ptr(), "release", nullptr);
+        if (done == nullptr)
+            PyErr_WriteUnraisable(mutex_.ptr());
+        Py_XDECREF(done);
+        PyErr_Restore(type, value, tb);
+    }
+    QueueLock(const QueueLock &) = delete;
+    QueueLock &operator=(const QueueLock &) = delete;
+
+private:
+    nb::object mutex_;
+};
+
+// An unbounded queue.Queue itself (not a subclass, whose _put/_get may differ): its put never
+// waits, so the whole operation is the deque step plus the bookkeeping Queue does around it.
+bool plain_unbounded(nb::handle q) {
+    if (!q.type().is(module_attr("queue").attr("Queue")))
+        return false;
+    nb::object maxsize = q.attr("maxsize");
+    return PyLong_CheckExact(maxsize.ptr()) && PyLong_AsLong(maxsize.ptr()) <= 0;
+}
+
+// Condition.notify() under the held lock, skipped when nobody waits (notify does nothing then).
+void notify_waiters(nb::handle condition) {
+    nb::object waiters = nb::getattr(condition, "_waiters", nb::none());
+    if (waiters.is_none() || PyObject_Length(waiters.ptr()) != 0) {
+        PyErr_Clear();
+        condition.attr("notify")();
+    }
+}
+
+}  // namespace
+
+void queue_put(nb::handle q, nb::handle item) {
+    if (!plain_unbounded(q)) {
+        q.attr("put")(item);
+        return;
+    }
+    QueueLock lock(q);
+    q.attr("queue").attr("append")(item);
+    nb::object count = q.attr("unfinished_tasks");
+    PyObject *next = PyNumber_Add(count.ptr(), nb::int_(1).ptr());
+    if (next == nullptr)
+        throw nb::python_error();
+    q.attr("unfinished_tasks") = nb::steal(next);
+    notify_waiters(q.attr("not_empty"));
+}
+
+nb::object queue_take(nb::handle q) {
+    if (!plain_unbounded(q)) {
+        try {
+            return q.attr("get_nowait")();
+        } catch (nb::python_error &e) {
+            if (e.matches(module_attr("queue").attr("Empty")))
+                return nb::object();
+            throw;
+        }
+    }
+    QueueLock lock(q);
+    nb::object items = q.attr("queue");
+    Py_ssize_t left = PyObject_Length(items.ptr());
+    if (left < 0)
+        throw nb::python_error();
+    if (left == 0)
+        return nb::object();
+    nb::object item = items.attr("popleft")();
+    notify_waiters(q.attr("not_full"));
+    return item;
+}
+
+}  // namespace deskwand::overlay
