@@ -60,6 +60,20 @@ def add_rect_per_s(ov, n, threads, spread):
     return per * threads / (time.perf_counter() - t)
 
 
+def add_rect_rates(poll_only, n, spread, repeats, thread_counts=(1, 8)):
+    """Median add_rect rate per thread count, the counts measured in turn `repeats` times (each
+    on a fresh overlay), so that a slow spell of a shared machine falls on all of them alike."""
+    seen = {threads: [] for threads in thread_counts}
+    for _ in range(repeats):
+        for threads in thread_counts:
+            ov = started(poll_only)
+            try:
+                seen[threads].append(add_rect_per_s(ov, n, threads, spread))
+            finally:
+                finished(ov)
+    return {threads: statistics.median(rates) for threads, rates in seen.items()}
+
+
 def handle_op_us(ov, n):
     shape = ov.add_rect(10, 10, 20, 20)
     t = time.perf_counter()
@@ -76,14 +90,12 @@ def measure(poll_only):
     ov = started(poll_only)
     figures["_call round trip, median (us)"] = call_round_trip_us(ov, max(50, int(3000 * scale)))
     finished(ov)
-    for label, threads, spread in [("add_rect/s, spread, 1 thread", 1, True),
-                                   ("add_rect/s, overlapping, 1 thread", 1, False),
-                                   ("add_rect/s, spread, 8 threads", 8, True),
-                                   ("add_rect/s, overlapping, 8 threads", 8, False)]:
-        ov = started(poll_only)
-        # Long enough that starting and finishing the threads does not weigh on the rate.
-        figures[label] = add_rect_per_s(ov, 160 if poll_only else 40000, threads, spread)
-        finished(ov)
+    # Long enough that starting and finishing the threads does not weigh on the rate.
+    n, repeats = (160, 1) if poll_only else (40000, 3)
+    for spread, name in ((True, "spread"), (False, "overlapping")):
+        rates = add_rect_rates(poll_only, n, spread, repeats)
+        figures[f"add_rect/s, {name}, 1 thread"] = rates[1]
+        figures[f"add_rect/s, {name}, 8 threads"] = rates[8]
     ov = started(poll_only)
     figures["non-waiting handle op (us each)"] = handle_op_us(ov, 20000)
     finished(ov)
@@ -99,6 +111,9 @@ def main():
         a, b = woken[key], polled[key]
         ratio = (b / a) if "us" in key else (a / b)
         print(f"{key:40} {a:12.1f} {b:12.1f} {ratio:7.1f}x")
+    for name in ("spread", "overlapping"):
+        together = woken[f"add_rect/s, {name}, 8 threads"] / woken[f"add_rect/s, {name}, 1 thread"]
+        print(f"add_rect, {name}: 8 threads together at {together:.2f}x the one-thread rate")
 
 
 if __name__ == "__main__":

@@ -38,12 +38,9 @@ def section_overlay(quick):
         figures["call_median"] = bo.call_round_trip_us(ov, max(50, int(3000 * scale))) * 1e-6
     finally:
         bo.finished(ov)
-    for key, threads in (("add_rect_rate", 1), ("add_rect_rate_8", 8)):
-        ov = bo.started(poll_only)
-        try:
-            figures[key] = bo.add_rect_per_s(ov, max(160, int(8000 * scale)), threads, True)
-        finally:
-            bo.finished(ov)
+    n, repeats = (160, 1) if poll_only else (int(40000 * scale), 1 if quick else 3)
+    rates = bo.add_rect_rates(poll_only, n, True, repeats)
+    figures["add_rect_rate"], figures["add_rect_rate_8"] = rates[1], rates[8]
     return figures
 
 
@@ -174,6 +171,9 @@ def rows(quick):
                                ("add_rect_rate_8", "add_rect per second, 8 threads")):
                 table.append((label, f"{live[key]:,.0f}/s", f"{polled[key]:,.0f}/s", "poll-only pump",
                               f"{live[key] / polled[key]:.1f}", ">= 10,000/s"))
+            table.append(("add_rect, 8 threads against 1 (medians)", f"{live['add_rect_rate_8']:,.0f}/s",
+                          f"{live['add_rect_rate']:,.0f}/s", "one thread",
+                          f"{live['add_rect_rate_8'] / live['add_rect_rate']:.2f}", ">= 1.00"))
     else:
         table.append(("overlay figures", "skipped", "", "", "", "no X display and no Xvfb"))
 
