@@ -97,6 +97,17 @@ def test_a_queue_of_another_kind_is_used_through_its_methods(ov):
     assert ran == [1, 2] and (CountingQueue.puts, CountingQueue.gets) == (2, 2)
 
 
+@pytest.mark.skipif(not hasattr(queue, "ShutDown"), reason="Queue.shutdown is new in Python 3.13")
+def test_a_shut_down_queue_refuses_calls_as_its_put_does(ov):
+    settle(ov)
+    ov._q.shutdown()
+    try:
+        with pytest.raises(queue.ShutDown):
+            ov._call(lambda: None)
+    finally:
+        ov._q = queue.Queue()
+
+
 def test_callables_queued_by_callables_run_in_the_same_order(ov):
     seen = []
     ov._call(lambda: (seen.append("a"), ov._call(lambda: seen.append("c"))))

@@ -2,6 +2,7 @@
 #include "overlay/call_queue.hpp"
 
 #include "module/host.hpp"
+#include "overlay/overlay_parts.hpp"
 
 namespace deskwand::overlay {
 
@@ -28,13 +29,18 @@ private:
     nb::object mutex_;
 };
 
-// An unbounded queue.Queue itself (not a subclass, whose _put/_get may differ): its put never
-// waits, so the whole operation is the deque step plus the bookkeeping Queue does around it.
+// An unbounded queue.Queue itself (not a subclass, whose _put/_get may differ), not shut down
+// (Python 3.13+): its put never waits, so the whole operation is the deque step plus the
+// bookkeeping Queue does around it. A shutdown racing with the check orders the operation
+// before it, as if the method had taken the lock first.
 bool plain_unbounded(nb::handle q) {
     if (!q.type().is(module_attr("queue").attr("Queue")))
         return false;
     nb::object maxsize = q.attr("maxsize");
-    return PyLong_CheckExact(maxsize.ptr()) && PyLong_AsLong(maxsize.ptr()) <= 0;
+    int unbounded = PyObject_RichCompareBool(maxsize.ptr(), nb::int_(0).ptr(), Py_LE);
+    if (unbounded < 0)
+        throw nb::python_error();
+    return unbounded == 1 && !truthy(nb::getattr(q, "is_shutdown", nb::bool_(false)));
 }
 
 // Condition.notify() under the held lock, skipped when nobody waits (notify does nothing then).
