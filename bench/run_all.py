@@ -38,7 +38,7 @@ def section_overlay(quick):
         figures["call_median"] = bo.call_round_trip_us(ov, max(50, int(3000 * scale))) * 1e-6
     finally:
         bo.finished(ov)
-    n, repeats = (160, 1) if poll_only else (int(40000 * scale), 1 if quick else 3)
+    n, repeats = (160, 1) if poll_only else (int(40000 * scale), 3)
     rates = bo.add_rect_rates(poll_only, n, True, repeats)
     figures["add_rect_rate"], figures["add_rect_rate_8"] = rates[1], rates[8]
     return figures
