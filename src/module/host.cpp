@@ -18,6 +18,8 @@ void set_module_object(nb::module_ m) { the_module = m.ptr(); }
 
 nb::object module_attr(const char *name) { return module_object().attr(name); }
 
+nb::object module_attr(nb::handle name) { return module_object().attr(name); }
+
 void host_sleep(nb::handle seconds) { module_attr("time").attr("sleep")(seconds); }
 
 void host_sleep(double seconds) { host_sleep(nb::float_(seconds)); }

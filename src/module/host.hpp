@@ -15,6 +15,7 @@ void set_module_object(nb::module_ m);
 
 // module.<name>, read now.
 nb::object module_attr(const char *name);
+nb::object module_attr(nb::handle name);
 
 // The host's sleep, looked up at call time as module.time.sleep, so tests can record pauses.
 void host_sleep(nb::handle seconds);

@@ -2,12 +2,16 @@
 #include <chrono>
 #include <memory>
 
+#include "module/closure.hpp"
 #include "module/host.hpp"
+#include "module/interned.hpp"
 #include "overlay/call_queue.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/overlay_runtime.hpp"
 
 namespace deskwand::overlay {
+
+using names::operator""_name;
 
 bool truthy(nb::handle value) {
     int result = PyObject_IsTrue(value.ptr());
@@ -109,8 +113,8 @@ nb::object call_and_wait(nb::handle self, nb::handle fn) {
             "would wait for itself; call fn directly there or post it without waiting");
 
     auto box = std::make_shared<CallBox>();
-    nb::object wrapper = nb::cpp_function([box, fn = nb::borrow(fn)]() { run_waited(box, fn); });
-    queue_put(self.attr("_q"), wrapper);
+    nb::object wrapper = closure([box, fn = nb::borrow(fn)]() { run_waited(box, fn); });
+    queue_put(self.attr("_q"_name), wrapper);
     std::shared_ptr<Run> target = wake_target(self);
 
     WaitingEntry entry(state, box);
@@ -148,10 +152,10 @@ nb::object call_and_wait(nb::handle self, nb::handle fn) {
 }  // namespace
 
 nb::object call(nb::handle self, nb::handle fn, nb::handle need_result) {
-    if (!truthy(self.attr("_running")))
+    if (!truthy(self.attr("_running"_name)))
         raise_runtime_error(not_started_message);
     if (!truthy(need_result)) {
-        queue_put(self.attr("_q"), fn);
+        queue_put(self.attr("_q"_name), fn);
         wake(self);
         return nb::none();
     }
@@ -159,7 +163,7 @@ nb::object call(nb::handle self, nb::handle fn, nb::handle need_result) {
 }
 
 nb::tuple to_canvas(nb::handle self, nb::handle x, nb::handle y) {
-    nb::tuple screen = unpack(self.attr("_screen"), 4);
+    nb::tuple screen = unpack(self.attr("_screen"_name), 4);
     nb::object cx = nb::steal(PyNumber_Subtract(x.ptr(), screen[0].ptr()));
     if (!cx.is_valid())
         throw nb::python_error();
@@ -170,8 +174,8 @@ nb::tuple to_canvas(nb::handle self, nb::handle x, nb::handle y) {
 }
 
 nb::tuple rect_coords(nb::handle self, nb::handle x1, nb::handle y1, nb::handle x2, nb::handle y2) {
-    nb::tuple first = unpack(self.attr("_to_canvas")(x1, y1), 2);
-    nb::tuple second = unpack(self.attr("_to_canvas")(x2, y2), 2);
+    nb::tuple first = unpack(call_method(self, "_to_canvas"_name, x1, y1), 2);
+    nb::tuple second = unpack(call_method(self, "_to_canvas"_name, x2, y2), 2);
     return nb::make_tuple(first[0], first[1], second[0], second[1]);
 }
 

@@ -2,9 +2,12 @@
 #include "overlay/call_queue.hpp"
 
 #include "module/host.hpp"
+#include "module/interned.hpp"
 #include "overlay/overlay_parts.hpp"
 
 namespace deskwand::overlay {
+
+using names::operator""_name;
 
 namespace {
 
@@ -12,11 +15,12 @@ namespace {
 // block while another thread is inside put/get; the lock's acquire lets the GIL go meanwhile.
 class QueueLock {
 public:
-    explicit QueueLock(nb::handle q) : mutex_(q.attr("mutex")) { mutex_.attr("acquire")(); }
+    explicit QueueLock(nb::handle q) : mutex_(q.attr("mutex"_name)) { call_method(mutex_, "acquire"_name); }
     ~QueueLock() {
         PyObject *type, *value, *tb;
         PyErr_Fetch(&type, &value, &tb);  // release even while an error is on its way
-        PyObject *done = PyObject_CallMethod(mutex_.ptr(), "release", nullptr);
+        PyObject *self = mutex_.ptr();
+        PyObject *done = PyObject_VectorcallMethod("release"_name.ptr(), &self, 1, nullptr);
         if (done == nullptr)
             PyErr_WriteUnraisable(mutex_.ptr());
         Py_XDECREF(done);
@@ -34,21 +38,26 @@ private:
 // bookkeeping Queue does around it. A shutdown racing with the check orders the operation
 // before it, as if the method had taken the lock first.
 bool plain_unbounded(nb::handle q) {
-    if (!q.type().is(module_attr("queue").attr("Queue")))
+    if (!q.type().is(module_attr("queue"_name).attr("Queue"_name)))
         return false;
-    nb::object maxsize = q.attr("maxsize");
+    nb::object maxsize = q.attr("maxsize"_name);
     int unbounded = PyObject_RichCompareBool(maxsize.ptr(), nb::int_(0).ptr(), Py_LE);
     if (unbounded < 0)
         throw nb::python_error();
-    return unbounded == 1 && !truthy(nb::getattr(q, "is_shutdown", nb::bool_(false)));
+    return unbounded == 1 && !truthy(nb::getattr(q, "is_shutdown"_name, nb::bool_(false)));
+}
+
+PyObject *one() {
+    static PyObject *const value = PyLong_FromLong(1);  // a small int: cached by the interpreter
+    return value;
 }
 
 // Condition.notify() under the held lock, skipped when nobody waits (notify does nothing then).
 void notify_waiters(nb::handle condition) {
-    nb::object waiters = nb::getattr(condition, "_waiters", nb::none());
+    nb::object waiters = nb::getattr(condition, "_waiters"_name, nb::none());
     if (waiters.is_none() || PyObject_Length(waiters.ptr()) != 0) {
         PyErr_Clear();
-        condition.attr("notify")();
+        call_method(condition, "notify"_name);
     }
 }
 
@@ -56,38 +65,38 @@ void notify_waiters(nb::handle condition) {
 
 void queue_put(nb::handle q, nb::handle item) {
     if (!plain_unbounded(q)) {
-        q.attr("put")(item);
+        call_method(q, "put"_name, item);
         return;
     }
     QueueLock lock(q);
-    q.attr("queue").attr("append")(item);
-    nb::object count = q.attr("unfinished_tasks");
-    PyObject *next = PyNumber_Add(count.ptr(), nb::int_(1).ptr());
+    call_method(q.attr("queue"_name), "append"_name, item);
+    nb::object count = q.attr("unfinished_tasks"_name);
+    PyObject *next = PyNumber_Add(count.ptr(), one());
     if (next == nullptr)
         throw nb::python_error();
-    q.attr("unfinished_tasks") = nb::steal(next);
-    notify_waiters(q.attr("not_empty"));
+    q.attr("unfinished_tasks"_name) = nb::steal(next);
+    notify_waiters(q.attr("not_empty"_name));
 }
 
 nb::object queue_take(nb::handle q) {
     if (!plain_unbounded(q)) {
         try {
-            return q.attr("get_nowait")();
+            return call_method(q, "get_nowait"_name);
         } catch (nb::python_error &e) {
-            if (e.matches(module_attr("queue").attr("Empty")))
+            if (e.matches(module_attr("queue"_name).attr("Empty"_name)))
                 return nb::object();
             throw;
         }
     }
     QueueLock lock(q);
-    nb::object items = q.attr("queue");
+    nb::object items = q.attr("queue"_name);
     Py_ssize_t left = PyObject_Length(items.ptr());
     if (left < 0)
         throw nb::python_error();
     if (left == 0)
         return nb::object();
-    nb::object item = items.attr("popleft")();
-    notify_waiters(q.attr("not_full"));
+    nb::object item = call_method(items, "popleft"_name);
+    notify_waiters(q.attr("not_full"_name));
     return item;
 }
 

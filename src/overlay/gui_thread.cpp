@@ -5,6 +5,7 @@
 #include <nanobind/stl/string.h>
 
 #include "module/host.hpp"
+#include "module/interned.hpp"
 #include "overlay/call_queue.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/overlay_runtime.hpp"
@@ -16,6 +17,7 @@
 namespace deskwand::overlay {
 
 namespace tk = platform::tk;
+using names::operator""_name;
 
 namespace {
 
@@ -46,7 +48,7 @@ void report(Run &run, nb::python_error &e) {
 // A callable that fails is reported like a failing Tk callback and the draining goes on.
 // Returns how many callables ran.
 size_t run_queued(nb::handle self, Run &run) {
-    nb::object q = self.attr("_q");
+    nb::object q = self.attr("_q"_name);
     size_t ran = 0;
     for (;;) {
         nb::object item = queue_take(q);

@@ -1,11 +1,14 @@
 // Overlay.add_rect, add_circle and add_point: creation steps run on the GUI thread.
+#include "module/closure.hpp"
 #include "module/host.hpp"
+#include "module/interned.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "platform/tk_surface.hpp"
 
 namespace deskwand::overlay {
 
 namespace tk = platform::tk;
+using names::operator""_name;
 
 nb::object py_add(nb::handle a, nb::handle b) {
     PyObject *r = PyNumber_Add(a.ptr(), b.ptr());
@@ -23,14 +26,25 @@ nb::object py_sub(nb::handle a, nb::handle b) {
 
 namespace {
 
+// self._call(create, need_result=True)
 nb::object create_and_wait(nb::handle self, nb::object create) {
-    return self.attr("_call")(create, nb::arg("need_result") = true);
+    static PyObject *const keywords = [] {
+        PyObject *made = PyTuple_Pack(1, "need_result"_name.ptr());
+        if (made == nullptr)
+            throw nb::python_error();
+        return made;  // kept for the life of the process, like the name in it
+    }();
+    PyObject *argv[] = {self.ptr(), create.ptr(), Py_True};
+    PyObject *result = PyObject_VectorcallMethod("_call"_name.ptr(), argv, 2, keywords);
+    if (result == nullptr)
+        throw nb::python_error();
+    return nb::steal(result);
 }
 
 // The canvas corners of the square of side 2r around (cx, cy).
 nb::tuple circle_box(nb::handle overlay, nb::handle cx, nb::handle cy, nb::handle r) {
-    nb::tuple first = unpack(overlay.attr("_to_canvas")(py_sub(cx, r), py_sub(cy, r)), 2);
-    nb::tuple second = unpack(overlay.attr("_to_canvas")(py_add(cx, r), py_add(cy, r)), 2);
+    nb::tuple first = unpack(call_method(overlay, "_to_canvas"_name, py_sub(cx, r), py_sub(cy, r)), 2);
+    nb::tuple second = unpack(call_method(overlay, "_to_canvas"_name, py_add(cx, r), py_add(cy, r)), 2);
     return nb::make_tuple(first[0], first[1], second[0], second[1]);
 }
 
@@ -38,32 +52,32 @@ nb::tuple circle_box(nb::handle overlay, nb::handle cx, nb::handle cy, nb::handl
 
 nb::object add_rect(nb::object self, nb::object x1, nb::object y1, nb::object x2, nb::object y2,
                     nb::object outline, nb::object width, nb::object fill) {
-    nb::object create = nb::cpp_function([=]() -> nb::object {
-        nb::tuple c = unpack(self.attr("_rect_coords")(x1, y1, x2, y2), 4);
-        nb::object iid = tk::create_rectangle(self.attr("_canvas"), c[0], c[1], c[2], c[3], outline, width, fill);
-        return module_attr("Rect")(self, iid);
+    nb::object create = closure([=]() -> nb::object {
+        nb::tuple c = unpack(call_method(self, "_rect_coords"_name, x1, y1, x2, y2), 4);
+        nb::object iid = tk::create_rectangle(self.attr("_canvas"_name), c[0], c[1], c[2], c[3], outline, width, fill);
+        return module_attr("Rect"_name)(self, iid);
     });
     return create_and_wait(self, create);
 }
 
 nb::object add_circle(nb::object self, nb::object cx, nb::object cy, nb::object r, nb::object outline,
                       nb::object width, nb::object fill) {
-    nb::object create = nb::cpp_function([=]() -> nb::object {
+    nb::object create = closure([=]() -> nb::object {
         nb::tuple box = circle_box(self, cx, cy, r);
-        nb::object iid = tk::create_oval(self.attr("_canvas"), box[0], box[1], box[2], box[3], outline, width, fill);
-        return module_attr("Circle")(self, iid, cx, cy, r);
+        nb::object iid = tk::create_oval(self.attr("_canvas"_name), box[0], box[1], box[2], box[3], outline, width, fill);
+        return module_attr("Circle"_name)(self, iid, cx, cy, r);
     });
     return create_and_wait(self, create);
 }
 
 nb::object add_point(nb::object self, nb::object x, nb::object y, nb::object r, nb::object fill,
                      nb::object outline, nb::object width) {
-    nb::object create = nb::cpp_function([=]() -> nb::object {
+    nb::object create = closure([=]() -> nb::object {
         nb::tuple box = circle_box(self, x, y, r);
         // No outline colour of its own: the outline takes the fill, so the point is one disc.
         nb::object edge = truthy(outline) ? outline : fill;
-        nb::object iid = tk::create_oval(self.attr("_canvas"), box[0], box[1], box[2], box[3], edge, width, fill);
-        return module_attr("Point")(self, iid, x, y, r);
+        nb::object iid = tk::create_oval(self.attr("_canvas"_name), box[0], box[1], box[2], box[3], edge, width, fill);
+        return module_attr("Point"_name)(self, iid, x, y, r);
     });
     return create_and_wait(self, create);
 }

@@ -1,6 +1,8 @@
 // Shape handles: _ShapeBase and its subclasses Rect, Circle and Point.
 #include "module/class_builder.hpp"
+#include "module/closure.hpp"
 #include "module/host.hpp"
+#include "module/interned.hpp"
 #include "module/subsystems.hpp"
 #include "overlay/animation.hpp"
 #include "overlay/overlay_parts.hpp"
@@ -11,6 +13,7 @@ namespace deskwand {
 namespace {
 
 namespace tk = platform::tk;
+using names::operator""_name;
 using overlay::py_add;
 using overlay::py_sub;
 using overlay::unpack;
@@ -24,24 +27,24 @@ constexpr const char *flash_doc =
     "        :param end_visible: keep=True 时有效，控制最终是否保持可见\n"
     "        ";
 
-nb::object canvas_of(nb::handle shape) { return shape.attr("_ov").attr("_canvas"); }
+nb::object canvas_of(nb::handle shape) { return shape.attr("_ov"_name).attr("_canvas"_name); }
 
 // Every handle operation posts its canvas work and returns at once.
 template <typename Step>
 void post(nb::handle shape, Step &&step) {
-    shape.attr("_ov").attr("_call")(nb::cpp_function(std::forward<Step>(step)));
+    call_method(shape.attr("_ov"_name), "_call"_name, closure(std::forward<Step>(step)));
 }
 
 void configure(nb::object self, nb::dict options) {
-    post(self, [self, options] { tk::itemconfig(canvas_of(self), self.attr("_id"), options); });
+    post(self, [self, options] { tk::itemconfig(canvas_of(self), self.attr("_id"_name), options); });
 }
 
 void base_init(nb::object self, nb::object overlay, nb::object item_id) {
-    self.attr("_ov") = overlay;
-    self.attr("_id") = item_id;
-    self.attr("_blink_job") = nb::none();
-    self.attr("_visible") = true;
-    self.attr("_blink_hidden") = false;
+    self.attr("_ov"_name) = overlay;
+    self.attr("_id"_name) = item_id;
+    self.attr("_blink_job"_name) = nb::none();
+    self.attr("_visible"_name) = nb::bool_(true);
+    self.attr("_blink_hidden"_name) = nb::bool_(false);
 }
 
 void set_color(nb::object self, nb::object color) {
@@ -70,18 +73,18 @@ void set_width(nb::object self, nb::object width) {
 }
 
 void show(nb::object self) {
-    self.attr("_visible") = true;
-    post(self, [self] { tk::set_state(canvas_of(self), self.attr("_id"), "normal"); });
+    self.attr("_visible"_name) = nb::bool_(true);
+    post(self, [self] { tk::set_state(canvas_of(self), self.attr("_id"_name), "normal"); });
 }
 
 void hide(nb::object self) {
-    self.attr("_visible") = false;
-    post(self, [self] { tk::set_state(canvas_of(self), self.attr("_id"), "hidden"); });
+    self.attr("_visible"_name) = nb::bool_(false);
+    post(self, [self] { tk::set_state(canvas_of(self), self.attr("_id"_name), "hidden"); });
 }
 
 void remove(nb::object self) {
-    self.attr("stop_blink")();
-    post(self, [self] { tk::delete_item(canvas_of(self), self.attr("_id")); });
+    call_method(self, "stop_blink"_name);
+    post(self, [self] { tk::delete_item(canvas_of(self), self.attr("_id"_name)); });
 }
 
 void stop_blink(nb::object self) {
@@ -101,13 +104,13 @@ void super_init(const char *cls, nb::handle self, nb::handle overlay, nb::handle
 
 void rect_move_to(nb::object self, nb::object x1, nb::object y1, nb::object x2, nb::object y2) {
     post(self, [=] {
-        nb::object coords = self.attr("_ov").attr("_rect_coords")(x1, y1, x2, y2);
-        tk::set_coords(canvas_of(self), self.attr("_id"), coords);
+        nb::object coords = call_method(self.attr("_ov"_name), "_rect_coords"_name, x1, y1, x2, y2);
+        tk::set_coords(canvas_of(self), self.attr("_id"_name), coords);
     });
 }
 
 void rect_resize(nb::object self, nb::object x1, nb::object y1, nb::object x2, nb::object y2) {
-    self.attr("move_to")(x1, y1, x2, y2);
+    call_method(self, "move_to"_name, x1, y1, x2, y2);
 }
 
 // Moves a round shape: the centre is the one given; the radius is read when the step runs.
