@@ -38,6 +38,20 @@ nb::handle operator""_name() {
 }
 }  // namespace names
 
+// obj.<name>, or an invalid object when it has no such attribute; unlike getattr with a default,
+// a missing attribute costs no AttributeError to make and discard.
+inline nb::object optional_attr(nb::handle obj, nb::handle name) {
+    PyObject *found = nullptr;
+#if PY_VERSION_HEX >= 0x030D0000
+    int got = PyObject_GetOptionalAttr(obj.ptr(), name.ptr(), &found);
+#else
+    int got = _PyObject_LookupAttr(obj.ptr(), name.ptr(), &found);
+#endif
+    if (got < 0)
+        throw nb::python_error();
+    return nb::steal(found);
+}
+
 // Calls obj.<name>(*args) without making a bound method, as the interpreter does for a call
 // written obj.name(...).
 template <typename... Args>

@@ -44,7 +44,10 @@ bool plain_unbounded(nb::handle q) {
     int unbounded = PyObject_RichCompareBool(maxsize.ptr(), nb::int_(0).ptr(), Py_LE);
     if (unbounded < 0)
         throw nb::python_error();
-    return unbounded == 1 && !truthy(nb::getattr(q, "is_shutdown"_name, nb::bool_(false)));
+    if (unbounded != 1)
+        return false;
+    nb::object shut = optional_attr(q, "is_shutdown"_name);  // Python 3.13+
+    return !shut.is_valid() || !truthy(shut);
 }
 
 PyObject *one() {
@@ -54,11 +57,12 @@ PyObject *one() {
 
 // Condition.notify() under the held lock, skipped when nobody waits (notify does nothing then).
 void notify_waiters(nb::handle condition) {
-    nb::object waiters = nb::getattr(condition, "_waiters"_name, nb::none());
-    if (waiters.is_none() || PyObject_Length(waiters.ptr()) != 0) {
-        PyErr_Clear();
+    nb::object waiters = optional_attr(condition, "_waiters"_name);
+    Py_ssize_t count = waiters.is_valid() ? PyObject_Length(waiters.ptr()) : -1;
+    if (count < 0)
+        PyErr_Clear();  // no list to read: let notify decide
+    if (count != 0)
         call_method(condition, "notify"_name);
-    }
 }
 
 }  // namespace

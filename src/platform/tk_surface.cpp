@@ -16,8 +16,11 @@
 #include <nanobind/stl/string.h>
 
 #include "module/host.hpp"
+#include "module/interned.hpp"
 
 namespace deskwand::platform::tk {
+
+using names::operator""_name;
 
 namespace {
 
@@ -128,14 +131,24 @@ public:
             if (!PyUnicode_CheckExact(v.ptr()) && !PyLong_CheckExact(v.ptr()) && !PyFloat_CheckExact(v.ptr()))
                 return false;
         nb::handle type = canvas.type();
-        if (!type.is(tkinter().attr("Canvas")))
+        if (!type.is(module_attr("tk"_name).attr("Canvas"_name)))
+            return false;
+        // Plain attribute look-up (no __getattribute__ or __getattr__ on the class) finds each
+        // method in the canvas's own __dict__ first, else the class's function: tkinter's own
+        // and not shadowed means canvas.<name> is tkinter's method bound to the canvas.
+        if (reinterpret_cast<PyTypeObject *>(type.ptr())->tp_getattro != PyObject_GenericGetAttr)
+            return false;
+        nb::object own = canvas.attr("__dict__"_name);
+        if (!PyDict_Check(own.ptr()))
             return false;
         for (std::size_t i = 0; i < std::size(names_); ++i) {
-            // Through the instance, so that a method set on the canvas itself is noticed.
-            nb::object bound = canvas.attr(names_[i]);
-            if (!PyMethod_Check(bound.ptr()) || PyMethod_GET_SELF(bound.ptr()) != canvas.ptr())
+            nb::handle name = names_[i]();
+            PyObject *shadow = PyDict_GetItemWithError(own.ptr(), name.ptr());
+            if (shadow != nullptr)
                 return false;
-            nb::handle method = PyMethod_GET_FUNCTION(bound.ptr());
+            if (PyErr_Occurred())
+                throw nb::python_error();
+            nb::object method = type.attr(name);
             if (!method.is(verified_[i]) && !original(method, i))
                 return false;
         }
@@ -143,7 +156,8 @@ public:
     }
 
 private:
-    static constexpr const char *names_[] = {"create_rectangle", "create_oval", "_create", "_options"};
+    static constexpr nb::handle (*names_[])() = {interned_name<"create_rectangle">, interned_name<"create_oval">,
+                                                  interned_name<"_create">, interned_name<"_options">};
     static constexpr const char *qualnames_[] = {"Canvas.create_rectangle", "Canvas.create_oval",
                                                  "Canvas._create", "Misc._options"};
 
@@ -166,28 +180,33 @@ DirectCreate &direct_create() {
     return instance;
 }
 
-nb::object create_item(const char *kind, nb::handle canvas, nb::handle x1, nb::handle y1, nb::handle x2,
+nb::object create_item(nb::handle kind, nb::handle canvas, nb::handle x1, nb::handle y1, nb::handle x2,
                        nb::handle y2, nb::handle outline, nb::handle width, nb::handle fill) {
     if (!direct_create().applies(canvas, x1, y1, x2, y2, outline, width, fill)) {
-        std::string method = std::string("create_") + kind;
-        return canvas.attr(method.c_str())(x1, y1, x2, y2, **kwargs3(outline, width, fill));
+        nb::object method = canvas.attr(nb::str("create_") + nb::str(kind));
+        return method(x1, y1, x2, y2, **kwargs3(outline, width, fill));
     }
-    nb::object interp = canvas.attr("tk");
-    nb::object id = interp.attr("call")(canvas.attr("_w"), "create", kind, x1, y1, x2, y2, "-outline", outline,
-                                        "-width", width, "-fill", fill);
-    return interp.attr("getint")(id);
+    nb::object interp = canvas.attr("tk"_name);
+    nb::object path = canvas.attr("_w"_name);
+    PyObject *argv[] = {interp.ptr(), path.ptr(), "create"_name.ptr(), kind.ptr(), x1.ptr(), y1.ptr(), x2.ptr(),
+                        y2.ptr(), "-outline"_name.ptr(), outline.ptr(), "-width"_name.ptr(), width.ptr(),
+                        "-fill"_name.ptr(), fill.ptr()};
+    nb::object id = nb::steal(PyObject_VectorcallMethod("call"_name.ptr(), argv, std::size(argv), nullptr));
+    if (!id.is_valid())
+        throw nb::python_error();
+    return call_method(interp, "getint"_name, id);
 }
 
 }  // namespace
 
 nb::object create_rectangle(nb::handle canvas, nb::handle x1, nb::handle y1, nb::handle x2, nb::handle y2,
                             nb::handle outline, nb::handle width, nb::handle fill) {
-    return create_item("rectangle", canvas, x1, y1, x2, y2, outline, width, fill);
+    return create_item("rectangle"_name, canvas, x1, y1, x2, y2, outline, width, fill);
 }
 
 nb::object create_oval(nb::handle canvas, nb::handle x1, nb::handle y1, nb::handle x2, nb::handle y2,
                        nb::handle outline, nb::handle width, nb::handle fill) {
-    return create_item("oval", canvas, x1, y1, x2, y2, outline, width, fill);
+    return create_item("oval"_name, canvas, x1, y1, x2, y2, outline, width, fill);
 }
 
 void set_coords(nb::handle canvas, nb::handle item, nb::handle coords) {
