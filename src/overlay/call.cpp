@@ -115,7 +115,7 @@ nb::object call_and_wait(nb::handle self, nb::handle fn) {
     auto box = std::make_shared<CallBox>();
     nb::object wrapper = closure([box, fn = nb::borrow(fn)]() { run_waited(box, fn); });
     queue_put(self.attr("_q"_name), wrapper);
-    std::shared_ptr<Run> target = wake_target(self);
+    std::shared_ptr<Run> target = state->current;  // the run wake() would alert
 
     WaitingEntry entry(state, box);
     bool alerted = false;

@@ -38,7 +38,10 @@ private:
 // bookkeeping Queue does around it. A shutdown racing with the check orders the operation
 // before it, as if the method had taken the lock first.
 bool plain_unbounded(nb::handle q) {
-    if (!q.type().is(module_attr("queue"_name).attr("Queue"_name)))
+    // The standard library's class, whose steps the native operations repeat (kept for the life
+    // of the process, as the module keeps it).
+    static nb::handle const standard_queue = nb::object(nb::module_::import_("queue").attr("Queue")).release();
+    if (!q.type().is(standard_queue))
         return false;
     nb::object maxsize = q.attr("maxsize"_name);
     int unbounded = PyObject_RichCompareBool(maxsize.ptr(), nb::int_(0).ptr(), Py_LE);
