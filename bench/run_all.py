@@ -38,7 +38,8 @@ def section_overlay(quick):
         figures["call_median"] = bo.call_round_trip_us(ov, max(50, int(3000 * scale))) * 1e-6
     finally:
         bo.finished(ov)
-    n, repeats = (160, 1) if poll_only else (int(40000 * scale), 3)
+    # Many short runs in turn: a shared machine's slow spells then fall on both thread counts.
+    n, repeats = (160, 1) if poll_only else ((8000, 5) if quick else (20000, 6))
     rates = bo.add_rect_rates(poll_only, n, True, repeats)
     figures["add_rect_rate"], figures["add_rect_rate_8"] = rates[1], rates[8]
     return figures

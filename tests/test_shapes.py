@@ -216,3 +216,54 @@ def test_base_geometry_is_not_implemented(ov):
         with pytest.raises(NotImplementedError) as caught:
             call()
         assert caught.value.args == ()
+
+
+class LoggingOverlay(deskwand.Overlay):
+    """Records every call of the three methods the shapes reach through attribute look-up."""
+
+    def __init__(self, log, **options):
+        super().__init__(**options)
+        self.log = log
+
+    def _call(self, fn, need_result=False):
+        self.log.append(("_call", need_result))
+        return super()._call(fn, need_result=need_result)
+
+    def _to_canvas(self, x, y):
+        self.log.append(("_to_canvas", x, y))
+        return super()._to_canvas(x, y)
+
+    def _rect_coords(self, x1, y1, x2, y2):
+        self.log.append(("_rect_coords", x1, y1, x2, y2))
+        return super()._rect_coords(x1, y1, x2, y2)
+
+
+# Overlay's own methods are run without Python dispatch when nothing replaces them; a subclass's
+# override or an attribute set on the instance must still be the one called.
+@pytest.mark.parametrize("act, expected", [
+    pytest.param(lambda ov: ov.add_rect(1, 2, 3, 4), [("_call", True), ("_rect_coords", 1, 2, 3, 4),
+                                                      ("_to_canvas", 1, 2), ("_to_canvas", 3, 4)], id="add_rect"),
+    pytest.param(lambda ov: ov.add_circle(10, 10, 2), [("_call", True), ("_to_canvas", 8, 8),
+                                                        ("_to_canvas", 12, 12)], id="add_circle"),
+    pytest.param(lambda ov: deskwand.Rect(ov, 1).move_to(5, 6, 7, 8),
+                 [("_call", False), ("_rect_coords", 5, 6, 7, 8), ("_to_canvas", 5, 6), ("_to_canvas", 7, 8)],
+                 id="rect-move_to"),
+])
+@pytest.mark.parametrize("where", ["subclass", "instance"])
+def test_overridden_overlay_methods_are_called(display, desk, where, act, expected):
+    log = []
+    if where == "subclass":
+        ov = LoggingOverlay(log)
+    else:
+        ov = deskwand.Overlay()
+        for name in ("_call", "_to_canvas", "_rect_coords"):
+            real = getattr(ov, name)
+            setattr(ov, name, lambda *a, _n=name, _real=real, **kw: log.append(
+                (_n, kw.get("need_result", False)) if _n == "_call" else (_n, *a)) or _real(*a, **kw))
+    ov.start()
+    try:
+        act(ov)
+        deskwand.Overlay._call(ov, lambda: None, need_result=True)  # settles without logging
+        assert log == expected
+    finally:
+        finish(ov)

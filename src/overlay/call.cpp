@@ -8,6 +8,7 @@
 #include "overlay/call_queue.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/overlay_runtime.hpp"
+#include "overlay/own_methods.hpp"
 
 namespace deskwand::overlay {
 
@@ -174,8 +175,8 @@ nb::tuple to_canvas(nb::handle self, nb::handle x, nb::handle y) {
 }
 
 nb::tuple rect_coords(nb::handle self, nb::handle x1, nb::handle y1, nb::handle x2, nb::handle y2) {
-    nb::tuple first = unpack(call_method(self, "_to_canvas"_name, x1, y1), 2);
-    nb::tuple second = unpack(call_method(self, "_to_canvas"_name, x2, y2), 2);
+    nb::tuple first = unpack(to_canvas_via_attr(self, x1, y1), 2);
+    nb::tuple second = unpack(to_canvas_via_attr(self, x2, y2), 2);
     return nb::make_tuple(first[0], first[1], second[0], second[1]);
 }
 

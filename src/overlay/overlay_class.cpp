@@ -3,6 +3,7 @@
 #include "module/host.hpp"
 #include "module/subsystems.hpp"
 #include "overlay/overlay_parts.hpp"
+#include "overlay/own_methods.hpp"
 
 namespace deskwand {
 
@@ -78,7 +79,9 @@ void define_overlay(nb::module_ &m) {
                 nb::arg("self"), nb::arg("x").none(), nb::arg("y").none())
         .method("_rect_coords", "(self, x1, y1, x2, y2)", nullptr, &overlay::rect_coords, nb::arg("self"),
                 nb::arg("x1").none(), nb::arg("y1").none(), nb::arg("x2").none(), nb::arg("y2").none());
-    m.attr("Overlay") = overlay.build();
+    nb::object cls = overlay.build();
+    overlay::remember_own_methods(cls);
+    m.attr("Overlay") = cls;
 }
 
 }  // namespace deskwand

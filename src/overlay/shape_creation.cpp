@@ -3,6 +3,7 @@
 #include "module/host.hpp"
 #include "module/interned.hpp"
 #include "overlay/overlay_parts.hpp"
+#include "overlay/own_methods.hpp"
 #include "platform/tk_surface.hpp"
 
 namespace deskwand::overlay {
@@ -26,25 +27,12 @@ nb::object py_sub(nb::handle a, nb::handle b) {
 
 namespace {
 
-// self._call(create, need_result=True)
-nb::object create_and_wait(nb::handle self, nb::object create) {
-    static PyObject *const keywords = [] {
-        PyObject *made = PyTuple_Pack(1, "need_result"_name.ptr());
-        if (made == nullptr)
-            throw nb::python_error();
-        return made;  // kept for the life of the process, like the name in it
-    }();
-    PyObject *argv[] = {self.ptr(), create.ptr(), Py_True};
-    PyObject *result = PyObject_VectorcallMethod("_call"_name.ptr(), argv, 2, keywords);
-    if (result == nullptr)
-        throw nb::python_error();
-    return nb::steal(result);
-}
+nb::object create_and_wait(nb::handle self, nb::object create) { return call_via_attr(self, create, true); }
 
 // The canvas corners of the square of side 2r around (cx, cy).
 nb::tuple circle_box(nb::handle overlay, nb::handle cx, nb::handle cy, nb::handle r) {
-    nb::tuple first = unpack(call_method(overlay, "_to_canvas"_name, py_sub(cx, r), py_sub(cy, r)), 2);
-    nb::tuple second = unpack(call_method(overlay, "_to_canvas"_name, py_add(cx, r), py_add(cy, r)), 2);
+    nb::tuple first = unpack(to_canvas_via_attr(overlay, py_sub(cx, r), py_sub(cy, r)), 2);
+    nb::tuple second = unpack(to_canvas_via_attr(overlay, py_add(cx, r), py_add(cy, r)), 2);
     return nb::make_tuple(first[0], first[1], second[0], second[1]);
 }
 
@@ -53,7 +41,7 @@ nb::tuple circle_box(nb::handle overlay, nb::handle cx, nb::handle cy, nb::handl
 nb::object add_rect(nb::object self, nb::object x1, nb::object y1, nb::object x2, nb::object y2,
                     nb::object outline, nb::object width, nb::object fill) {
     nb::object create = closure([=]() -> nb::object {
-        nb::tuple c = unpack(call_method(self, "_rect_coords"_name, x1, y1, x2, y2), 4);
+        nb::tuple c = unpack(rect_coords_via_attr(self, x1, y1, x2, y2), 4);
         nb::object iid = tk::create_rectangle(self.attr("_canvas"_name), c[0], c[1], c[2], c[3], outline, width, fill);
         return module_attr("Rect"_name)(self, iid);
     });

@@ -6,6 +6,7 @@
 #include "module/subsystems.hpp"
 #include "overlay/animation.hpp"
 #include "overlay/overlay_parts.hpp"
+#include "overlay/own_methods.hpp"
 #include "platform/tk_surface.hpp"
 
 namespace deskwand {
@@ -32,7 +33,7 @@ nb::object canvas_of(nb::handle shape) { return shape.attr("_ov"_name).attr("_ca
 // Every handle operation posts its canvas work and returns at once.
 template <typename Step>
 void post(nb::handle shape, Step &&step) {
-    call_method(shape.attr("_ov"_name), "_call"_name, closure(std::forward<Step>(step)));
+    overlay::call_via_attr(shape.attr("_ov"_name), closure(std::forward<Step>(step)), false);
 }
 
 void configure(nb::object self, nb::dict options) {
@@ -104,7 +105,7 @@ void super_init(const char *cls, nb::handle self, nb::handle overlay, nb::handle
 
 void rect_move_to(nb::object self, nb::object x1, nb::object y1, nb::object x2, nb::object y2) {
     post(self, [=] {
-        nb::object coords = call_method(self.attr("_ov"_name), "_rect_coords"_name, x1, y1, x2, y2);
+        nb::object coords = overlay::rect_coords_via_attr(self.attr("_ov"_name), x1, y1, x2, y2);
         tk::set_coords(canvas_of(self), self.attr("_id"_name), coords);
     });
 }
@@ -120,8 +121,8 @@ void round_move_to(nb::object self, const char *x_field, const char *y_field, nb
     post(self, [self, x, y] {
         nb::object r = self.attr("_r");
         nb::object ov = self.attr("_ov");
-        nb::tuple first = unpack(ov.attr("_to_canvas")(py_sub(x, r), py_sub(y, r)), 2);
-        nb::tuple second = unpack(ov.attr("_to_canvas")(py_add(x, r), py_add(y, r)), 2);
+        nb::tuple first = unpack(overlay::to_canvas_via_attr(ov, py_sub(x, r), py_sub(y, r)), 2);
+        nb::tuple second = unpack(overlay::to_canvas_via_attr(ov, py_add(x, r), py_add(y, r)), 2);
         tk::set_coords(canvas_of(self), self.attr("_id"), nb::make_tuple(first[0], first[1], second[0], second[1]));
     });
 }
