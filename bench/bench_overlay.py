@@ -45,10 +45,13 @@ def spot(i, spread):
 
 def add_rect_per_s(ov, n, threads, spread):
     per = n // threads
+    # Corners worked out before the clock starts, so that the rate is add_rect's own.
+    corners = [[spot(i, spread) for i in range(k * per, (k + 1) * per)] for k in range(threads)]
 
     def work(k):
-        for i in range(k * per, (k + 1) * per):
-            ov.add_rect(*spot(i, spread), width=1)
+        add_rect = ov.add_rect
+        for x1, y1, x2, y2 in corners[k]:
+            add_rect(x1, y1, x2, y2, width=1)
 
     workers = [threading.Thread(target=work, args=(k,)) for k in range(threads)]
     t = time.perf_counter()
