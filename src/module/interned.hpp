@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 
 #include <nanobind/nanobind.h>
 
@@ -50,6 +51,58 @@ inline nb::object optional_attr(nb::handle obj, nb::handle name) {
     if (got < 0)
         throw nb::python_error();
     return nb::steal(found);
+}
+
+// The object's own __dict__, borrowed (null when it has none), without making a new reference:
+// hot paths read shared objects, and every reference count written is a cache line that the
+// next thread to run must fetch back.
+inline PyObject *instance_dict(nb::handle obj) {
+    PyObject **slot = _PyObject_GetDictPtr(obj.ptr());
+    return slot != nullptr ? *slot : nullptr;
+}
+
+// What plain attribute look-up would give, read without new references.
+struct Peeked {
+    bool known = false;  // false: look the attribute up the usual way
+    nb::handle value;    // borrowed; invalid when known and missing. Valid until Python code runs
+};
+
+// obj.<name> from the instance's __dict__ when the class has no __getattribute__/__getattr__
+// and no attribute of that name, so that plain look-up would end there.
+inline Peeked peek_attr(nb::handle obj, nb::handle name) {
+    PyTypeObject *type = Py_TYPE(obj.ptr());
+    if (type->tp_getattro != PyObject_GenericGetAttr || _PyType_Lookup(type, name.ptr()) != nullptr)
+        return {};
+    PyObject *dict = instance_dict(obj);
+    PyObject *found = dict != nullptr ? PyDict_GetItemWithError(dict, name.ptr()) : nullptr;
+    if (found == nullptr && PyErr_Occurred())
+        throw nb::python_error();
+    return {true, found};
+}
+
+// obj.<name>, borrowed when it can be read so; else an owned reference kept in `holder`.
+inline nb::handle attr_ref(nb::handle obj, nb::handle name, nb::object &holder) {
+    Peeked seen = peek_attr(obj, name);
+    if (seen.known && seen.value.is_valid())
+        return seen.value;
+    holder = obj.attr(name);  // raises AttributeError as look-up would
+    return holder;
+}
+
+// obj.<name>(*args) with the arguments passed as they are (borrowed: the caller keeps them alive
+// for the call), the last len(kwnames) of them by keyword.
+inline nb::object invoke_method(nb::handle obj, nb::handle name, std::initializer_list<nb::handle> args,
+                                PyObject *kwnames = nullptr) {
+    PyObject *argv[8];
+    argv[0] = obj.ptr();
+    std::size_t n = 1;
+    for (nb::handle a : args)
+        argv[n++] = a.ptr();
+    std::size_t keywords = kwnames != nullptr ? static_cast<std::size_t>(PyTuple_GET_SIZE(kwnames)) : 0;
+    PyObject *result = PyObject_VectorcallMethod(name.ptr(), argv, n - keywords, kwnames);
+    if (result == nullptr)
+        throw nb::python_error();
+    return nb::steal(result);
 }
 
 // Calls obj.<name>(*args) without making a bound method, as the interpreter does for a call

@@ -115,7 +115,8 @@ nb::object call_and_wait(nb::handle self, nb::handle fn) {
 
     auto box = std::make_shared<CallBox>();
     nb::object wrapper = closure([box, fn = nb::borrow(fn)]() { run_waited(box, fn); });
-    queue_put(self.attr("_q"_name), wrapper);
+    nb::object held_queue;
+    queue_put(attr_ref(self, "_q"_name, held_queue), wrapper);
     std::shared_ptr<Run> target = state->current;  // the run wake() would alert
 
     WaitingEntry entry(state, box);
@@ -153,10 +154,12 @@ nb::object call_and_wait(nb::handle self, nb::handle fn) {
 }  // namespace
 
 nb::object call(nb::handle self, nb::handle fn, nb::handle need_result) {
-    if (!truthy(self.attr("_running"_name)))
+    nb::object held;
+    if (!truthy(attr_ref(self, "_running"_name, held)))
         raise_runtime_error(not_started_message);
     if (!truthy(need_result)) {
-        queue_put(self.attr("_q"_name), fn);
+        nb::object held_queue;
+        queue_put(attr_ref(self, "_q"_name, held_queue), fn);
         wake(self);
         return nb::none();
     }

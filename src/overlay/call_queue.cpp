@@ -11,6 +11,13 @@ using names::operator""_name;
 
 namespace {
 
+// A small int the interpreter keeps (a new reference taken once, never given back).
+template <long N>
+PyObject *small_int() {
+    static PyObject *const value = PyLong_FromLong(N);
+    return value;
+}
+
 // Holds queue.Queue's mutex (the lock behind its conditions) for one operation. Acquiring may
 // block while another thread is inside put/get; the lock's acquire lets the GIL go meanwhile.
 class QueueLock {
@@ -43,29 +50,33 @@ bool plain_unbounded(nb::handle q) {
     static nb::handle const standard_queue = nb::object(nb::module_::import_("queue").attr("Queue")).release();
     if (!q.type().is(standard_queue))
         return false;
-    nb::object maxsize = q.attr("maxsize"_name);
-    int unbounded = PyObject_RichCompareBool(maxsize.ptr(), nb::int_(0).ptr(), Py_LE);
+    nb::object held;
+    int unbounded = PyObject_RichCompareBool(attr_ref(q, "maxsize"_name, held).ptr(), small_int<0>(), Py_LE);
     if (unbounded < 0)
         throw nb::python_error();
     if (unbounded != 1)
         return false;
-    nb::object shut = optional_attr(q, "is_shutdown"_name);  // Python 3.13+
-    return !shut.is_valid() || !truthy(shut);
-}
-
-PyObject *one() {
-    static PyObject *const value = PyLong_FromLong(1);  // a small int: cached by the interpreter
-    return value;
+    Peeked shut = peek_attr(q, "is_shutdown"_name);  // Python 3.13+
+    if (!shut.known) {
+        nb::object value = optional_attr(q, "is_shutdown"_name);
+        return !value.is_valid() || !truthy(value);
+    }
+    return !shut.value.is_valid() || !truthy(shut.value);
 }
 
 // Condition.notify() under the held lock, skipped when nobody waits (notify does nothing then).
-void notify_waiters(nb::handle condition) {
-    nb::object waiters = optional_attr(condition, "_waiters"_name);
-    Py_ssize_t count = waiters.is_valid() ? PyObject_Length(waiters.ptr()) : -1;
-    if (count < 0)
-        PyErr_Clear();  // no list to read: let notify decide
+void notify_waiters(nb::handle q, nb::handle condition_name) {
+    nb::object held;
+    nb::handle condition = attr_ref(q, condition_name, held);
+    Peeked waiters = peek_attr(condition, "_waiters"_name);
+    Py_ssize_t count = -1;  // unknown: let notify decide
+    if (waiters.known && waiters.value.is_valid()) {
+        count = PyObject_Length(waiters.value.ptr());
+        if (count < 0)
+            PyErr_Clear();
+    }
     if (count != 0)
-        call_method(condition, "notify"_name);
+        call_method(condition, "notify"_name);  // Python code: holds the condition while it runs
 }
 
 }  // namespace
@@ -76,13 +87,15 @@ void queue_put(nb::handle q, nb::handle item) {
         return;
     }
     QueueLock lock(q);
-    call_method(q.attr("queue"_name), "append"_name, item);
-    nb::object count = q.attr("unfinished_tasks"_name);
-    PyObject *next = PyNumber_Add(count.ptr(), one());
-    if (next == nullptr)
+    // Borrowed fields are used only before any Python code runs (notify, last, may run some).
+    nb::object held_items, held_count;
+    invoke_method(attr_ref(q, "queue"_name, held_items), "append"_name, {item});
+    nb::object next = nb::steal(PyNumber_Add(attr_ref(q, "unfinished_tasks"_name, held_count).ptr(), small_int<1>()));
+    if (!next.is_valid())
         throw nb::python_error();
-    q.attr("unfinished_tasks"_name) = nb::steal(next);
-    notify_waiters(q.attr("not_empty"_name));
+    if (PyObject_SetAttr(q.ptr(), "unfinished_tasks"_name.ptr(), next.ptr()) != 0)
+        throw nb::python_error();
+    notify_waiters(q, "not_empty"_name);
 }
 
 nb::object queue_take(nb::handle q) {
@@ -96,14 +109,15 @@ nb::object queue_take(nb::handle q) {
         }
     }
     QueueLock lock(q);
-    nb::object items = q.attr("queue"_name);
+    nb::object held_items;
+    nb::handle items = attr_ref(q, "queue"_name, held_items);
     Py_ssize_t left = PyObject_Length(items.ptr());
     if (left < 0)
         throw nb::python_error();
     if (left == 0)
         return nb::object();
-    nb::object item = call_method(items, "popleft"_name);
-    notify_waiters(q.attr("not_full"_name));
+    nb::object item = invoke_method(items, "popleft"_name, {});
+    notify_waiters(q, "not_full"_name);
     return item;
 }
 

@@ -32,29 +32,13 @@ bool finds_own(nb::handle self, nb::handle name, PyObject *original) {
         return false;
     if (_PyType_Lookup(type, name.ptr()) != original)
         return false;
-    PyObject *dict = PyObject_GenericGetDict(self.ptr(), nullptr);
-    if (dict == nullptr) {
-        PyErr_Clear();
-        return false;
-    }
-    nb::object held = nb::steal(dict);
+    PyObject *dict = instance_dict(self);
+    if (dict == nullptr)
+        return true;
     PyObject *shadow = PyDict_GetItemWithError(dict, name.ptr());
     if (shadow == nullptr && PyErr_Occurred())
         throw nb::python_error();
     return shadow == nullptr;
-}
-
-nb::object method_call(nb::handle self, nb::handle name, std::initializer_list<nb::handle> args, PyObject *kwnames = nullptr) {
-    PyObject *argv[6];
-    argv[0] = self.ptr();
-    size_t n = 1;
-    for (nb::handle a : args)
-        argv[n++] = a.ptr();
-    size_t positional = n - (kwnames ? static_cast<size_t>(PyTuple_GET_SIZE(kwnames)) : 0);
-    PyObject *result = PyObject_VectorcallMethod(name.ptr(), argv, positional, kwnames);
-    if (result == nullptr)
-        throw nb::python_error();
-    return nb::steal(result);
 }
 
 PyObject *need_result_keyword() {
@@ -83,20 +67,20 @@ nb::object call_via_attr(nb::handle self, nb::handle fn, bool need_result) {
     if (finds_own(self, "_call"_name, own().call))
         return call(self, fn, flag);
     if (!need_result)
-        return method_call(self, "_call"_name, {fn});
-    return method_call(self, "_call"_name, {fn, flag}, need_result_keyword());
+        return invoke_method(self, "_call"_name, {fn});
+    return invoke_method(self, "_call"_name, {fn, flag}, need_result_keyword());
 }
 
 nb::object to_canvas_via_attr(nb::handle self, nb::handle x, nb::handle y) {
     if (finds_own(self, "_to_canvas"_name, own().to_canvas))
         return to_canvas(self, x, y);
-    return method_call(self, "_to_canvas"_name, {x, y});
+    return invoke_method(self, "_to_canvas"_name, {x, y});
 }
 
 nb::object rect_coords_via_attr(nb::handle self, nb::handle x1, nb::handle y1, nb::handle x2, nb::handle y2) {
     if (finds_own(self, "_rect_coords"_name, own().rect_coords))
         return rect_coords(self, x1, y1, x2, y2);
-    return method_call(self, "_rect_coords"_name, {x1, y1, x2, y2});
+    return invoke_method(self, "_rect_coords"_name, {x1, y1, x2, y2});
 }
 
 }  // namespace deskwand::overlay
