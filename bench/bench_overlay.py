@@ -48,15 +48,21 @@ def add_rect_per_s(ov, n, threads, spread):
     # Corners worked out before the clock starts, so that the rate is add_rect's own.
     corners = [[spot(i, spread) for i in range(k * per, (k + 1) * per)] for k in range(threads)]
 
+    # The threads are started before the clock and set off together, so that starting them
+    # (each start waits for the new thread) is not part of the rate.
+    go = threading.Barrier(threads + 1)
+
     def work(k):
         add_rect = ov.add_rect
+        go.wait()
         for x1, y1, x2, y2 in corners[k]:
             add_rect(x1, y1, x2, y2, width=1)
 
     workers = [threading.Thread(target=work, args=(k,)) for k in range(threads)]
-    t = time.perf_counter()
     for w in workers:
         w.start()
+    t = time.perf_counter()
+    go.wait()
     for w in workers:
         w.join()
     ov._call(lambda: ov._root.update_idletasks(), need_result=True)  # include the redraw
