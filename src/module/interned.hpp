@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
+#include <iterator>
+#include <stdexcept>
 
 #include <nanobind/nanobind.h>
 
@@ -61,6 +63,15 @@ inline PyObject *instance_dict(nb::handle obj) {
     return slot != nullptr ? *slot : nullptr;
 }
 
+// obj.__dict__[name], borrowed; null when the instance has no such entry (or no __dict__).
+inline PyObject *instance_entry(nb::handle obj, nb::handle name) {
+    PyObject *dict = instance_dict(obj);
+    PyObject *found = dict != nullptr ? PyDict_GetItemWithError(dict, name.ptr()) : nullptr;
+    if (found == nullptr && PyErr_Occurred())
+        throw nb::python_error();
+    return found;
+}
+
 // What plain attribute look-up would give, read without new references.
 struct Peeked {
     bool known = false;  // false: look the attribute up the usual way
@@ -73,11 +84,7 @@ inline Peeked peek_attr(nb::handle obj, nb::handle name) {
     PyTypeObject *type = Py_TYPE(obj.ptr());
     if (type->tp_getattro != PyObject_GenericGetAttr || _PyType_Lookup(type, name.ptr()) != nullptr)
         return {};
-    PyObject *dict = instance_dict(obj);
-    PyObject *found = dict != nullptr ? PyDict_GetItemWithError(dict, name.ptr()) : nullptr;
-    if (found == nullptr && PyErr_Occurred())
-        throw nb::python_error();
-    return {true, found};
+    return {true, instance_entry(obj, name)};
 }
 
 // obj.<name>, borrowed when it can be read so; else an owned reference kept in `holder`.
@@ -89,31 +96,20 @@ inline nb::handle attr_ref(nb::handle obj, nb::handle name, nb::object &holder) 
     return holder;
 }
 
-// obj.<name>(*args) with the arguments passed as they are (borrowed: the caller keeps them alive
-// for the call), the last len(kwnames) of them by keyword.
+// obj.<name>(*args) as the interpreter calls obj.name(...): no bound method is made, and the
+// arguments are passed as they are (borrowed: the caller keeps them alive for the call; a
+// Python method's frame holds its own references). The last len(kwnames) go by keyword.
 inline nb::object invoke_method(nb::handle obj, nb::handle name, std::initializer_list<nb::handle> args,
                                 PyObject *kwnames = nullptr) {
     PyObject *argv[8];
+    if (args.size() >= std::size(argv))
+        throw std::length_error("invoke_method: too many arguments");
     argv[0] = obj.ptr();
     std::size_t n = 1;
     for (nb::handle a : args)
         argv[n++] = a.ptr();
     std::size_t keywords = kwnames != nullptr ? static_cast<std::size_t>(PyTuple_GET_SIZE(kwnames)) : 0;
     PyObject *result = PyObject_VectorcallMethod(name.ptr(), argv, n - keywords, kwnames);
-    if (result == nullptr)
-        throw nb::python_error();
-    return nb::steal(result);
-}
-
-// Calls obj.<name>(*args) without making a bound method, as the interpreter does for a call
-// written obj.name(...).
-template <typename... Args>
-nb::object call_method(nb::handle obj, nb::handle name, Args &&...args) {
-    nb::object held[] = {nb::borrow(obj), nb::cast(std::forward<Args>(args))...};
-    PyObject *argv[sizeof...(Args) + 1];
-    for (std::size_t i = 0; i < std::size(held); ++i)
-        argv[i] = held[i].ptr();
-    PyObject *result = PyObject_VectorcallMethod(name.ptr(), argv, sizeof...(Args) + 1, nullptr);
     if (result == nullptr)
         throw nb::python_error();
     return nb::steal(result);

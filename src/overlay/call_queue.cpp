@@ -22,7 +22,7 @@ PyObject *small_int() {
 // block while another thread is inside put/get; the lock's acquire lets the GIL go meanwhile.
 class QueueLock {
 public:
-    explicit QueueLock(nb::handle q) : mutex_(q.attr("mutex"_name)) { call_method(mutex_, "acquire"_name); }
+    explicit QueueLock(nb::handle q) : mutex_(q.attr("mutex"_name)) { invoke_method(mutex_, "acquire"_name, {}); }
     ~QueueLock() {
         PyObject *type, *value, *tb;
         PyErr_Fetch(&type, &value, &tb);  // release even while an error is on its way
@@ -76,14 +76,14 @@ void notify_waiters(nb::handle q, nb::handle condition_name) {
             PyErr_Clear();
     }
     if (count != 0)
-        call_method(condition, "notify"_name);  // Python code: holds the condition while it runs
+        invoke_method(condition, "notify"_name, {});  // Python code: its frame holds the condition
 }
 
 }  // namespace
 
 void queue_put(nb::handle q, nb::handle item) {
     if (!plain_unbounded(q)) {
-        call_method(q, "put"_name, item);
+        invoke_method(q, "put"_name, {item});
         return;
     }
     QueueLock lock(q);
@@ -101,7 +101,7 @@ void queue_put(nb::handle q, nb::handle item) {
 nb::object queue_take(nb::handle q) {
     if (!plain_unbounded(q)) {
         try {
-            return call_method(q, "get_nowait"_name);
+            return invoke_method(q, "get_nowait"_name, {});
         } catch (nb::python_error &e) {
             if (e.matches(module_attr("queue"_name).attr("Empty"_name)))
                 return nb::object();

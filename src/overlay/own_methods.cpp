@@ -30,15 +30,7 @@ bool finds_own(nb::handle self, nb::handle name, PyObject *original) {
     PyTypeObject *type = Py_TYPE(self.ptr());
     if (type->tp_getattro != PyObject_GenericGetAttr)
         return false;
-    if (_PyType_Lookup(type, name.ptr()) != original)
-        return false;
-    PyObject *dict = instance_dict(self);
-    if (dict == nullptr)
-        return true;
-    PyObject *shadow = PyDict_GetItemWithError(dict, name.ptr());
-    if (shadow == nullptr && PyErr_Occurred())
-        throw nb::python_error();
-    return shadow == nullptr;
+    return _PyType_Lookup(type, name.ptr()) == original && instance_entry(self, name) == nullptr;
 }
 
 PyObject *need_result_keyword() {

@@ -84,7 +84,7 @@ void hide(nb::object self) {
 }
 
 void remove(nb::object self) {
-    call_method(self, "stop_blink"_name);
+    invoke_method(self, "stop_blink"_name, {});
     post(self, [self] { tk::delete_item(canvas_of(self), self.attr("_id"_name)); });
 }
 
@@ -111,7 +111,7 @@ void rect_move_to(nb::object self, nb::object x1, nb::object y1, nb::object x2, 
 }
 
 void rect_resize(nb::object self, nb::object x1, nb::object y1, nb::object x2, nb::object y2) {
-    call_method(self, "move_to"_name, x1, y1, x2, y2);
+    invoke_method(self, "move_to"_name, {x1, y1, x2, y2});
 }
 
 // Moves a round shape: the centre is the one given; the radius is read when the step runs.

@@ -194,7 +194,7 @@ nb::object create_item(nb::handle kind, nb::handle canvas, nb::handle x1, nb::ha
     nb::object id = nb::steal(PyObject_VectorcallMethod("call"_name.ptr(), argv, std::size(argv), nullptr));
     if (!id.is_valid())
         throw nb::python_error();
-    return call_method(interp, "getint"_name, id);
+    return invoke_method(interp, "getint"_name, {id});
 }
 
 }  // namespace
