@@ -138,16 +138,10 @@ public:
         // and not shadowed means canvas.<name> is tkinter's method bound to the canvas.
         if (reinterpret_cast<PyTypeObject *>(type.ptr())->tp_getattro != PyObject_GenericGetAttr)
             return false;
-        nb::object own = canvas.attr("__dict__"_name);
-        if (!PyDict_Check(own.ptr()))
-            return false;
         for (std::size_t i = 0; i < std::size(names_); ++i) {
             nb::handle name = names_[i]();
-            PyObject *shadow = PyDict_GetItemWithError(own.ptr(), name.ptr());
-            if (shadow != nullptr)
+            if (instance_entry(canvas, name) != nullptr)
                 return false;
-            if (PyErr_Occurred())
-                throw nb::python_error();
             nb::object method = type.attr(name);
             if (!method.is(verified_[i]) && !original(method, i))
                 return false;
