@@ -99,7 +99,7 @@ def measure(poll_only):
     ov = started(poll_only)
     figures["_call round trip, median (us)"] = call_round_trip_us(ov, max(50, int(3000 * scale)))
     finished(ov)
-    # Long enough that starting and finishing the threads does not weigh on the rate.
+    # Many runs of each thread count, taken in turn (see add_rect_rates).
     n, repeats = (160, 1) if poll_only else (20000, 6)
     for spread, name in ((True, "spread"), (False, "overlapping")):
         rates = add_rect_rates(poll_only, n, spread, repeats)

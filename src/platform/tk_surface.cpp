@@ -24,7 +24,7 @@ using names::operator""_name;
 
 namespace {
 
-nb::object tkinter() { return module_attr("tk"); }
+nb::object tkinter() { return module_attr("tk"_name); }
 
 nb::dict kwargs3(nb::handle outline, nb::handle width, nb::handle fill) {
     nb::dict kw;
@@ -131,7 +131,7 @@ public:
             if (!PyUnicode_CheckExact(v.ptr()) && !PyLong_CheckExact(v.ptr()) && !PyFloat_CheckExact(v.ptr()))
                 return false;
         nb::handle type = canvas.type();
-        if (!type.is(module_attr("tk"_name).attr("Canvas"_name)))
+        if (!type.is(tkinter().attr("Canvas"_name)))
             return false;
         // Plain attribute look-up (no __getattribute__ or __getattr__ on the class) finds each
         // method in the canvas's own __dict__ first, else the class's function: tkinter's own
@@ -356,7 +356,6 @@ void Wakeup::alert() {
     if (!attached_)
         return;
     if (lingering_) {
-        work_.store(true, std::memory_order_release);
         arrivals_.fetch_add(1, std::memory_order_acq_rel);
         return;
     }
@@ -389,18 +388,17 @@ bool Wakeup::linger(std::chrono::microseconds limit, int wanted) {
         if (!attached_)
             return false;
         lingering_ = true;
-        wanted_ = wanted < 1 ? 1 : wanted;
         arrivals_.store(0, std::memory_order_relaxed);
-        work_.store(false, std::memory_order_relaxed);
     }
-    auto enough = [&] { return arrivals_.load(std::memory_order_acquire) >= wanted_; };
+    const int enough_arrivals = wanted < 1 ? 1 : wanted;
+    auto enough = [&] { return arrivals_.load(std::memory_order_acquire) >= enough_arrivals; };
     // Spin (yielding): producers about to post again hand over without a wake-up, and they
     // still get the CPUs they need to do so.
     while (!enough() && std::chrono::steady_clock::now() < start + limit)
         std::this_thread::yield();
     std::lock_guard<std::mutex> lock(mutex_);
     lingering_ = false;
-    return work_.exchange(false, std::memory_order_acq_rel);
+    return arrivals_.load(std::memory_order_relaxed) > 0;  // alerts count under this mutex
 }
 
 // Runs on the GUI thread inside Tcl's event dispatch (so inside tkinter's mainloop, which

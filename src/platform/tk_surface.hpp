@@ -120,9 +120,7 @@ private:
     bool pending_ = false;    // a Tcl event is queued and not yet serviced
     std::chrono::steady_clock::time_point pending_since_;
     bool lingering_ = false;  // the GUI thread waits in linger()
-    std::atomic<bool> work_{false};  // an alert reached the lingering thread
-    std::atomic<int> arrivals_{0};   // alerts that reached the lingering thread
-    int wanted_ = 1;                 // how many the lingering thread waits for
+    std::atomic<int> arrivals_{0};  // alerts that reached the lingering thread
     void *thread_ = nullptr;
     void *interp_ = nullptr;
     std::string command_;
