@@ -100,7 +100,7 @@ def measure(poll_only):
     figures["_call round trip, median (us)"] = call_round_trip_us(ov, max(50, int(3000 * scale)))
     finished(ov)
     # Many runs of each thread count, taken in turn (see add_rect_rates).
-    n, repeats = (160, 1) if poll_only else (20000, 6)
+    n, repeats = (160, 1) if poll_only else (20000, 10)
     for spread, name in ((True, "spread"), (False, "overlapping")):
         rates = add_rect_rates(poll_only, n, spread, repeats)
         figures[f"add_rect/s, {name}, 1 thread"] = rates[1]

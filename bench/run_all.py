@@ -39,7 +39,7 @@ def section_overlay(quick):
     finally:
         bo.finished(ov)
     # Many short runs in turn: a shared machine's slow spells then fall on both thread counts.
-    n, repeats = (160, 1) if poll_only else ((8000, 5) if quick else (20000, 6))
+    n, repeats = (160, 1) if poll_only else ((8000, 9) if quick else (20000, 10))
     rates = bo.add_rect_rates(poll_only, n, True, repeats)
     figures["add_rect_rate"], figures["add_rect_rate_8"] = rates[1], rates[8]
     return figures
