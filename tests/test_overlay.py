@@ -79,14 +79,18 @@ def test_set_click_through_toggles_the_transparent_style(ov, desk):
     assert ov.click_through is True
 
 
-def test_close_clears_running_at_once_and_fields_when_the_loop_ends(ov):
-    thread = ov._thread
+def test_close_clears_running_at_once_and_fields_when_the_loop_ends(ov, desk):
+    thread, hwnd = ov._thread, ov._hwnd
     assert ov.close() is None
     assert ov._running is False
     thread.join(10)
     assert not thread.is_alive()
     assert (ov._root, ov._canvas, ov._hwnd, ov._thread) == (None, None, None, thread)
     assert ov.close() is None
+    # The destroyed window is gone from the desktop, as on Windows.
+    assert hwnd not in desk.z_order()
+    with pytest.raises(ValueError, match="no simulated window"):
+        desk.window_info(hwnd)
 
 
 @pytest.mark.parametrize("action", [

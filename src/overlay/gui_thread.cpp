@@ -197,6 +197,7 @@ void set_up(nb::object self, const std::shared_ptr<Run> &run, OverlayState &stat
     }
     long left = as_long(x), top = as_long(y);
     api.adopt_toolkit_window(client, frame, platform::Rect{left, top, left + as_long(w), top + as_long(h)});
+    run->frame = frame;
     platform::Handle hwnd = api.GetParent(client);
     long exstyle = api.GetWindowLongW(hwnd, platform::GWL_EXSTYLE);
     exstyle |= platform::WS_EX_LAYERED;
@@ -251,6 +252,8 @@ void release_tk(nb::object &root, nb::object &canvas, Run &run) {
         if (!e.matches(PyExc_Exception))
             throw;
     }
+    if (run.frame != 0)
+        platform::api().release_toolkit_window(run.frame);
     tk::forget_default_root(root);
     nb::object watch = nb::module_::import_("weakref").attr("ref")(root);
     run.root = nb::object();

@@ -84,6 +84,7 @@ struct Run {
     const std::uint64_t generation;
     platform::tk::Wakeup wakeup;
     unsigned long thread_ident = 0;  // PyThread ident of the GUI thread once it runs
+    platform::Handle frame = 0;      // the window's top-level frame, once the desktop knows it
     bool own_thread = true;          // the thread was made by start() and ends with the run
     nb::object thread;               // the threading.Thread
     nb::object root;                 // this run's Tk root while its loop runs

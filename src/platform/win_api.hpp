@@ -128,6 +128,9 @@ public:
     // from Windows itself (GetParent) and ignores this; the simulated desktop records the
     // pair so that GetParent and the extended styles of the overlay behave as on Windows.
     virtual void adopt_toolkit_window(Handle client, Handle frame, const Rect &frame_rect) = 0;
+    // The toolkit destroyed its window: the simulated desktop drops the adopted pair, as
+    // Windows does with a destroyed window; the native backend ignores it.
+    virtual void release_toolkit_window(Handle frame) = 0;
 };
 
 // The backend every call of the module goes through. On Windows the native backend is the

@@ -265,6 +265,7 @@ public:
 
     // Windows itself knows the toolkit's frame (GetParent answers it).
     void adopt_toolkit_window(Handle, Handle, const Rect &) override {}
+    void release_toolkit_window(Handle) override {}
 };
 
 }  // namespace

@@ -137,6 +137,10 @@ Handle SimDesktop::create_window(const WindowSpec &spec) {
 void SimDesktop::destroy_window(Handle hwnd) {
     Lock lock(mutex_);
     existing(hwnd);
+    destroy_with_children(hwnd);
+}
+
+void SimDesktop::destroy_with_children(Handle hwnd) {
     std::vector<Handle> doomed{hwnd};
     for (std::size_t i = 0; i < doomed.size(); ++i)
         for (const auto &[handle, w] : windows_)
@@ -1194,6 +1198,12 @@ void SimDesktop::adopt_toolkit_window(Handle client, Handle frame, const Rect &f
         c->parent = frame;
         remove_from_z_order(client);
     }
+}
+
+void SimDesktop::release_toolkit_window(Handle frame) {
+    Lock lock(mutex_);
+    if (find(frame) != nullptr)  // else a reset() in between already took it
+        destroy_with_children(frame);  // the client window is its child
 }
 
 }  // namespace deskwand::platform::sim

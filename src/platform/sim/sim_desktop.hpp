@@ -149,6 +149,7 @@ public:
     Handle GlobalFree(Handle memory) override;
 
     void adopt_toolkit_window(Handle client, Handle frame, const Rect &frame_rect) override;
+    void release_toolkit_window(Handle frame) override;
 
     // The handle of the 1x1 bitmap every memory DC starts with (never deleted).
     static constexpr Handle stock_bitmap = 0x0185000F;
@@ -197,6 +198,8 @@ private:
     };
 
     using Lock = std::lock_guard<std::mutex>;
+    // Removes a window and its descendants; the mutex is held.
+    void destroy_with_children(Handle hwnd);
 
     void reset_locked();
     void record(const char *name, std::vector<EventArg> args);
