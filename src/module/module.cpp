@@ -64,6 +64,7 @@ void initialise(nb::module_ m) {
     // Beyond the Windows surface: the error type and the simulated desktop.
     platform::register_win_error(m);
     define_simulated_module(m);
+    define_spy(m);
 }
 
 // Multi-phase init body. Errors from the host's imports propagate unchanged (a missing

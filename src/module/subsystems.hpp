@@ -39,4 +39,7 @@ void define_geometry(nb::module_ &m);
 // platform: the `deskwand.simulated` submodule (the simulated desktop's Python face).
 void define_simulated_module(nb::module_ &m);
 
+// spy: `main`, the `deskwand` console command.
+void define_spy(nb::module_ &m);
+
 }  // namespace deskwand
