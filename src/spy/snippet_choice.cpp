@@ -40,8 +40,17 @@ struct Lookup {
 // matches (the earliest of equals).
 template <std::size_t N>
 Lookup best_lookup(const std::vector<Candidate> &pool, const Candidate &target, const unsigned (&orders)[N]) {
+    // An empty title says nothing about a window, so criteria with it come last.
+    std::vector<unsigned> tried;
+    for (unsigned criteria : orders)
+        if (!target.title.empty() || !(criteria & by_title))
+            tried.push_back(criteria);
+    if (target.title.empty())
+        for (unsigned criteria : orders)
+            if (criteria & by_title)
+                tried.push_back(criteria);
     std::optional<Lookup> best;
-    for (unsigned criteria : orders) {
+    for (unsigned criteria : tried) {
         Lookup lookup{criteria, 0, 0};
         for (const Candidate &c : pool) {
             if (!matches(c, target, criteria, target.visible))
@@ -128,7 +137,7 @@ Snippet snippet_for(const SnippetInput &input, std::intptr_t handle, std::size_t
         throw std::invalid_argument("window is not among its ancestors' descendants");
 
     // The outermost anchor first: the shortest line. The closest fallback keeps the fewest
-    // matches, preferring an anchor that is itself found uniquely.
+    // matches under its anchor, the outermost of equals.
     std::optional<std::pair<Snippet, Lookup>> closest;
     for (std::size_t level = 0; level < depth; ++level) {
         auto candidate = under_anchor(input, *self, level);
@@ -136,9 +145,7 @@ Snippet snippet_for(const SnippetInput &input, std::intptr_t handle, std::size_t
             continue;
         if (candidate->first.unique)
             return candidate->first;
-        const bool better = !closest || candidate->second.count < closest->second.count ||
-                            (candidate->second.count == closest->second.count && !closest->first.unique);
-        if (better)
+        if (!closest || candidate->second.count < closest->second.count)
             closest = candidate;
     }
     if (!closest)
