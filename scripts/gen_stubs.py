@@ -57,6 +57,7 @@ PARAM_TYPES: dict[str, dict[str, str]] = {
     "CheckElementPosition": {"win": "object", "ele": "object", "bias": "int"},
     "IsElementInWindow": {"win": "object", "ele": "object", "bias": "int"},
     "GetElementPositionDescription": {"win": "object", "ele": "object", "bias": "int"},
+    "main": {"argv": "Optional[Sequence[str]]"},
     # The simulated desktop and platform modules annotate loosely (object, bare containers).
     "simulated.set_monitors": {"monitors": "Sequence[tuple[int, int, int, int]]"},
     "simulated.create_window": {"rect": "tuple[int, int, int, int]", "client_offset": "tuple[int, int]",

@@ -26,8 +26,8 @@ PUBLIC_NAMES = [
     "SetClipboardText", "Win32", "RollIntoView", "CheckElementPosition", "IsElementInWindow",
     "GetElementPositionDescription",
 ]
-# Bound after the public surface: the Windows error type and the simulated desktop.
-EXTRA_NAMES = {"error", "simulated"}
+# Bound after the public surface: the Windows error type, the simulated desktop, the console command.
+EXTRA_NAMES = {"error", "simulated", "main"}
 
 
 def run_python(script, timeout=60):
@@ -303,6 +303,8 @@ SURFACE = [
                   "bool: True表示元素在窗口内，False表示不在")),
     ("GetElementPositionDescription", "(win, ele, bias=0)",
      function_doc("获取元素位置的文字描述", [WIN, ELE, "bias: 偏移量 (默认为0)"], "str: 位置关系的文字描述")),
+    # the console command
+    ("main", "(argv=None) -> int", lambda doc: doc.startswith("Run the deskwand console command")),
 ]
 
 
