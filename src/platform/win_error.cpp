@@ -37,6 +37,7 @@ const char *win_error_text(unsigned long code) {
     case winerror::invalid_parameter: return "The parameter is incorrect.";
     case winerror::invalid_window_handle: return "Invalid window handle.";
     case winerror::clipboard_not_open: return "Thread does not have a clipboard open.";
+    case winerror::timeout: return "This operation returned because the timeout period expired.";
     case 1159: return "The message can be used only with synchronous operations.";
     case 1413: return "Invalid index.";
     default: return "Unknown error.";
