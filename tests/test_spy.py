@@ -248,13 +248,13 @@ def test_installed_command_runs_main():
 # ---------------------------------------------------------------- at
 
 def test_at_shows_the_chain_from_top_level_to_deepest_child(office, desk, capsys):
-    code, out, err = run(capsys, "at", 50, 70)
+    code, out, err = run(capsys, "at", 50, 80)
     assert (code, err) == (0, "")
     assert out.splitlines() == [line_of(desk, office["editor1"]), line_of(desk, office["edit"], 1),
                                 line_of(desk, office["ok"], 2)]
-    _, out, _ = run(capsys, "at", 50, 70, "--json")
+    _, out, _ = run(capsys, "at", 50, 80, "--json")
     found = json.loads(out)
-    assert (found["x"], found["y"]) == (50, 70)
+    assert (found["x"], found["y"]) == (50, 80)
     assert found["top_level"]["handle"] == office["editor1"]
     assert [p["handle"] for p in found["parents"]] == [office["edit"]]
     assert found["deepest"]["title"] == "OK" and found["deepest"]["rect"] == [20, 60, 120, 90]
@@ -459,7 +459,7 @@ def test_highlight_of_a_closed_window_starts_no_overlay(desk, capsys):
 
 @pytest.mark.tk
 def test_follow_outlines_the_window_under_the_cursor_until_ctrl_c(office, desk, sleeps, no_overlay, capsys):
-    path = [(1300, 120), (1300, 130), (50, 70), (1500, 1000), (300, 300)]
+    path = [(1300, 120), (1300, 130), (50, 80), (1500, 1000), (300, 300)]
     expected_rects = [(1200, 100, 1500, 400), (1200, 100, 1500, 400), (20, 60, 120, 90), None, (200, 150, 1100, 850)]
     seen = []
     deskwand.win32api.SetCursorPos(path[0])
@@ -479,7 +479,7 @@ def test_follow_outlines_the_window_under_the_cursor_until_ctrl_c(office, desk, 
     assert err == "deskwand at: following the mouse cursor; press Ctrl+C to stop\n"
     assert out.splitlines() == [  # a line only when the window under the cursor changes
         "(1300, 120)  " + line_of(desk, office["calc"]),
-        "(50, 70)  " + line_of(desk, office["ok"]),
+        "(50, 80)  " + line_of(desk, office["ok"]),
         "(1500, 1000)  no window",
         "(300, 300)  " + line_of(desk, office["editor2"]),
     ]
