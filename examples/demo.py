@@ -64,6 +64,11 @@ def drive_window():
     return hwnd
 
 
+def show_snippet(hwnd):
+    step("spy: `deskwand snippet` prints the Python line that finds the demo's own window")
+    deskwand.main(["snippet", hex(hwnd)])
+
+
 class _Rect:
     def __init__(self, left, top, right, bottom):
         self.left, self.top, self.right, self.bottom = left, top, right, bottom
@@ -116,6 +121,7 @@ def main():
     desk.reset()
     ov = show_overlay()
     hwnd = drive_window()
+    show_snippet(hwnd)
     step("debug marker: with kestrel4_DEVELOP set, a click flashes a red dot where it lands")
     os.environ["kestrel4_DEVELOP"] = "1"
     deskwand.Win32(hwnd).click(300, 200)
