@@ -259,8 +259,21 @@ std::optional<Chain> window_at(long x, long y) {
         const long exstyle = platform::api().GetWindowLongW(top_handle, platform::GWL_EXSTYLE);
         if ((exstyle & platform::WS_EX_LAYERED) && (exstyle & platform::WS_EX_TRANSPARENT))
             continue;
+        // The rectangle alone first: most windows in front of the one hit are passed over.
+        std::array<long long, 4> rect{};
+        try {
+            nb::object r = top.attr("rect")();
+            for (std::size_t i = 0; i < 4; ++i)
+                rect[i] = nb::cast<long long>(r[i]);
+        } catch (nb::python_error &e) {
+            if (is_gone(e))
+                continue;
+            throw;
+        }
+        if (!contains(rect, x, y))
+            continue;
         std::optional<WindowRecord> top_record = record_of(top);
-        if (!top_record || !contains(top_record->rect, x, y))
+        if (!top_record)
             continue;
         nb::object deepest;
         try {
