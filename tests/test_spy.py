@@ -236,7 +236,7 @@ def test_output_to_a_stream_without_a_buffer(desk, monkeypatch):
 def test_installed_command_runs_main():
     command = shutil.which("deskwand", path=str(Path(sys.executable).parent))
     if command is None:
-        pytest.skip("no deskwand command beside this Python: a development build (pip install puts it there)")
+        pytest.skip("no deskwand command beside this Python: a development build, or installed without pip's launchers")
     env = dict(os.environ, PYTHONIOENCODING="latin-1")
     done = subprocess.run([command, "windows", "--title", "🙂"], capture_output=True, timeout=60, env=env)
     assert done.returncode == 1 and done.stdout == b""
@@ -381,6 +381,8 @@ def test_snippet_of_a_closed_window(desk, capsys):
 # ---------------------------------------------------------------- highlight and follow
 
 def screen():
+    if sys.platform == "win32":  # Windows CPython (under Wine in CI): the desktop through GDI
+        return ImageGrab.grab().convert("RGB")
     return ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).convert("RGB")
 
 
@@ -391,7 +393,8 @@ def running_overlay():
 
 
 def outlined(rect):
-    """Whether the overlay shows a red outline along the rect's edges and nothing inside it."""
+    """Whether the overlay shows a red outline along the rect's edges and nothing inside it (white on X11,
+    where the overlay's background is opaque; what lies beneath on Windows)."""
     ov = running_overlay()
     if ov is None:
         return False
@@ -400,8 +403,10 @@ def outlined(rect):
     shot = screen()
     left, top, right, bottom = rect
     mid_x, mid_y = (left + right) // 2, (top + bottom) // 2
+    inside = shot.getpixel((mid_x, mid_y))
     return (shot.getpixel((left + 1, mid_y)) == RED and shot.getpixel((mid_x, top + 1)) == RED
-            and shot.getpixel((right - 2, mid_y)) == RED and shot.getpixel((mid_x, mid_y)) == WHITE)
+            and shot.getpixel((right - 2, mid_y)) == RED
+            and (inside != RED if sys.platform == "win32" else inside == WHITE))
 
 
 @pytest.fixture
