@@ -332,10 +332,15 @@ def test_snippet_of_a_child_uses_a_unique_inner_parent(desk, capsys):
 
 def test_snippet_says_when_nothing_makes_it_unique(desk, capsys):
     twins = [desk.create_window(text="Twin", class_name="Frame", process_id=5) for _ in range(3)]
-    lines = [snippet(capsys, t) for t in twins]
-    assert all(re.fullmatch(r'window = deskwand\.find_windows\("Twin"\)\[\d\]  # not unique: 3 windows match .*',
-                            line) for line in lines)
-    assert [found_by(line) for line in lines] == twins
+    form = desk.create_window(text="Form", class_name="Dialog", process_id=6)
+    fields = [desk.create_window(parent=form, text="Field", class_name="Edit") for _ in range(2)]
+    lines = [snippet(capsys, hwnd) for hwnd in twins + fields]
+    assert all(re.fullmatch(r'window = deskwand\.find_windows\("Twin"\)\[\d\]  '
+                            r'# not unique: 3 top-level windows match .*', line) for line in lines[:3])
+    assert lines[3:] == [f'window = deskwand.find_window("Form").children("Field")[{i}]  # not unique: 2 child windows '
+                         "match and nothing tells them apart; the index picks this one in today's order"
+                         for i in range(2)]
+    assert [found_by(line) for line in lines] == twins + fields
 
 
 def build_desktop(desk, seed):

@@ -93,10 +93,10 @@ const Candidate *find(const std::vector<Candidate> &pool, std::intptr_t handle) 
 Snippet top_level_snippet(const SnippetInput &input, const Candidate &target) {
     const Lookup lookup = best_lookup(input.top_levels, target, top_level_orders);
     if (lookup.count == 1)
-        return {"deskwand.find_window(" + arguments(target, lookup.criteria, true) + ")", true, 1};
+        return {"deskwand.find_window(" + arguments(target, lookup.criteria, true) + ")", true, 1, false};
     return {"deskwand.find_windows(" + arguments(target, lookup.criteria, true) + ")[" +
                 std::to_string(lookup.index) + "]",
-            false, lookup.count};
+            false, lookup.count, false};
 }
 
 Snippet snippet_for(const SnippetInput &input, std::intptr_t handle, std::size_t depth);
@@ -110,10 +110,11 @@ std::optional<std::pair<Snippet, Lookup>> under_anchor(const SnippetInput &input
         return std::nullopt;
     Snippet anchor_snippet = snippet_for(input, anchor, level);
     const Lookup lookup = best_lookup(pool->second, target, child_orders);
+    const bool child_unique = lookup.count == 1;
     Snippet result{anchor_snippet.expression + ".children(" + arguments(target, lookup.criteria, false) + ")[" +
                        std::to_string(lookup.index) + "]",
-                   anchor_snippet.unique && lookup.count == 1,
-                   lookup.count == 1 ? anchor_snippet.matches : lookup.count};
+                   anchor_snippet.unique && child_unique, child_unique ? anchor_snippet.matches : lookup.count,
+                   child_unique ? anchor_snippet.child_matches : true};
     return std::make_pair(result, lookup);
 }
 
@@ -163,7 +164,8 @@ std::string snippet_line(const Snippet &snippet) {
     std::string line = "window = " + snippet.expression;
     if (!snippet.unique)
         line += "  # not unique: " + std::to_string(snippet.matches) +
-                " windows match and nothing tells them apart; the index picks this one in today's order";
+                (snippet.child_matches ? " child windows" : " top-level windows") +
+                " match and nothing tells them apart; the index picks this one in today's order";
     return line;
 }
 

@@ -36,8 +36,10 @@ struct Snippet {
     // True when every lookup in it finds exactly one window; false when it picks the target
     // by position among several that no criterion tells apart.
     bool unique = false;
-    // For a non-unique snippet: how many windows its last lookup matches.
+    // For a non-unique snippet: how many windows the lookup that needs an index matches, and
+    // whether those are top-level windows or children under an anchor.
     std::size_t matches = 1;
+    bool child_matches = false;
 };
 
 // The line to print: "window = <expression>", with a comment when it is not unique.
