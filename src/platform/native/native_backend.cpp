@@ -118,16 +118,14 @@ public:
     }
 
     bool EnumChildWindows(Handle parent, const WindowCallback &callback) override {
-        // Windows reports no error for a parent that does not exist (it just finds no
-        // children); the check makes the failure visible as on every other call.
+        // Windows' own result says nothing (FALSE for a window without children too); a parent
+        // that does not exist is the one failure, reported as every other call reports it.
         if (!::IsWindow(as<HWND>(parent))) {
             thread_last_error = ERROR_INVALID_WINDOW_HANDLE;
             return false;
         }
-        ::SetLastError(ERROR_SUCCESS);
-        if (::EnumChildWindows(as<HWND>(parent), &enum_proc, reinterpret_cast<LPARAM>(&callback))) return true;
-        capture_cleared();
-        return false;
+        ::EnumChildWindows(as<HWND>(parent), &enum_proc, reinterpret_cast<LPARAM>(&callback));
+        return true;
     }
 
     int GetWindowTextW(Handle hwnd, char16_t *buffer, int max_count) override {
