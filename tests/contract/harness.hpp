@@ -45,6 +45,7 @@ enum class Limit {
     clipboard_owner_exclusion,   // OpenClipboard fails while another window holds it
     clipboard_null_exclusion,    // ... or another thread that opened it with no window
     button_controls,             // a real push button that notifies its parent
+    system_message_texts,        // FormatMessageW words the texts as Windows does
 };
 
 // The command-line switch that starts the test program as the owner of windows that the

@@ -482,6 +482,8 @@ public:
             return "under Wine, OpenClipboard(NULL) succeeds while another thread holds the clipboard opened with NULL";
         case Limit::button_controls:
             return {};
+        case Limit::system_message_texts:
+            return "Wine's message table words most texts its own way (\"Access denied.\" for \"Access is denied.\")";
         }
         return {};
     }
