@@ -6,8 +6,13 @@
 #include <thread>
 
 #if defined(_WIN32)
+// MinGW's headers may define these already; a redefinition is a warning (an error with -Werror).
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 #else
 #include <dlfcn.h>
