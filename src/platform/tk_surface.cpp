@@ -6,8 +6,13 @@
 #include <thread>
 
 #if defined(_WIN32)
+// MinGW's headers may define these already; a redefinition is a warning (an error with -Werror).
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 #else
 #include <dlfcn.h>
@@ -102,6 +107,14 @@ Handle frame_window(nb::handle root) {
     // wm frame answers a hexadecimal window id ("0x2a00007"), on Windows and X11 alike.
     nb::object text = root.attr("wm_frame")();
     return nb::cast<Handle>(nb::module_::import_("builtins").attr("int")(nb::str(text), 16));
+}
+
+void map_now(nb::handle root) { root.attr("update_idletasks")(); }
+
+Handle mapped_frame(nb::handle root) {
+    if (!nb::cast<bool>(nb::bool_(root.attr("winfo_ismapped")())))
+        return 0;
+    return frame_window(root);
 }
 
 namespace {

@@ -223,6 +223,32 @@ TEST_P(Contract, CallsOnADestroyedWindowFailWithInvalidWindowHandle) {
     }
 }
 
+TEST_P(Contract, ErrorCodesHaveTheSystemsText) {
+    struct Case {
+        unsigned long code;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {w::winerror::access_denied, u"Access is denied.\r\n"},
+        {w::winerror::invalid_parameter, u"The parameter is incorrect.\r\n"},
+        {w::winerror::clipboard_not_open, u"Thread does not have a clipboard open.\r\n"},
+    };
+    // Wine and Windows agree on this one, so every backend gives its text exactly.
+    EXPECT_TRUE(api().FormatMessageW(ERROR_INVALID_WINDOW_HANDLE) == u"Invalid window handle.\r\n");
+    const bool worded_as_windows = harness->differs(Limit::system_message_texts).empty();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        std::u16string text = api().FormatMessageW(c.code);
+        if (worded_as_windows)
+            EXPECT_TRUE(text == c.text);
+        else
+            EXPECT_TRUE(text.size() > 2 && text.ends_with(u"\r\n"));
+    }
+    // A code no message table knows: no text, and the reason in the last error.
+    EXPECT_TRUE(api().FormatMessageW(0x2000F00Du).empty());
+    EXPECT_EQ(api().last_error(), w::winerror::mr_mid_not_found);
+}
+
 struct Typing {
     const char *id;
     std::u16string units;

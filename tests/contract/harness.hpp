@@ -53,6 +53,7 @@ enum class Limit {
     clipboard_null_exclusion,    // ... or another thread that opened it with no window
     button_controls,             // a real push button that notifies its parent
     class_name_error_code,       // GetClassNameW on a destroyed window: ERROR_INVALID_WINDOW_HANDLE
+    system_message_texts,        // FormatMessageW words the texts as Windows does
 };
 
 // The command-line switch that starts the test program as the owner of windows that the

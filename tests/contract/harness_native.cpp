@@ -486,6 +486,8 @@ public:
         case Limit::class_name_error_code:
             return "under Wine, GetClassNameW on a destroyed window fails with ERROR_INVALID_PARAMETER (87), "
                    "not ERROR_INVALID_WINDOW_HANDLE";
+        case Limit::system_message_texts:
+            return "Wine's message table words most texts its own way (\"Access denied.\" for \"Access is denied.\")";
         }
         return {};
     }
