@@ -41,9 +41,16 @@ def save_screenshot(screenshot):
 
 
 def drive_window():
-    step("simulated desktop: a 800x600 window at (100, 100)")
-    hwnd = desk.create_window((100, 100, 900, 700), text="")
-    win = deskwand.Win32(hwnd)
+    step("simulated desktop: an 800x600 'Untitled - Notepad' window at (100, 100) with an edit control")
+    frame = desk.create_window((100, 100, 900, 700), text="Untitled - Notepad", class_name="Notepad")
+    desk.create_window((108, 131, 892, 692), parent=frame, text="", class_name="Edit", client_offset=(2, 2))
+    win = deskwand.find_window("Untitled - Notepad")
+    step(f"find_window: {win.class_name()} window {win.hwnd:#x} at {win.rect()}, "
+         f"children {[c.class_name() for c in win.children()]}")
+    edit = win.child_at(300, 200)
+    hwnd = edit.hwnd
+    step(f"child_at(300, 200): the {edit.class_name()} control takes the clicks and the typing")
+    win = edit  # from here on the edit control is the target
     win.click(300, 200)
     win.hover(310, 210)
     win.click_by_bbox((200, 150, 400, 250), pos="rightbottom", xbias=-5, ybias=-5)

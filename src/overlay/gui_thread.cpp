@@ -187,17 +187,25 @@ void set_up(nb::object self, const std::shared_ptr<Run> &run, OverlayState &stat
     nb::object escape = nb::cpp_function([self](nb::handle) { self.attr("close")(); }, nb::arg("event"));
     tk::bind_escape(root, escape);
 
+    // The styles belong on the top-level frame, which Tk on Windows creates around its client
+    // window only when it first maps the window; before that GetParent(client) answers 0 and
+    // the overlay would never be click-through. So the window is mapped first.
     platform::WinApi &api = platform::api();
+    tk::map_now(root);
     platform::Handle client = tk::client_window(root);
-    platform::Handle frame = tk::frame_window(root);
+    platform::Handle frame = tk::mapped_frame(root);
     if (frame == client) {
         // X11 without a window manager never reparents Tk's window, so there is no frame
         // around it; the desktop gets a stand-in handle for the frame Windows would make.
         frame = client + (platform::Handle(1) << 40);
     }
-    long left = as_long(x), top = as_long(y);
-    api.adopt_toolkit_window(client, frame, platform::Rect{left, top, left + as_long(w), top + as_long(h)});
-    run->frame = frame;
+    if (frame != 0) {
+        // The simulated desktop learns of the frame only once Tk has mapped the window, as
+        // Windows only has it from then on.
+        long left = as_long(x), top = as_long(y);
+        api.adopt_toolkit_window(client, frame, platform::Rect{left, top, left + as_long(w), top + as_long(h)});
+        run->frame = frame;
+    }
     platform::Handle hwnd = api.GetParent(client);
     long exstyle = api.GetWindowLongW(hwnd, platform::GWL_EXSTYLE);
     exstyle |= platform::WS_EX_LAYERED;

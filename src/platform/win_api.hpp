@@ -45,6 +45,7 @@ inline constexpr unsigned long invalid_window_handle = 1400;   // ERROR_INVALID_
 inline constexpr unsigned long clipboard_not_open = 1418;      // ERROR_CLIPBOARD_NOT_OPEN
 inline constexpr unsigned long timeout = 1460;                 // ERROR_TIMEOUT
 inline constexpr unsigned long access_denied = 5;              // ERROR_ACCESS_DENIED
+inline constexpr unsigned long mr_mid_not_found = 317;          // ERROR_MR_MID_NOT_FOUND
 }  // namespace winerror
 
 // Every Windows function the module uses, under its Windows name and argument shape.
@@ -59,6 +60,11 @@ public:
     // The calling thread's GetLastError() after the most recent failing call.
     virtual unsigned long last_error() const = 0;
     virtual const char *backend_name() const = 0;
+
+    // kernel32: the system's text of an error code (FormatMessageW from the system's message
+    // table, in its UTF-16, as Windows words it: "Invalid window handle." with its line break),
+    // or empty with last_error() set when the system has no text for the code.
+    virtual std::u16string FormatMessageW(unsigned long code) = 0;
 
     // user32: screen and process.
     virtual int GetSystemMetrics(int index) = 0;
@@ -76,7 +82,9 @@ public:
     // user32: finding windows. The enumerations call back once per window and stop early when
     // the callback returns false; the callback must not throw. EnumWindows goes through the
     // top-level windows front to back; EnumChildWindows through every descendant, depth first,
-    // siblings in z-order (the first created first).
+    // siblings in z-order (the first created first). EnumChildWindows fails only for a parent
+    // that does not exist (Windows' own result is meaningless); it returns true even when the
+    // callback stopped it.
     using WindowCallback = std::function<bool(Handle)>;
     virtual bool EnumWindows(const WindowCallback &callback) = 0;
     virtual bool EnumChildWindows(Handle parent, const WindowCallback &callback) = 0;

@@ -7,6 +7,9 @@
 #endif
 #include <windows.h>
 
+#include <iterator>
+#include <string>
+
 #include "platform/native/native_backend.hpp"
 
 namespace deskwand::platform {
@@ -45,6 +48,18 @@ class NativeBackend final : public WinApi {
 public:
     unsigned long last_error() const override { return thread_last_error; }
     const char *backend_name() const override { return "native"; }
+
+    std::u16string FormatMessageW(unsigned long code) override {
+        // 512 characters hold every system message; a longer one fails as "no text".
+        wchar_t text[512];
+        DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                        text, static_cast<DWORD>(std::size(text)), nullptr);
+        if (length == 0) {
+            capture_last_error();
+            return {};
+        }
+        return std::u16string(reinterpret_cast<const char16_t *>(text), length);
+    }
 
     int GetSystemMetrics(int index) override { return ::GetSystemMetrics(index); }
 
@@ -118,16 +133,14 @@ public:
     }
 
     bool EnumChildWindows(Handle parent, const WindowCallback &callback) override {
-        // Windows reports no error for a parent that does not exist (it just finds no
-        // children); the check makes the failure visible as on every other call.
+        // Windows' own result says nothing (FALSE for a window without children too); a parent
+        // that does not exist is the one failure, reported as every other call reports it.
         if (!::IsWindow(as<HWND>(parent))) {
             thread_last_error = ERROR_INVALID_WINDOW_HANDLE;
             return false;
         }
-        ::SetLastError(ERROR_SUCCESS);
-        if (::EnumChildWindows(as<HWND>(parent), &enum_proc, reinterpret_cast<LPARAM>(&callback))) return true;
-        capture_cleared();
-        return false;
+        ::EnumChildWindows(as<HWND>(parent), &enum_proc, reinterpret_cast<LPARAM>(&callback));
+        return true;
     }
 
     int GetWindowTextW(Handle hwnd, char16_t *buffer, int max_count) override {

@@ -336,6 +336,26 @@ void SimDesktop::fail(unsigned long code) { t_last_error = code; }
 
 unsigned long SimDesktop::last_error() const { return t_last_error; }
 
+std::u16string SimDesktop::FormatMessageW(unsigned long code) {
+    const char16_t *text = nullptr;
+    switch (code) {
+    case 0: text = u"The operation completed successfully."; break;
+    case winerror::access_denied: text = u"Access is denied."; break;
+    case winerror::invalid_handle: text = u"The handle is invalid."; break;
+    case winerror::not_enough_memory: text = u"Not enough memory resources are available to process this command."; break;
+    case winerror::invalid_parameter: text = u"The parameter is incorrect."; break;
+    case winerror::invalid_window_handle: text = u"Invalid window handle."; break;
+    case winerror::clipboard_not_open: text = u"Thread does not have a clipboard open."; break;
+    case winerror::timeout: text = u"This operation returned because the timeout period expired."; break;
+    case error_message_sync_only: text = u"The message can be used only with synchronous operations."; break;
+    case error_invalid_index: text = u"Invalid index."; break;
+    default:
+        fail(winerror::mr_mid_not_found);
+        return {};
+    }
+    return std::u16string(text) + u"\r\n";
+}
+
 Handle SimDesktop::new_handle() {
     // Adopted toolkit windows bring their own handles; never hand out one of theirs.
     Handle h;

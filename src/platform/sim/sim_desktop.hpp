@@ -110,6 +110,8 @@ public:
     // ---- WinApi.
     unsigned long last_error() const override;
     const char *backend_name() const override { return "simulated"; }
+    // The English texts of the codes this desktop reports, worded and ended as Windows does.
+    std::u16string FormatMessageW(unsigned long code) override;
 
     int GetSystemMetrics(int index) override;
     bool SetProcessDPIAware() override;
