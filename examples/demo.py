@@ -71,9 +71,11 @@ def drive_window():
     return hwnd
 
 
-def show_snippet(hwnd):
-    step("spy: `deskwand snippet` prints the Python line that finds the demo's own window")
-    deskwand.main(["snippet", hex(hwnd)])
+def show_snippet(edit_hwnd):
+    frame = deskwand.win32gui.GetParent(edit_hwnd)
+    step("spy: `deskwand snippet` prints the Python line that finds the demo's own window, and its edit control")
+    deskwand.main(["snippet", hex(frame)])
+    deskwand.main(["snippet", hex(edit_hwnd)])
 
 
 class _Rect:
