@@ -8,12 +8,9 @@ import threading
 import time
 
 import pytest
+from PIL import ImageGrab
 
-if not (sys.platform == "win32" and os.environ.get("DESKWAND_TEST_BACKEND") == "native"):
-    pytest.skip("native-backend suite: Windows CPython with DESKWAND_TEST_BACKEND=native", allow_module_level=True)
-
-import deskwand  # noqa: E402
-from PIL import ImageGrab  # noqa: E402
+import deskwand
 
 TARGET = os.path.join(os.path.dirname(os.path.abspath(__file__)), "spy_target.py")
 TITLE = "Invoice 2041 \u2013 Editor \u2713"
