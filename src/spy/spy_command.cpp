@@ -70,7 +70,8 @@ void write_stream(const char *name, const std::string &text) {
 void out(const std::string &text) { write_stream("stdout", text); }
 
 int fail(const std::string &subcommand, const std::string &message, int code) {
-    write_stream("stderr", "deskwand" + (subcommand.empty() ? std::string() : " " + subcommand) + ": " + message + "\n");
+    const std::string program = subcommand.empty() ? "deskwand" : "deskwand " + subcommand;
+    write_stream("stderr", program + ": " + message + "\n");
     return code;
 }
 
@@ -604,7 +605,8 @@ constexpr const char *main_doc =
 
 void define_spy(nb::module_ &m) {
     m.attr("main") = module_function("main", "(argv=None) -> int", spy::main_doc,
-                                     [](nb::handle argv) { return spy::run(argv); }, nb::arg("argv").none() = nb::none());
+                                     [](nb::handle argv) { return spy::run(argv); },
+                                     nb::arg("argv").none() = nb::none());
 }
 
 }  // namespace deskwand
