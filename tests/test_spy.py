@@ -467,6 +467,18 @@ def test_highlight_of_a_closed_window_starts_no_overlay(desk, capsys):
     assert not overlay_threads()
 
 
+@pytest.mark.skipif(sys.platform == "win32", reason="Tk on Windows needs no X display")
+@pytest.mark.parametrize("argv", [pytest.param(["highlight"], id="highlight"),
+                                  pytest.param(["at", "--follow"], id="follow")])
+def test_no_display_is_one_line_and_exit_code_1(desk, capsys, monkeypatch, argv):
+    deskwand._OverlaySingleton.close()
+    monkeypatch.delenv("DISPLAY", raising=False)
+    hwnd = desk.create_window()
+    args = [*argv, str(hwnd)] if argv == ["highlight"] else argv
+    assert run(capsys, *args) == (
+        1, "", f"deskwand {argv[0]}: cannot show the overlay: no display name and no $DISPLAY environment variable\n")
+
+
 @pytest.mark.tk
 def test_follow_outlines_the_window_under_the_cursor_until_ctrl_c(office, desk, sleeps, no_overlay, capsys):
     path = [(1300, 120), (1300, 130), (50, 80), (1500, 1000), (300, 300)]
