@@ -233,6 +233,17 @@ def test_output_to_a_stream_without_a_buffer(desk, monkeypatch):
     assert '"héllo"  class "Frame"' in text.getvalue()
 
 
+def test_a_reader_that_left_ends_the_command_quietly(desk, capsys, monkeypatch):
+    class ClosedPipe(io.BytesIO):
+        def write(self, data):
+            raise BrokenPipeError(32, "Broken pipe")
+
+    desk.create_window(text="Editor")
+    monkeypatch.setattr(sys, "stdout", io.TextIOWrapper(ClosedPipe(), encoding="utf-8"))
+    assert deskwand.main(["windows"]) == 1
+    assert capsys.readouterr().err == ""
+
+
 def test_installed_command_runs_main():
     command = shutil.which("deskwand", path=str(Path(sys.executable).parent))
     if command is None:
