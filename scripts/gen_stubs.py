@@ -330,12 +330,26 @@ def _class_lines(cls: type, module: types.ModuleType, mod_key: str, samples: dic
             body.append(f"    {key}: ClassVar[{_value_type(value, f'{cls.__name__}.{key}', module)}]")
     sample = samples.get(cls.__name__)
     if sample is not None:
-        for key, value in vars(sample).items():
+        for key in _sample_fields(cls, sample):
             if key not in inherited_fields and key not in vars(cls):
-                body.append(f"    {key}: {_value_type(value, f'{cls.__name__}.{key}', module)}")
+                body.append(f"    {key}: {_value_type(getattr(sample, key), f'{cls.__name__}.{key}', module)}")
     if not body:
         body = ["    ..."]
     return lines + body
+
+
+def _sample_fields(cls: type, sample: Any) -> list[str]:
+    """The instance's fields in their order. A field that FIELD_TYPES declares but that lives in
+    a slot of a built-in base (on Windows OSError keeps winerror there, not in the instance dict)
+    goes before the next declared field, so every platform makes the same stub."""
+    fields = list(vars(sample))
+    declared = [k.split(".", 1)[1] for k in FIELD_TYPES if k.split(".", 1)[0] == cls.__name__]
+    for i, key in enumerate(declared):
+        if key in fields or not hasattr(sample, key):
+            continue
+        following = [fields.index(k) for k in declared[i + 1:] if k in fields]
+        fields.insert(following[0] if following else len(fields), key)
+    return fields
 
 
 def _inherited_doc(cls: type) -> str | None:

@@ -5,11 +5,30 @@ import subprocess
 import threading
 import time
 import types
+from pathlib import Path
 
 import pytest
 
 import deskwand
 from deskwand import simulated
+
+# Which backend the suite runs against: "simulated" (the default; every test here) or "native"
+# (only tests/windows/, real windows under Windows or Wine). On Windows the native backend is the
+# module's default, so the simulated run switches to the simulated desktop first.
+TEST_BACKEND = os.environ.get("DESKWAND_TEST_BACKEND", "simulated")
+if TEST_BACKEND not in ("simulated", "native"):
+    raise pytest.UsageError(f'DESKWAND_TEST_BACKEND must be "simulated" or "native", not {TEST_BACKEND!r}')
+if TEST_BACKEND == "simulated":
+    simulated.use()
+_WINDOWS_TESTS = Path(__file__).parent / "windows"
+
+
+def pytest_ignore_collect(collection_path, config):
+    """The simulated run leaves tests/windows/ out; the native run collects only that folder."""
+    inside = collection_path == _WINDOWS_TESTS or _WINDOWS_TESTS in collection_path.parents
+    if TEST_BACKEND == "native":
+        return None if inside or collection_path == _WINDOWS_TESTS.parent else True
+    return True if inside else None
 
 
 @pytest.fixture
