@@ -51,7 +51,10 @@ def test_start_builds_the_window_and_returns_self(make_overlay, desk):
     info = desk.window_info(ov._hwnd)
     assert info["rect"] == (0, 0, 1920, 1080)
     assert info["exstyle"] & (deskwand.WS_EX_LAYERED | deskwand.WS_EX_TRANSPARENT) == 0x80020
-    assert on_gui(ov, lambda: (ov._root.update_idletasks(), ov._root.geometry(), ov._root.overrideredirect(),
+    # Tk on Windows learns the canvas's size from the window messages of the mapping, which
+    # only a full update handles.
+    sync = ov._root.update if sys.platform == "win32" else ov._root.update_idletasks
+    assert on_gui(ov, lambda: (sync(), ov._root.geometry(), ov._root.overrideredirect(),
                                ov._canvas.winfo_width(), ov._canvas["highlightthickness"])) \
         == (None, "1920x1080+0+0", True, 1920, "0")
     assert ov.start() is ov and len(overlay_threads()) == 1
@@ -145,6 +148,7 @@ def test_failing_callable_is_reported_and_the_pump_goes_on(ov, capfd):
     assert "Exception in Tkinter callback" in capfd.readouterr().err
 
 
+@pytest.mark.skipif(sys.platform == "win32", reason="X11 only: Tk on Windows always has its desktop")
 def test_start_without_a_display_raises_promptly(desk, monkeypatch):
     monkeypatch.delenv("DISPLAY", raising=False)
     ov = deskwand.Overlay()
@@ -157,6 +161,7 @@ def test_start_without_a_display_raises_promptly(desk, monkeypatch):
     assert not ov._thread.is_alive()
 
 
+@pytest.mark.skipif(sys.platform == "win32", reason="X11 only: Tk on Windows has \"-transparentcolor\"")
 def test_x11_shows_the_background_instead_of_skipping_silently(ov):
     # X11's Tk has no "-transparentcolor"; the overlay skips it and keeps running.
     assert on_gui(ov, lambda: ov._root.tk.call("tk", "windowingsystem")) == "x11"
