@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "module/gil.hpp"
 #include "platform/win_error.hpp"
 
 namespace deskwand::platform {
@@ -68,7 +69,7 @@ void mouse_event(unsigned flags, long dx, long dy) { api().mouse_event(flags, dx
 void keybd_event(std::uint8_t vk, std::uint8_t scan, unsigned flags) { api().keybd_event(vk, scan, flags, 0); }
 
 LParam send_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) {
-    nb::gil_scoped_release unlocked;  // the target may take its time to handle the message
+    ReleasedGil unlocked;  // the target may take its time to handle the message
     return api().SendMessageW(hwnd, msg, wparam, lparam);
 }
 
@@ -119,7 +120,7 @@ Handle select_object(Handle dc, Handle object) {
 }
 
 bool print_window(Handle hwnd, Handle dc, unsigned flags) {
-    nb::gil_scoped_release unlocked;  // the window paints itself; that may take a while
+    ReleasedGil unlocked;  // the window paints itself; that may take a while
     return api().PrintWindow(hwnd, dc, flags);
 }
 
