@@ -132,7 +132,9 @@ CtypesArg::CtypesArg(nb::handle value, int position, Width width) {
                                        : static_cast<std::int64_t>(v);
         return;
     }
-    if (PyUnicode_Check(value.ptr())) {
+    // A text passes as an address only where an address is expected: as a count or a flag its
+    // address would be taken for a number (ctypes would pass it all the same).
+    if (width == Width::pointer && PyUnicode_Check(value.ptr())) {
         nb::object encoded = nb::steal(PyUnicode_AsEncodedString(value.ptr(), "utf-16-le", "surrogatepass"));
         if (!encoded.is_valid())
             throw nb::python_error();

@@ -42,8 +42,8 @@ unsigned char c_byte(nb::handle value);
 
 // An argument of a function reached as through ctypes (user32, kernel32, msvcrt), converted
 // as ctypes converts an argument of a function without declared types: None is 0 (NULL), an
-// int must fit a C int (pointer-sized for handles and addresses), a str passes the address of
-// a zero-terminated UTF-16 copy; anything else, or an int out of range, raises
+// int must fit a C int (pointer-sized for handles and addresses), a str in an address's place
+// passes the address of a zero-terminated UTF-16 copy; anything else, or an int out of range, raises
 // ctypes.ArgumentError ("argument 2: TypeError: Don't know how to convert parameter 2",
 // "argument 1: OverflowError: int too long to convert"). The copy lives as long as the object.
 class CtypesArg {

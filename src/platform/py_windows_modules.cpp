@@ -453,6 +453,9 @@ nb::object make_msvcrt() {
     // of the `count` units with zeros; returns `dest`.
     m.attr("wcsncpy") = submodule_function(crt, "wcsncpy", "(dest: object, src: object, count: int, /) -> int", nullptr,
         [](nb::handle dest_arg, nb::handle src_arg, nb::handle count_arg) {
+            // The destination is memory of the caller's (GlobalLock's address), never a copy.
+            if (PyUnicode_Check(dest_arg.ptr()))
+                throw nb::type_error("wcsncpy: the destination must be an address (int), not str");
             CtypesArg d(dest_arg, 1, pointer), s(src_arg, 2, pointer), c(count_arg, 3);
             auto dest = static_cast<std::uintptr_t>(d.value());
             auto count = static_cast<std::size_t>(static_cast<std::uint32_t>(c.value()));
