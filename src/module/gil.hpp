@@ -25,7 +25,12 @@ namespace nb = nanobind;
 // the module takes the GIL back, or calls Python that may give it up and take it back (a
 // sleep), therefore stops such an unwind right there and parks the thread instead, as CPython
 // 3.14 itself does with these threads. The process is exiting; nothing waits for them.
+// (The forced unwind carries no exception object, so the handler's reference binds to null;
+// UBSan's check of that binding is off for this one function.)
 template <typename Fn>
+#ifdef DESKWAND_FORCED_UNWIND
+__attribute__((no_sanitize_undefined))
+#endif
 decltype(auto) exit_safe(Fn &&fn) {
 #ifdef DESKWAND_FORCED_UNWIND
     try {
