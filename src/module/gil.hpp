@@ -44,8 +44,31 @@ decltype(auto) exit_safe(Fn &&fn) {
 #endif
 }
 
-// Takes the GIL back for `state` (from PyEval_SaveThread), parking the thread at exit as above.
+// Takes the GIL back for `state` (from PyEval_SaveThread), parking the thread at exit as above
+// (and, once the exit has begun, parking it before it asks at all).
 void take_gil_back(PyThreadState *state) noexcept;
+
+// Exit in two steps. A thread ended by the finalizing interpreter in the middle of a call into
+// Python made from the module's code would still unwind the frames between that call and the
+// nearest exit_safe, running their destructors without the GIL. So the exit guard announces
+// the exit first, while the interpreter still runs: from then on every other thread stops
+// ("parks", giving up the GIL) where it enters a public callable or takes the GIL back, and
+// the guard waits a bounded time for the threads inside the module to get there.
+void begin_interpreter_exit();
+bool interpreter_exit_begun();
+// Waits (GIL released) until no thread but the caller is inside the module unparked, or the
+// time is up; returns whether that was reached.
+bool wait_for_threads_to_park(double seconds);
+
+// Marks the calling thread as inside a public callable for the life of the object; at entry,
+// once the exit has begun, a thread other than the exiting one parks here (GIL released).
+class InsideModule {
+public:
+    InsideModule();
+    ~InsideModule();
+    InsideModule(const InsideModule &) = delete;
+    InsideModule &operator=(const InsideModule &) = delete;
+};
 
 // The GIL given up for the life of the object: the one way the module releases it.
 class ReleasedGil {

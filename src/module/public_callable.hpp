@@ -58,11 +58,15 @@ auto accepting_none(const A &a) {
     }
 }
 
-// The body, with the forced unwind of a thread ended by the exiting interpreter stopped
-// before it reaches nanobind's catch-all (see gil.hpp).
+// The body, counted as a call inside the module (where a thread parks once the interpreter's
+// exit has begun), with the forced unwind of a thread ended by the exiting interpreter
+// stopped before it reaches nanobind's catch-all (see gil.hpp).
 template <typename Func, typename R, typename... A>
 auto guarded(Func &&f, std::tuple<A...> *) {
-    return [f = std::forward<Func>(f)](A... a) -> R { return exit_safe([&]() -> R { return f(std::forward<A>(a)...); }); };
+    return [f = std::forward<Func>(f)](A... a) -> R {
+        InsideModule inside;
+        return exit_safe([&]() -> R { return f(std::forward<A>(a)...); });
+    };
 }
 
 }  // namespace public_callable_detail

@@ -1,4 +1,5 @@
 // At interpreter exit, closes every running overlay and lets its GUI thread release Tk.
+#include "module/gil.hpp"
 #include "module/host.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/overlay_runtime.hpp"
@@ -52,6 +53,9 @@ void close_round() {
     }
 }
 
+// How long the guard waits for other threads to leave the module or park (see gil.hpp).
+constexpr double park_wait_seconds = 2.0;
+
 void close_all() {
     exiting = true;
     for (int round = 0; round < close_rounds && !overlays_with_live_runs().empty(); ++round) {
@@ -59,6 +63,9 @@ void close_all() {
             host_sleep(round_pause_seconds);
         close_round();
     }
+    // Only now: a GUI thread still finishing its loop must not be parked with Tk in hand.
+    begin_interpreter_exit();
+    wait_for_threads_to_park(park_wait_seconds);
 }
 
 }  // namespace
