@@ -8,6 +8,7 @@ unbound with that value as `self`. No binding-layer wording may reach the caller
 module's own operations leave nothing held or open on the simulated desktop.
 """
 import inspect
+import re
 import sys
 
 import pytest
@@ -161,9 +162,20 @@ def test_any_argument_fails_with_the_hosts_error(instances, sleeps, capsys, owne
         made["Win32"].hwnd = hwnd = simulated.create_window()
 
 
+def _host_error(function, *args):
+    """The error the host itself raises for these arguments (its wording varies by version)."""
+    try:
+        function(*args)
+    except Exception as error:
+        return error
+    raise AssertionError("the host accepted the arguments")
+
+
 @pytest.mark.parametrize("call, error, message", [
-    pytest.param(lambda w: w.send_keys_shortcut(None), TypeError, "expected string or bytes-like object",
+    pytest.param(lambda w: w.send_keys_shortcut(None), TypeError, str(_host_error(re.findall, r"\{(.*?)\}", None)),
                  id="shortcut-none"),
+    pytest.param(lambda w: w.send_keys_shortcut(b"{A}"), TypeError, str(_host_error(re.findall, r"\{(.*?)\}", b"")),
+                 id="shortcut-bytes"),
     pytest.param(lambda w: w.input(None), TypeError, "'NoneType' object is not iterable", id="input-none"),
     pytest.param(lambda w: deskwand.SetClipboardText(None), TypeError, "object of type 'NoneType' has no len()",
                  id="clipboard-none"),
