@@ -56,7 +56,7 @@ size_t run_queued(nb::handle self, Run &run) {
             return ran;
         ++ran;
         try {
-            item();
+            exit_safe([&] { item(); });
         } catch (nb::python_error &e) {
             // As Tk treats a failing callback: everything is reported, only an exit ends the loop.
             if (e.matches(PyExc_SystemExit))
@@ -286,7 +286,7 @@ void tk_thread_main(nb::object self) {
     try {
         set_up(self, run, *state, root, canvas);
         ready = true;
-        tk::mainloop(root);
+        exit_safe([&] { tk::mainloop(root); });
     } catch (nb::python_error &e) {
         drop_frame_locals(e.traceback());
         (ready ? loop_error : run->start_error) = nb::borrow(e.value());
@@ -319,8 +319,12 @@ nb::object start(nb::object self) {
     unsigned long me = PyThread_get_thread_ident();
     for (auto previous : std::vector<std::shared_ptr<Run>>(state->live))
         if (previous->thread_ident != me && previous->thread.is_valid())
-            previous->thread.attr("join")(previous_run_grace_seconds);
+            exit_safe([&] { previous->thread.attr("join")(previous_run_grace_seconds); });
 
+    // Once the interpreter is on its way out no GUI thread may begin: the exit guard has
+    // already let the running ones go, and a new one would meet the interpreter's teardown.
+    if (interpreter_exiting())
+        raise_runtime_error(exiting_message);
     install_exit_guard();
     self.attr("_running") = true;
     auto run = std::make_shared<Run>(++state->generations);
@@ -331,7 +335,7 @@ nb::object start(nb::object self) {
     run->thread = thread;
     self.attr("_thread") = thread;
     try {
-        thread.attr("start")();
+        exit_safe([&] { thread.attr("start")(); });
     } catch (nb::python_error &) {
         state->forget(run);
         self.attr("_running") = false;
