@@ -41,6 +41,7 @@ def test_held_clipboard_returns_false_and_keeps_contents(desk):
 
 @pytest.mark.parametrize("text, message", [
     pytest.param(5, "object of type 'int' has no len()", id="no-length"),
+    pytest.param(None, "object of type 'NoneType' has no len()", id="none"),
     pytest.param(["a"], "must be str", id="sequence"),
     pytest.param(b"ab", "must be str", id="bytes"),
 ])
@@ -62,12 +63,27 @@ def test_failed_allocation_raises_and_closes_clipboard(desk):
     assert desk.clipboard_text() == "next"
 
 
-def test_failed_set_data_still_closes_and_reports_true(desk):
-    desk.fail_next("SetClipboardData", error=1418)
-    assert deskwand.SetClipboardText("x") is True
-    assert clipboard_calls(desk)[-1] == ("CloseClipboard",)
-    # The block the clipboard refused is still ours, and is freed.
+@pytest.mark.parametrize("failing, calls", [
+    pytest.param("EmptyClipboard", ["OpenClipboard", "EmptyClipboard", "CloseClipboard"], id="empty-fails"),
+    pytest.param("SetClipboardData", ["OpenClipboard", "EmptyClipboard", "SetClipboardData", "CloseClipboard"],
+                 id="set-data-fails"),
+])
+def test_failure_on_the_way_is_reported_as_false(desk, failing, calls):
+    desk.set_clipboard_text("old")
+    desk.fail_next(failing, error=1418)
+    assert deskwand.SetClipboardText("x") is False
+    assert [c[0] for c in clipboard_calls(desk)] == calls
+    # The block the clipboard refused is still ours, and is freed; nothing stays open.
     assert desk.live_memory_blocks() == 0
+    assert deskwand.SetClipboardText("next") is True
+    assert desk.clipboard_text() == "next"
+
+
+def test_failed_empty_leaves_the_old_text(desk):
+    desk.set_clipboard_text("old")
+    desk.fail_next("EmptyClipboard")
+    assert deskwand.SetClipboardText("new") is False
+    assert desk.clipboard_text() == "old"
 
 
 @pytest.mark.parametrize("failing", ["GlobalLock", "SetClipboardData", None])

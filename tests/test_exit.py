@@ -51,6 +51,27 @@ CASES = {
             ov.close()
         other = deskwand.Overlay().start()
     """,
+    # Daemon threads still inside the module (waiting for a shape, pausing while typing, taking
+    # the singleton's lock) when the interpreter finalizes are ended by it as they ask for the
+    # GIL back; this once ended in std::terminate, segfaults and sanitizer reports.
+    "threads-calling-at-exit": """
+        import threading
+        from deskwand import simulated
+        hwnd = simulated.create_window()
+        def work(n):
+            while True:
+                try:
+                    ov = deskwand.get_overlay()
+                    ov.add_rect(n, n, n + 9, n + 9).flash(times=50, interval_sec=0.002)
+                    deskwand.Win32(hwnd).input("ab", delay=0.001)
+                    if n % 3 == 0:
+                        deskwand._OverlaySingleton.close()
+                except RuntimeError:
+                    pass
+        for n in range(8):
+            threading.Thread(target=work, args=(n,), daemon=True).start()
+        time.sleep(0.2)
+    """,
     "failed-callable-reported": """
         ov = deskwand.Overlay().start()
         ov._call(lambda: 1 / 0)

@@ -60,6 +60,14 @@ def test_start_builds_the_window_and_returns_self(make_overlay, desk):
     assert ov.start() is ov and len(overlay_threads()) == 1
 
 
+def test_styles_go_to_the_frame_tk_made_when_it_mapped_the_window(ov, desk):
+    # Tk makes the frame only when it maps the window: read before that, it would be 0.
+    client, mapped = on_gui(ov, lambda: (ov._root.winfo_id(), ov._root.winfo_ismapped()))
+    assert mapped == 1
+    assert ov._hwnd != 0 and deskwand.win32gui.GetParent(client) == ov._hwnd
+    assert desk.window_info(ov._hwnd)["parent"] == 0
+
+
 def test_geometry_covers_a_virtual_screen_left_of_the_primary(make_overlay, desk):
     desk.set_monitors([(0, 0, 800, 600), (-800, 0, 800, 600)])
     ov = make_overlay()

@@ -101,7 +101,10 @@ bool set_clipboard_text(nb::handle text) {
     OpenClipboard clipboard(api);
     if (!clipboard.is_open())
         return false;
-    api.EmptyClipboard();
+    // Without emptying it the clipboard is not this caller's to fill: the old contents stay,
+    // and the answer says so.
+    if (!api.EmptyClipboard())
+        return false;
 
     // Sized in code units plus the terminator, so text beyond U+FFFF arrives whole.
     const std::size_t count = units.size() + 1;
@@ -114,9 +117,10 @@ bool set_clipboard_text(nb::handle text) {
     copy_like_wcsncpy(static_cast<char16_t *>(address), units, count);
     api.GlobalUnlock(memory.get());
     // Once SetClipboardData succeeds the system owns the block; if it fails the block is
-    // still ours and is freed. Either way the answer stays True, as the result is unexamined.
-    if (api.SetClipboardData(platform::CF_UNICODETEXT, memory.get()) != 0)
-        memory.hand_over();
+    // still ours and is freed, and the text did not arrive: False, not a success.
+    if (api.SetClipboardData(platform::CF_UNICODETEXT, memory.get()) == 0)
+        return false;
+    memory.hand_over();
     return true;
 }
 

@@ -6,7 +6,9 @@ namespace deskwand::keyboard {
 namespace {
 
 [[noreturn]] void raise_not_text(nb::handle keys) {
-    // The regular expression's own wording for the two ways a non-text argument fails.
+    // The regular expression's own error, in the running host's wording (which changed in
+    // 3.11): the search itself refuses the argument.
+    nb::module_::import_("re").attr("findall")("\\{(.*?)\\}", keys);
     if (PyObject_CheckBuffer(keys.ptr()))
         throw nb::type_error("cannot use a string pattern on a bytes-like object");
     throw nb::type_error("expected string or bytes-like object");

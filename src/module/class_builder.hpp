@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "module/described_function.hpp"
+#include "module/public_callable.hpp"
 
 namespace deskwand {
 
@@ -18,16 +19,14 @@ public:
     template <typename Func, typename... Extra>
     ClassBuilder &method(const char *name, const char *signature, const char *doc, Func &&f,
                          const Extra &...extra) {
-        return add_function(name, signature, doc,
-                            nb::cpp_function(std::forward<Func>(f), nb::name(name), extra...));
+        return add_function(name, signature, doc, public_cpp_function(std::forward<Func>(f), nb::name(name), extra...));
     }
 
     // A class method; `signature` includes `cls`.
     template <typename Func, typename... Extra>
     ClassBuilder &class_method(const char *name, const char *signature, const char *doc, Func &&f,
                                const Extra &...extra) {
-        nb::object fn = described(name, signature, doc,
-                                  nb::cpp_function(std::forward<Func>(f), nb::name(name), extra...));
+        nb::object fn = described(name, signature, doc, public_cpp_function(std::forward<Func>(f), nb::name(name), extra...));
         namespace_[name] = nb::module_::import_("builtins").attr("classmethod")(fn);
         return *this;
     }
@@ -36,7 +35,7 @@ public:
     template <typename Func>
     ClassBuilder &read_only_property(const char *name, Func &&getter) {
         nb::object fget = described(name, "(self)", nullptr,
-                                    nb::cpp_function(std::forward<Func>(getter), nb::name(name), nb::arg("self")));
+                                    public_cpp_function(std::forward<Func>(getter), nb::name(name), nb::arg("self")));
         namespace_[name] = nb::module_::import_("builtins").attr("property")(fget);
         return *this;
     }
@@ -62,8 +61,17 @@ private:
 template <typename Func, typename... Extra>
 nb::object module_function(const char *name, const char *signature, const char *doc, Func &&f,
                            const Extra &...extra) {
-    return describe(nb::cpp_function(std::forward<Func>(f), nb::name(name), extra...),
+    return describe(public_cpp_function(std::forward<Func>(f), nb::name(name), extra...),
                     Described{name, name, signature, doc});
+}
+
+// A function of one of the module's submodules (the Windows modules, `simulated`), described
+// the same way; `module` is its __module__, e.g. "deskwand.win32api".
+template <typename Func, typename... Extra>
+nb::object submodule_function(const char *module, const char *name, const char *signature, const char *doc,
+                              Func &&f, const Extra &...extra) {
+    return describe(public_cpp_function(std::forward<Func>(f), nb::name(name), extra...),
+                    Described{name, name, signature, doc, module});
 }
 
 }  // namespace deskwand

@@ -253,7 +253,7 @@ nb::object describe(nb::object target, const Described &how) {
     f->target = target.release().ptr();
     f->name = nb::str(how.name).release().ptr();
     f->qualname = nb::str(how.qualname ? how.qualname : how.name).release().ptr();
-    f->module = nb::str("deskwand").release().ptr();
+    f->module = nb::str(how.module ? how.module : "deskwand").release().ptr();
     f->doc = how.doc ? nb::str(how.doc).release().ptr() : nb::none().release().ptr();
     f->signature_text = nb::str(how.signature).release().ptr();
     f->signature = nullptr;

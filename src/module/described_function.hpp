@@ -16,6 +16,7 @@ struct Described {
     const char *qualname;
     const char *signature;
     const char *doc;
+    const char *module = "deskwand";  // __module__, e.g. "deskwand.win32api"
 };
 
 // Wraps `target` (normally an nb::cpp_function) in a callable that forwards every call

@@ -1,6 +1,8 @@
 // Host lookups made at call time through the module's own globals.
 #include "module/host.hpp"
 
+#include "module/gil.hpp"
+
 namespace deskwand {
 
 namespace {
@@ -20,7 +22,12 @@ nb::object module_attr(const char *name) { return module_object().attr(name); }
 
 nb::object module_attr(nb::handle name) { return module_object().attr(name); }
 
-void host_sleep(nb::handle seconds) { module_attr("time").attr("sleep")(seconds); }
+// The sleep gives the GIL up and asks for it again: at interpreter exit that is where a daemon
+// thread typing text or pressing keys is ended, so it must not unwind this module's frames.
+void host_sleep(nb::handle seconds) {
+    nb::object sleep = module_attr("time").attr("sleep");
+    exit_safe([&] { sleep(seconds); });
+}
 
 void host_sleep(double seconds) { host_sleep(nb::float_(seconds)); }
 

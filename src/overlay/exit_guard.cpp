@@ -1,4 +1,5 @@
 // At interpreter exit, closes every running overlay and lets its GUI thread release Tk.
+#include "module/gil.hpp"
 #include "module/host.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/overlay_runtime.hpp"
@@ -10,9 +11,19 @@ namespace {
 // Long enough for a loop to take its shutdown and let Tk go; short enough not to hang exit.
 constexpr double join_seconds = 5.0;
 
+// Set for good once the guard runs: from then on no overlay starts (see start()).
+bool exiting = false;
+
+// Rounds of close-and-join: a thread that started an overlay just before the guard set
+// `exiting` is caught by the next round.
+constexpr int close_rounds = 20;
+constexpr double round_pause_seconds = 0.02;
+
 // Tk objects left to the interpreter's teardown would be freed on the main thread, and Tcl
-// aborts the process when an interpreter is deleted from a thread other than its own.
-void close_all() {
+// aborts the process when an interpreter is deleted from a thread other than its own. A GUI
+// thread still running when the interpreter finalizes would moreover be ended by it in the
+// middle of the module's code.
+void close_round() {
     std::vector<nb::object> overlays = overlays_with_live_runs();
     for (nb::object &ov : overlays) {
         try {
@@ -27,13 +38,39 @@ void close_all() {
         std::shared_ptr<OverlayState> state = find_state(ov);
         if (!state)
             continue;
-        for (auto run : std::vector<std::shared_ptr<Run>>(state->live))
-            if (run->thread_ident != me && run->thread.is_valid())
+        for (auto run : std::vector<std::shared_ptr<Run>>(state->live)) {
+            if (run->thread_ident == me || !run->thread.is_valid())
+                continue;
+            try {
                 run->thread.attr("join")(join_seconds);
+            } catch (nb::python_error &e) {
+                // A thread another caller has not started yet ("cannot join thread before it
+                // is started"): the next round finds it running.
+                if (!e.matches(PyExc_Exception))
+                    throw;
+            }
+        }
     }
 }
 
+// How long the guard waits for other threads to leave the module or park (see gil.hpp).
+constexpr double park_wait_seconds = 2.0;
+
+void close_all() {
+    exiting = true;
+    for (int round = 0; round < close_rounds && !overlays_with_live_runs().empty(); ++round) {
+        if (round > 0)
+            host_sleep(round_pause_seconds);
+        close_round();
+    }
+    // Only now: a GUI thread still finishing its loop must not be parked with Tk in hand.
+    begin_interpreter_exit();
+    wait_for_threads_to_park(park_wait_seconds);
+}
+
 }  // namespace
+
+bool interpreter_exiting() { return exiting; }
 
 void install_exit_guard() {
     static bool installed = false;

@@ -56,7 +56,7 @@ size_t run_queued(nb::handle self, Run &run) {
             return ran;
         ++ran;
         try {
-            item();
+            exit_safe([&] { item(); });
         } catch (nb::python_error &e) {
             // As Tk treats a failing callback: everything is reported, only an exit ends the loop.
             if (e.matches(PyExc_SystemExit))
@@ -187,17 +187,25 @@ void set_up(nb::object self, const std::shared_ptr<Run> &run, OverlayState &stat
     nb::object escape = nb::cpp_function([self](nb::handle) { self.attr("close")(); }, nb::arg("event"));
     tk::bind_escape(root, escape);
 
+    // The styles belong on the top-level frame, which Tk on Windows creates around its client
+    // window only when it first maps the window; before that GetParent(client) answers 0 and
+    // the overlay would never be click-through. So the window is mapped first.
     platform::WinApi &api = platform::api();
+    tk::map_now(root);
     platform::Handle client = tk::client_window(root);
-    platform::Handle frame = tk::frame_window(root);
+    platform::Handle frame = tk::mapped_frame(root);
     if (frame == client) {
         // X11 without a window manager never reparents Tk's window, so there is no frame
         // around it; the desktop gets a stand-in handle for the frame Windows would make.
         frame = client + (platform::Handle(1) << 40);
     }
-    long left = as_long(x), top = as_long(y);
-    api.adopt_toolkit_window(client, frame, platform::Rect{left, top, left + as_long(w), top + as_long(h)});
-    run->frame = frame;
+    if (frame != 0) {
+        // The simulated desktop learns of the frame only once Tk has mapped the window, as
+        // Windows only has it from then on.
+        long left = as_long(x), top = as_long(y);
+        api.adopt_toolkit_window(client, frame, platform::Rect{left, top, left + as_long(w), top + as_long(h)});
+        run->frame = frame;
+    }
     platform::Handle hwnd = api.GetParent(client);
     long exstyle = api.GetWindowLongW(hwnd, platform::GWL_EXSTYLE);
     exstyle |= platform::WS_EX_LAYERED;
@@ -278,7 +286,7 @@ void tk_thread_main(nb::object self) {
     try {
         set_up(self, run, *state, root, canvas);
         ready = true;
-        tk::mainloop(root);
+        exit_safe([&] { tk::mainloop(root); });
     } catch (nb::python_error &e) {
         drop_frame_locals(e.traceback());
         (ready ? loop_error : run->start_error) = nb::borrow(e.value());
@@ -311,8 +319,12 @@ nb::object start(nb::object self) {
     unsigned long me = PyThread_get_thread_ident();
     for (auto previous : std::vector<std::shared_ptr<Run>>(state->live))
         if (previous->thread_ident != me && previous->thread.is_valid())
-            previous->thread.attr("join")(previous_run_grace_seconds);
+            exit_safe([&] { previous->thread.attr("join")(previous_run_grace_seconds); });
 
+    // Once the interpreter is on its way out no GUI thread may begin: the exit guard has
+    // already let the running ones go, and a new one would meet the interpreter's teardown.
+    if (interpreter_exiting())
+        raise_runtime_error(exiting_message);
     install_exit_guard();
     self.attr("_running") = true;
     auto run = std::make_shared<Run>(++state->generations);
@@ -323,7 +335,7 @@ nb::object start(nb::object self) {
     run->thread = thread;
     self.attr("_thread") = thread;
     try {
-        thread.attr("start")();
+        exit_safe([&] { thread.attr("start")(); });
     } catch (nb::python_error &) {
         state->forget(run);
         self.attr("_running") = false;

@@ -81,6 +81,9 @@ void define_overlay(nb::module_ &m) {
                 nb::arg("x1").none(), nb::arg("y1").none(), nb::arg("x2").none(), nb::arg("y2").none());
     nb::object cls = overlay.build();
     overlay::remember_own_methods(cls);
+    // Registered at import, not at the first start: threads that only type or click are
+    // inside the module at exit too (see exit_guard.cpp and module/gil.hpp).
+    overlay::install_exit_guard();
     m.attr("Overlay") = cls;
 }
 

@@ -17,6 +17,7 @@ bool truthy(nb::handle value);
 void drop_frame_locals(nb::handle tb);
 
 inline constexpr const char *not_started_message = "Overlay not started. Call start() first.";
+inline constexpr const char *exiting_message = "Overlay cannot start: the interpreter is exiting";
 
 // Marshalling (call.cpp).
 nb::object call(nb::handle self, nb::handle fn, nb::handle need_result);
@@ -45,5 +46,7 @@ nb::object py_sub(nb::handle a, nb::handle b);
 
 // Process exit (exit_guard.cpp): closes live overlays and joins their GUI threads at exit.
 void install_exit_guard();
+// Whether the exit guard has begun closing overlays (the interpreter is exiting).
+bool interpreter_exiting();
 
 }  // namespace deskwand::overlay

@@ -13,6 +13,8 @@
 
 #include <nanobind/nanobind.h>
 
+#include "module/gil.hpp"
+
 #include "platform/tk_surface.hpp"
 
 namespace deskwand::overlay {
@@ -158,7 +160,7 @@ void await_handover_gil();
 // Runs `fn` with the GIL released.
 template <typename Fn>
 auto without_gil(Fn &&fn) {
-    nb::gil_scoped_release release;
+    ReleasedGil released;
     return fn();
 }
 

@@ -1,5 +1,6 @@
 // The process-wide overlay: _OverlaySingleton behind a re-entrant lock and a weak reference.
 #include "module/class_builder.hpp"
+#include "module/gil.hpp"
 #include "module/host.hpp"
 #include "module/subsystems.hpp"
 #include "overlay/overlay_parts.hpp"
@@ -25,7 +26,9 @@ constexpr const char *get_overlay_doc =
 // Holds the class's lock for a scope; RLock.acquire gives up the GIL while it blocks.
 class Held {
 public:
-    explicit Held(nb::handle cls) : lock_(cls.attr("_lock")) { lock_.attr("acquire")(); }
+    explicit Held(nb::handle cls) : lock_(cls.attr("_lock")) {
+        exit_safe([&] { lock_.attr("acquire")(); });
+    }
     ~Held() {
         try {
             lock_.attr("release")();

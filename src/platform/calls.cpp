@@ -1,8 +1,12 @@
 // The module's Windows calls: handle conversion, GIL release around waits, errors where the host raises.
 #include "platform/calls.hpp"
 
+#include <cstring>
+#include <climits>
+#include <cstdint>
 #include <string>
 
+#include "module/gil.hpp"
 #include "platform/win_error.hpp"
 
 namespace deskwand::platform {
@@ -38,6 +42,129 @@ long to_long(nb::handle value) {
     return result;
 }
 
+std::u16string to_utf16(nb::handle text) {
+    if (!PyUnicode_Check(text.ptr()))
+        throw nb::type_error("expected a str");
+    nb::object encoded = nb::steal(PyUnicode_AsEncodedString(text.ptr(), "utf-16-le", "surrogatepass"));
+    if (!encoded.is_valid())
+        throw nb::python_error();
+    const char *data = PyBytes_AS_STRING(encoded.ptr());
+    std::size_t units = static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.ptr())) / 2;
+    std::u16string out(units, u'\0');
+    std::memcpy(out.data(), data, units * 2);
+    return out;
+}
+
+nb::str from_utf16(const std::u16string &text) {
+    int little_endian = -1;
+    PyObject *s = PyUnicode_DecodeUTF16(reinterpret_cast<const char *>(text.data()),
+                                        static_cast<Py_ssize_t>(text.size() * 2), "surrogatepass", &little_endian);
+    if (s == nullptr)
+        throw nb::python_error();
+    return nb::steal<nb::str>(s);
+}
+
+namespace {
+
+[[noreturn]] void raise_overflow(const char *message) {
+    PyErr_SetString(PyExc_OverflowError, message);
+    throw nb::python_error();
+}
+
+// The host's integer conversion of an argument (floats refused by name, then __index__).
+long long integer_value(nb::handle value) {
+    if (PyFloat_Check(value.ptr())) {
+        PyErr_SetString(PyExc_TypeError, "integer argument expected, got float");
+        throw nb::python_error();
+    }
+    nb::object index = nb::steal(PyNumber_Index(value.ptr()));
+    if (!index.is_valid())
+        throw nb::python_error();
+    int overflow = 0;
+    long long result = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+    if (result == -1 && PyErr_Occurred())
+        throw nb::python_error();
+    if (overflow > 0)
+        return LLONG_MAX;
+    if (overflow < 0)
+        return LLONG_MIN;
+    return result;
+}
+
+}  // namespace
+
+int c_int(nb::handle value) {
+    long long v = integer_value(value);
+    if (v > INT32_MAX)
+        raise_overflow("signed integer is greater than maximum");
+    if (v < INT32_MIN)
+        raise_overflow("signed integer is less than minimum");
+    return static_cast<int>(v);
+}
+
+unsigned c_uint(nb::handle value) {
+    long long v = integer_value(value);
+    if (v > static_cast<long long>(UINT32_MAX))
+        raise_overflow("unsigned integer is greater than maximum");
+    if (v < INT32_MIN)
+        raise_overflow("signed integer is less than minimum");
+    return static_cast<unsigned>(static_cast<std::uint32_t>(v));
+}
+
+unsigned char c_byte(nb::handle value) {
+    long long v = integer_value(value);
+    if (v < 0)
+        raise_overflow("unsigned byte integer is less than minimum");
+    if (v > 255)
+        raise_overflow("unsigned byte integer is greater than maximum");
+    return static_cast<unsigned char>(v);
+}
+
+namespace {
+
+[[noreturn]] void raise_argument_error(int position, const char *kind, const std::string &message) {
+    nb::object argument_error = nb::module_::import_("ctypes").attr("ArgumentError");
+    std::string text = "argument " + std::to_string(position) + ": " + kind + ": " + message;
+    PyErr_SetString(argument_error.ptr(), text.c_str());
+    throw nb::python_error();
+}
+
+}  // namespace
+
+CtypesArg::CtypesArg(nb::handle value, int position, Width width) {
+    if (value.is_none())
+        return;
+    if (PyLong_Check(value.ptr())) {
+        int overflow = 0;
+        long long v = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+        if (v == -1 && PyErr_Occurred())
+            throw nb::python_error();
+        if (width == Width::pointer && overflow > 0) {
+            unsigned long long u = PyLong_AsUnsignedLongLong(value.ptr());
+            if (PyErr_Occurred()) {
+                PyErr_Clear();
+                raise_argument_error(position, "OverflowError", "int too long to convert");
+            }
+            value_ = static_cast<std::int64_t>(u);
+            return;
+        }
+        bool fits = overflow == 0 && (width == Width::pointer || (v >= INT32_MIN && v <= static_cast<long long>(UINT32_MAX)));
+        if (!fits)
+            raise_argument_error(position, "OverflowError", "int too long to convert");
+        value_ = width == Width::c_int ? static_cast<std::int64_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)))
+                                       : static_cast<std::int64_t>(v);
+        return;
+    }
+    // A text passes as an address only where an address is expected: as a count or a flag its
+    // address would be taken for a number (ctypes would pass it all the same).
+    if (width == Width::pointer && PyUnicode_Check(value.ptr())) {
+        text_ = to_utf16(value);
+        value_ = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(text_.c_str()));
+        return;
+    }
+    raise_argument_error(position, "TypeError", "Don't know how to convert parameter " + std::to_string(position));
+}
+
 Rect get_window_rect(Handle hwnd) {
     Rect rect;
     if (!api().GetWindowRect(hwnd, rect))
@@ -68,7 +195,7 @@ void mouse_event(unsigned flags, long dx, long dy) { api().mouse_event(flags, dx
 void keybd_event(std::uint8_t vk, std::uint8_t scan, unsigned flags) { api().keybd_event(vk, scan, flags, 0); }
 
 LParam send_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) {
-    nb::gil_scoped_release unlocked;  // the target may take its time to handle the message
+    ReleasedGil unlocked;  // the target may take its time to handle the message
     return api().SendMessageW(hwnd, msg, wparam, lparam);
 }
 
@@ -119,7 +246,7 @@ Handle select_object(Handle dc, Handle object) {
 }
 
 bool print_window(Handle hwnd, Handle dc, unsigned flags) {
-    nb::gil_scoped_release unlocked;  // the window paints itself; that may take a while
+    ReleasedGil unlocked;  // the window paints itself; that may take a while
     return api().PrintWindow(hwnd, dc, flags);
 }
 

@@ -3,6 +3,9 @@
 
 #include <nanobind/nanobind.h>
 
+#include <cstdint>
+#include <string>
+
 #include "platform/win_api.hpp"
 
 // Every function here runs with the GIL held on entry and returns with it held. Calls that
@@ -21,6 +24,42 @@ Handle to_handle(nb::handle value);
 // A host integer (or an object with __index__) as a C long; anything else raises TypeError,
 // too large a value OverflowError, as the host's integer arguments do.
 long to_long(nb::handle value);
+
+// A str as UTF-16 code units (lone surrogates kept), and back; anything but a str raises TypeError.
+std::u16string to_utf16(nb::handle text);
+nb::str from_utf16(const std::u16string &text);
+
+// Integer arguments follow one rule across the module, the host's Windows modules' own: an
+// integer that does not fit the parameter's C type raises OverflowError; nothing is cut
+// silently (MAKELONG then packs values that fit into its 16-bit words, as the macro does).
+// A C int (coordinates, counts, MAKELONG's words, virtual-key codes): floats raise TypeError
+// "integer argument expected, got float", other non-integers the host's TypeError, values
+// outside -2**31 .. 2**31-1 OverflowError "signed integer is greater than maximum" (or
+// "... less than minimum").
+int c_int(nb::handle value);
+// A C unsigned int (message numbers, flags, DWORD data): as c_int, over -2**31 .. 2**32-1,
+// negative values taken as their two's complement.
+unsigned c_uint(nb::handle value);
+// A C unsigned char (keybd_event's key and scan codes): 0 .. 255, else OverflowError
+// "unsigned byte integer is less than minimum" / "... greater than maximum".
+unsigned char c_byte(nb::handle value);
+
+// An argument of a function reached as through ctypes (user32, kernel32, msvcrt), converted
+// as ctypes converts an argument of a function without declared types: None is 0 (NULL), an
+// int must fit a C int (pointer-sized for handles and addresses), a str in an address's place
+// passes the address of a zero-terminated UTF-16 copy; anything else, or an int out of range, raises
+// ctypes.ArgumentError ("argument 2: TypeError: Don't know how to convert parameter 2",
+// "argument 1: OverflowError: int too long to convert"). The copy lives as long as the object.
+class CtypesArg {
+public:
+    enum class Width { c_int, pointer };
+    CtypesArg(nb::handle value, int position, Width width = Width::c_int);
+    std::int64_t value() const { return value_; }
+
+private:
+    std::int64_t value_ = 0;
+    std::u16string text_;
+};
 
 Rect get_window_rect(Handle hwnd);                  // raises
 Point screen_to_client(Handle hwnd, Point point);   // raises

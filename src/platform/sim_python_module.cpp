@@ -7,6 +7,7 @@
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
+#include "module/class_builder.hpp"
 #include "module/subsystems.hpp"
 #include "platform/calls.hpp"
 #include "platform/sim/sim_desktop.hpp"
@@ -20,27 +21,9 @@ using platform::Handle;
 
 sim::SimDesktop &desk() { return platform::simulated_desktop(); }
 
-std::u16string to_u16(nb::handle text) {
-    if (!PyUnicode_Check(text.ptr()))
-        throw nb::type_error("expected a str");
-    nb::object encoded = nb::steal(PyUnicode_AsEncodedString(text.ptr(), "utf-16-le", "surrogatepass"));
-    if (!encoded.is_valid())
-        throw nb::python_error();
-    const char *data = PyBytes_AS_STRING(encoded.ptr());
-    std::size_t units = static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.ptr())) / 2;
-    std::u16string out(units, u'\0');
-    std::memcpy(out.data(), data, units * 2);
-    return out;
-}
+std::u16string to_u16(nb::handle text) { return platform::to_utf16(text); }
 
-nb::str from_u16(const std::u16string &text) {
-    int little_endian = -1;
-    PyObject *s = PyUnicode_DecodeUTF16(reinterpret_cast<const char *>(text.data()),
-                                        static_cast<Py_ssize_t>(text.size() * 2), "surrogatepass", &little_endian);
-    if (s == nullptr)
-        throw nb::python_error();
-    return nb::steal<nb::str>(s);
-}
+nb::str from_u16(const std::u16string &text) { return platform::from_utf16(text); }
 
 std::vector<long> numbers(nb::handle sequence, std::size_t count, const char *what) {
     nb::object items = nb::steal(PySequence_Tuple(sequence.ptr()));
@@ -96,7 +79,8 @@ nb::tuple event_args(const sim::Event &e, bool with_name) {
 }
 
 Handle create_window(nb::handle rect, nb::handle client_offset, Handle parent, bool topmost,
-                     const std::string &show, long exstyle, nb::handle color, nb::handle text) {
+                     const std::string &show, long exstyle, nb::handle color, nb::handle text, nb::handle class_name,
+                     nb::handle process_id) {
     std::vector<long> r = numbers(rect, 4, "rect (left, top, right, bottom)");
     std::vector<long> off = numbers(client_offset, 2, "client_offset (x, y)");
     sim::WindowSpec spec;
@@ -108,6 +92,21 @@ Handle create_window(nb::handle rect, nb::handle client_offset, Handle parent, b
     spec.exstyle = exstyle;
     spec.color = to_color(color);
     spec.text = to_u16(text);
+    spec.class_name = to_u16(class_name);
+    if (spec.class_name.empty() || spec.class_name.size() > 255)
+        throw nb::value_error("class_name must have 1 to 255 characters");
+    if (!process_id.is_none()) {
+        nb::object index = nb::steal(PyNumber_Index(process_id.ptr()));
+        if (!index.is_valid())
+            throw nb::python_error();
+        int overflow = 0;
+        long long pid = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+        if (pid == -1 && PyErr_Occurred())
+            throw nb::python_error();
+        if (overflow != 0 || pid <= 0 || pid > 0xFFFFFFFFLL)
+            throw nb::value_error("process_id must be a positive 32-bit number, or None for this process");
+        spec.process_id = static_cast<unsigned long>(pid);
+    }
     return desk().create_window(spec);
 }
 
@@ -121,6 +120,8 @@ nb::dict window_info(Handle hwnd) {
     d["show"] = show_name(info.show);
     d["exstyle"] = info.exstyle;
     d["text"] = from_u16(info.text);
+    d["class_name"] = from_u16(info.class_name);
+    d["process_id"] = info.process_id;
     return d;
 }
 
@@ -199,103 +200,143 @@ const char *const module_doc =
     "(calls(), events()) and the desktop's state (window_info(), cursor(), clipboard_text()...).\n"
     "reset() gives a fresh desktop: one 1920x1080 monitor, no windows, empty record.";
 
+// Arguments of the simulated desktop's functions, converted with the host's errors.
+bool truth(nb::handle value) {
+    int result = PyObject_IsTrue(value.ptr());
+    if (result < 0)
+        throw nb::python_error();
+    return result != 0;
+}
+
+std::string text_arg(nb::handle value, const char *function, const char *name) {
+    if (!PyUnicode_Check(value.ptr())) {
+        std::string given = value.is_none() ? "None" : nb::type_name(value.type()).c_str();
+        throw nb::type_error((std::string(function) + "() argument '" + name + "' must be str, not " + given).c_str());
+    }
+    return nb::cast<std::string>(value);
+}
+
+double seconds_arg(nb::handle value) {
+    double seconds = PyFloat_AsDouble(value.ptr());
+    if (seconds == -1.0 && PyErr_Occurred())
+        throw nb::python_error();
+    return seconds;
+}
+
 }  // namespace
 
 void define_simulated_module(nb::module_ &m) {
     nb::object module_type = nb::module_::import_("types").attr("ModuleType");
     nb::object simulated = module_type("deskwand.simulated", module_doc);
-    auto def = [&](const char *name, nb::object fn) { simulated.attr(name) = fn; };
     using nb::arg;
+    using platform::to_handle;
+    constexpr const char *sim_module = "deskwand.simulated";
+    auto def = [&](const char *name, const char *signature, const char *doc, auto &&fn, auto... args) {
+        simulated.attr(name) = submodule_function(sim_module, name, signature, doc, fn, args...);
+    };
 
-    def("reset", nb::cpp_function([] { desk().reset(); }, nb::name("reset"),
-                                  ("Fresh desktop: one 1920x1080 monitor at (0, 0), not DPI aware, no windows, "
-                                          "cursor at (0, 0), all keys up, clipboard empty and free, no live DCs or "
-                                          "bitmaps, empty record, no injected failures.")));
-    def("set_monitors", nb::cpp_function(&set_monitors, nb::name("set_monitors"), arg("monitors"),
-                                         ("Replace the monitors with [(left, top, width, height), ...]; "
-                                                 "the first is the primary and sits at (0, 0).")));
-    def("monitors", nb::cpp_function(&monitors, nb::name("monitors"),
-                                     ("The monitors as [(left, top, width, height), ...], primary first.")));
-    def("is_dpi_aware", nb::cpp_function([] { return desk().is_dpi_aware(); }, nb::name("is_dpi_aware"),
-                                         ("Whether SetProcessDPIAware has been called since reset().")));
+    def("reset", "() -> None",
+        "Fresh desktop: one 1920x1080 monitor at (0, 0), not DPI aware, no windows, cursor at (0, 0), all keys up, "
+        "clipboard empty and free, no live DCs or bitmaps, empty record, no injected failures.",
+        [] { desk().reset(); });
+    def("set_monitors", "(monitors) -> None",
+        "Replace the monitors with [(left, top, width, height), ...]; the first is the primary and sits at (0, 0).",
+        [](nb::handle monitors) { set_monitors(monitors); }, arg("monitors"));
+    def("monitors", "()", "The monitors as [(left, top, width, height), ...], primary first.", [] { return monitors(); });
+    def("is_dpi_aware", "() -> bool", "Whether SetProcessDPIAware has been called since reset().",
+        [] { return desk().is_dpi_aware(); });
     def("create_window",
-        nb::cpp_function(&create_window, nb::name("create_window"), arg("rect") = nb::make_tuple(100, 100, 900, 700),
-                         nb::kw_only(), arg("client_offset") = nb::make_tuple(8, 31), arg("parent") = 0,
-                         arg("topmost") = false, arg("show") = "normal", arg("exstyle") = 0,
-                         arg("color") = nb::make_tuple(255, 255, 255), arg("text") = "",
-                         ("Create a window and return its handle. rect is (left, top, right, bottom) in "
-                                 "screen coordinates (child windows too); the client area starts at the rect's "
-                                 "top-left corner plus client_offset. A top-level window goes to the front of "
-                                 "its band of the z-order (topmost windows stay in front of the others). show is "
-                                 "'normal', 'minimized', 'maximized' or 'hidden'; color fills the picture "
-                                 "PrintWindow draws; text is the window text.")));
-    def("destroy_window", nb::cpp_function([](Handle hwnd) { desk().destroy_window(hwnd); }, nb::name("destroy_window"),
-                                           arg("hwnd"), ("Destroy a window and its child windows.")));
-    def("window_info", nb::cpp_function(&window_info, nb::name("window_info"), arg("hwnd"),
-                                        ("A dict: rect (l, t, r, b), client_origin (x, y) on the screen, "
-                                                "parent, topmost, show, exstyle (WS_EX_TOPMOST included when "
-                                                "topmost) and text.")));
-    def("z_order", nb::cpp_function([] { return desk().z_order(); }, nb::name("z_order"),
-                                    ("Top-level window handles, front to back.")));
-    def("set_pixels", nb::cpp_function(&set_pixels, nb::name("set_pixels"), arg("hwnd"), arg("pixels"),
-                                       ("Set what PrintWindow draws for the window: an (r, g, b) colour, or "
-                                               "window-rect sized BGRX bytes, rows top to bottom.")));
-    def("set_message_delay",
-        nb::cpp_function([](Handle hwnd, double seconds) { desk().set_message_delay(hwnd, seconds); },
-                         nb::name("set_message_delay"), arg("hwnd"), arg("seconds"),
-                         ("The window takes this long to handle each sent message: SendMessage blocks "
-                                 "that long (one message at a time per window); PostMessage does not.")));
-    def("window_text", nb::cpp_function([](Handle hwnd) { return from_u16(desk().window_text(hwnd)); },
-                                        nb::name("window_text"), arg("hwnd"),
-                                        ("The window's text, as typed into it by WM_CHAR, pasted with "
-                                                "Ctrl+V or set with WM_SETTEXT.")));
-    def("cursor", nb::cpp_function(
-                      [] {
-                          platform::Point p = desk().cursor();
-                          return nb::make_tuple(p.x, p.y);
-                      },
-                      nb::name("cursor"), ("The cursor position (x, y).")));
-    def("key_down", nb::cpp_function([](int vk) { return desk().key_down(vk); }, nb::name("key_down"), arg("vk"),
-                                     ("Whether the virtual key (mouse buttons included) is down.")));
-    def("keys_down", nb::cpp_function(&keys_down, nb::name("keys_down"),
-                                      ("The virtual-key codes that are down, in ascending order.")));
-    def("clipboard_text", nb::cpp_function(&clipboard_text, nb::name("clipboard_text"),
-                                           ("The clipboard's CF_UNICODETEXT text, or None when empty.")));
-    def("set_clipboard_text",
-        nb::cpp_function([](nb::handle text) { desk().set_clipboard_text(to_u16(text)); }, nb::name("set_clipboard_text"),
-                         arg("text"), ("Put a text on the clipboard, as another program would.")));
-    def("hold_clipboard", nb::cpp_function([](bool held) { desk().hold_clipboard(held); }, nb::name("hold_clipboard"),
-                                           arg("held"),
-                                           ("While held, another owner keeps the clipboard open and "
-                                                   "OpenClipboard fails (returns 0, last error 5).")));
-    def("live_dcs", nb::cpp_function([] { return desk().live_dcs(); }, nb::name("live_dcs"),
-                                     ("Device contexts obtained and not yet released or deleted.")));
-    def("live_bitmaps", nb::cpp_function([] { return desk().live_bitmaps(); }, nb::name("live_bitmaps"),
-                                         ("Bitmaps created and not yet deleted.")));
-    def("live_memory_blocks",
-        nb::cpp_function([] { return desk().live_memory_blocks(); }, nb::name("live_memory_blocks"),
-                         ("Global memory blocks allocated and neither freed nor handed to the clipboard.")));
-    def("calls", nb::cpp_function(&calls, nb::name("calls"),
-                                  ("Recorded calls in order as (name, *args) tuples, only those named if "
-                                          "names are given.")));
-    def("events", nb::cpp_function(&events, nb::name("events"),
-                                   ("Recorded calls in order as (timestamp, name, args) with timestamps on "
-                                           "the clock of time.monotonic().")));
-    def("clear_events", nb::cpp_function([] { desk().clear_events(); }, nb::name("clear_events"),
-                                         ("Forget the recorded calls.")));
-    def("fail_next", nb::cpp_function(&fail_next, nb::name("fail_next"), arg("name"),
-                                      arg("error") = platform::winerror::access_denied, arg("count") = 1,
-                                      ("The next count calls of the named Windows function fail as on "
-                                              "Windows: failure value and last error `error`; the Python-facing "
-                                              "calls raise where the host's Windows modules raise.")));
-    def("use", nb::cpp_function(
-                   [] {
-                       if (!platform::select_backend("simulated"))
-                           throw nb::value_error("the simulated desktop is not available");
-                   },
-                   nb::name("use"), ("Send the module's Windows calls to the simulated desktop.")));
-    def("backend", nb::cpp_function([] { return std::string(platform::api().backend_name()); }, nb::name("backend"),
-                                    ("The active backend: 'simulated' or 'native'.")));
+        "(rect=(100, 100, 900, 700), *, client_offset=(8, 31), parent: int = 0, topmost: bool = False, "
+        "show='normal', exstyle: int = 0, color=(255, 255, 255), text='', class_name='SimulatedWindow', "
+        "process_id=None) -> int",
+        "Create a window and return its handle. rect is (left, top, right, bottom) in screen coordinates (child "
+        "windows too); the client area starts at the rect's top-left corner plus client_offset. A top-level window "
+        "goes to the front of its band of the z-order (topmost windows stay in front of the others). show is "
+        "'normal', 'minimized', 'maximized' or 'hidden'; color fills the picture PrintWindow draws; text is the "
+        "window text (a top-level window's title). class_name is the window class; process_id the owning process "
+        "(None: this process, whose windows answer title reads by message; other processes' titles are read "
+        "without one). Child windows enumerate in creation order.",
+        [](nb::handle rect, nb::handle client_offset, nb::handle parent, nb::handle topmost, nb::handle show,
+           nb::handle exstyle, nb::handle color, nb::handle text, nb::handle class_name, nb::handle process_id) {
+            Handle parent_handle = to_handle(parent);
+            bool on_top = truth(topmost);
+            std::string show_name = text_arg(show, "create_window", "show");
+            long style = platform::to_long(exstyle);
+            return create_window(rect, client_offset, parent_handle, on_top, show_name, style, color, text, class_name,
+                                 process_id);
+        },
+        arg("rect") = nb::make_tuple(100, 100, 900, 700), nb::kw_only(), arg("client_offset") = nb::make_tuple(8, 31),
+        arg("parent") = 0, arg("topmost") = false, arg("show") = "normal", arg("exstyle") = 0,
+        arg("color") = nb::make_tuple(255, 255, 255), arg("text") = "", arg("class_name") = "SimulatedWindow",
+        arg("process_id") = nb::none());
+    def("destroy_window", "(hwnd: int) -> None", "Destroy a window and its child windows.",
+        [](nb::handle hwnd) { desk().destroy_window(to_handle(hwnd)); }, arg("hwnd"));
+    def("window_info", "(hwnd: int)",
+        "A dict: rect (l, t, r, b), client_origin (x, y) on the screen, parent, topmost, show, exstyle "
+        "(WS_EX_TOPMOST included when topmost), text, class_name and process_id.",
+        [](nb::handle hwnd) { return window_info(to_handle(hwnd)); }, arg("hwnd"));
+    def("z_order", "() -> list[int]", "Top-level window handles, front to back.", [] { return desk().z_order(); });
+    def("set_pixels", "(hwnd: int, pixels) -> None",
+        "Set what PrintWindow draws for the window: an (r, g, b) colour, or window-rect sized BGRX bytes, rows top "
+        "to bottom.",
+        [](nb::handle hwnd, nb::handle pixels) { set_pixels(to_handle(hwnd), pixels); }, arg("hwnd"), arg("pixels"));
+    def("set_message_delay", "(hwnd: int, seconds: float) -> None",
+        "The window takes this long to handle each sent message: SendMessage blocks that long (one message at a "
+        "time per window); PostMessage does not.",
+        [](nb::handle hwnd, nb::handle seconds) {
+            Handle target = to_handle(hwnd);
+            desk().set_message_delay(target, seconds_arg(seconds));
+        },
+        arg("hwnd"), arg("seconds"));
+    def("window_text", "(hwnd: int) -> str",
+        "The window's text, as typed into it by WM_CHAR, pasted with Ctrl+V or set with WM_SETTEXT.",
+        [](nb::handle hwnd) { return from_u16(desk().window_text(to_handle(hwnd))); }, arg("hwnd"));
+    def("cursor", "()", "The cursor position (x, y).", [] {
+        platform::Point p = desk().cursor();
+        return nb::make_tuple(p.x, p.y);
+    });
+    def("key_down", "(vk: int) -> bool", "Whether the virtual key (mouse buttons included) is down.",
+        [](nb::handle vk) { return desk().key_down(platform::c_int(vk)); }, arg("vk"));
+    def("keys_down", "()", "The virtual-key codes that are down, in ascending order.", [] { return keys_down(); });
+    def("clipboard_text", "()", "The clipboard's CF_UNICODETEXT text, or None when empty.",
+        [] { return clipboard_text(); });
+    def("set_clipboard_text", "(text) -> None", "Put a text on the clipboard, as another program would.",
+        [](nb::handle text) { desk().set_clipboard_text(to_u16(text)); }, arg("text"));
+    def("hold_clipboard", "(held: bool) -> None",
+        "While held, another owner keeps the clipboard open and OpenClipboard fails (returns 0, last error 5).",
+        [](nb::handle held) { desk().hold_clipboard(truth(held)); }, arg("held"));
+    def("live_dcs", "() -> int", "Device contexts obtained and not yet released or deleted.",
+        [] { return desk().live_dcs(); });
+    def("live_bitmaps", "() -> int", "Bitmaps created and not yet deleted.", [] { return desk().live_bitmaps(); });
+    def("live_memory_blocks", "() -> int",
+        "Global memory blocks allocated and neither freed nor handed to the clipboard.",
+        [] { return desk().live_memory_blocks(); });
+    def("calls", "(*args)",
+        "Recorded calls in order as (name, *args) tuples, only those named if names are given.",
+        [](nb::args names) {
+            for (nb::handle n : names)
+                text_arg(n, "calls", "args");
+            return calls(names);
+        });
+    def("events", "()",
+        "Recorded calls in order as (timestamp, name, args) with timestamps on the clock of time.monotonic().",
+        [] { return events(); });
+    def("clear_events", "() -> None", "Forget the recorded calls.", [] { desk().clear_events(); });
+    def("fail_next", "(name: str, error: int = 5, count: int = 1) -> None",
+        "The next count calls of the named Windows function fail as on Windows: failure value and last error "
+        "`error`; the Python-facing calls raise where the host's Windows modules raise.",
+        [](nb::handle name, nb::handle error, nb::handle count) {
+            std::string function = text_arg(name, "fail_next", "name");
+            unsigned code = platform::c_uint(error);
+            fail_next(function, code, platform::c_int(count));
+        },
+        arg("name"), arg("error") = platform::winerror::access_denied, arg("count") = 1);
+    def("use", "() -> None", "Send the module's Windows calls to the simulated desktop.", [] {
+        if (!platform::select_backend("simulated"))
+            throw nb::value_error("the simulated desktop is not available");
+    });
+    def("backend", "() -> str", "The active backend: 'simulated' or 'native'.",
+        [] { return std::string(platform::api().backend_name()); });
 
     nb::module_::import_("sys").attr("modules")["deskwand.simulated"] = simulated;
     m.attr("simulated") = simulated;

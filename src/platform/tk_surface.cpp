@@ -109,6 +109,14 @@ Handle frame_window(nb::handle root) {
     return nb::cast<Handle>(nb::module_::import_("builtins").attr("int")(nb::str(text), 16));
 }
 
+void map_now(nb::handle root) { root.attr("update_idletasks")(); }
+
+Handle mapped_frame(nb::handle root) {
+    if (!nb::cast<bool>(nb::bool_(root.attr("winfo_ismapped")())))
+        return 0;
+    return frame_window(root);
+}
+
 namespace {
 
 // tkinter's create_rectangle and create_oval come down to one interpreter call,

@@ -51,6 +51,12 @@ void forget_default_root(nb::handle root);
 // Native handles: Tk's client window and the top-level frame around it.
 Handle client_window(nb::handle root);
 Handle frame_window(nb::handle root);
+// Tk maps a new top-level window (and on Windows creates the frame around its client window)
+// only when it is idle; this runs its idle tasks now, so the window is shown and has its frame.
+void map_now(nb::handle root);
+// The frame once Tk has mapped the window, else 0: until then Windows has no frame (wm frame
+// answers the client window itself and GetParent of the client window answers 0).
+Handle mapped_frame(nb::handle root);
 
 // Canvas items.
 nb::object create_rectangle(nb::handle canvas, nb::handle x1, nb::handle y1, nb::handle x2, nb::handle y2,

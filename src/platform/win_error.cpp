@@ -28,23 +28,26 @@ nb::handle win_error_type() {
 
 void register_win_error(nb::module_ &m) { m.attr("error") = win_error_type(); }
 
-const char *win_error_text(unsigned long code) {
-    switch (code) {
-    case 0: return "The operation completed successfully.";
-    case winerror::access_denied: return "Access is denied.";
-    case winerror::invalid_handle: return "The handle is invalid.";
-    case winerror::not_enough_memory: return "Not enough memory resources are available to process this command.";
-    case winerror::invalid_parameter: return "The parameter is incorrect.";
-    case winerror::invalid_window_handle: return "Invalid window handle.";
-    case winerror::clipboard_not_open: return "Thread does not have a clipboard open.";
-    case 1159: return "The message can be used only with synchronous operations.";
-    case 1413: return "Invalid index.";
-    default: return "Unknown error.";
-    }
+// What the active backend's system says, without the line break Windows ends its texts with;
+// "Unknown error." for a code the system has no text for. Asked at every raise, since the text
+// may come from another thread's or process's failure than the last one.
+nb::str win_error_text(unsigned long code) {
+    std::u16string text = api().FormatMessageW(code);
+    while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' '))
+        text.pop_back();
+    if (text.empty())
+        return nb::str("Unknown error.");
+    int little_endian = -1;
+    PyObject *decoded = PyUnicode_DecodeUTF16(reinterpret_cast<const char *>(text.data()),
+                                              static_cast<Py_ssize_t>(text.size() * sizeof(char16_t)), "replace",
+                                              &little_endian);
+    if (decoded == nullptr)
+        throw nb::python_error();
+    return nb::steal<nb::str>(decoded);
 }
 
 void raise_win_error(const char *funcname, unsigned long code) {
-    std::string message = std::string(funcname) + " failed: " + win_error_text(code);
+    nb::object message = nb::str(funcname) + nb::str(" failed: ") + win_error_text(code);
     nb::object exc = nb::borrow(win_error_type())(code, message);
     exc.attr("winerror") = code;
     exc.attr("funcname") = funcname;

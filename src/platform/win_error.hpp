@@ -18,7 +18,7 @@ void register_win_error(nb::module_ &m);
 [[noreturn]] void raise_win_error(const char *funcname, unsigned long code);
 [[noreturn]] void raise_last_error(const char *funcname);
 
-// Text of a Windows error code ("Invalid window handle.").
-const char *win_error_text(unsigned long code);
+// The system's text of a Windows error code ("Invalid window handle."), from FormatMessageW.
+nb::str win_error_text(unsigned long code);
 
 }  // namespace deskwand::platform

@@ -6,6 +6,7 @@
 
 #include <nanobind/ndarray.h>
 
+#include "module/gil.hpp"
 #include "module/host.hpp"
 #include "platform/calls.hpp"
 #include "platform/win_error.hpp"
@@ -150,7 +151,7 @@ nb::object capture(nb::handle self, nb::handle bbox) {
     platform::BitmapInfo info = platform::get_bitmap_info(bitmap.get());
     std::shared_ptr<const std::vector<std::uint8_t>> bits;
     {
-        nb::gil_scoped_release unlocked;
+        ReleasedGil unlocked;
         bits = api().share_bitmap_bits(bitmap.get());
     }
     if (!bits)

@@ -21,21 +21,7 @@ bool truthy(nb::handle value) {
     return result != 0;
 }
 
-int int_argument(nb::handle value) {
-    if (PyFloat_Check(value.ptr())) {
-        PyErr_SetString(PyExc_TypeError, "integer argument expected, got float");
-        throw nb::python_error();
-    }
-    long result = PyLong_AsLong(value.ptr());
-    if (result == -1 && PyErr_Occurred())
-        throw nb::python_error();
-    if (result > INT_MAX || result < INT_MIN) {
-        PyErr_SetString(PyExc_OverflowError, result > INT_MAX ? "signed integer is greater than maximum"
-                                                              : "signed integer is less than minimum");
-        throw nb::python_error();
-    }
-    return static_cast<int>(result);
-}
+int int_argument(nb::handle value) { return platform::c_int(value); }
 
 void draw_debug_marker(nb::handle self, nb::handle x, nb::handle y) {
     // Read at every call: the switch may be flipped while the program runs.
@@ -76,6 +62,7 @@ void define_win32(nb::module_ &m) {
     add_wheel_method(win32);
     add_keyboard_methods(win32);
     add_capture_method(win32);
+    add_finding_methods(win32);
     m.attr("Win32") = win32.build();
 }
 

@@ -1,0 +1,260 @@
+"""Windows figures with the native backend (run in a Windows CPython; here under Wine), each beside its baseline from the same run.
+
+Rows: the overlay's result-waiting call against a poll-only pump; add_rect per second against
+plain tkinter creating the same shapes on the same kind of see-through window (override-redirect,
+topmost, "-transparentcolor", full-screen canvas) in its own thread; capture + crop of a real
+window that paints itself against bare Pillow decode + crop of the same bytes, and against the
+same GDI steps made with ctypes (what the system's side of a capture costs by itself). Shapes stay at
+1,000 a run: layered windows are slow under Wine, plain tkinter on a see-through window fails
+with X errors near 2,000 shapes, and larger runs have hit an Xlib threading assertion.
+
+Run: bash scripts/windows-python 3.11 bench/bench_windows.py [--quick] [--markdown]
+"""
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import threading
+import time
+from pathlib import Path
+
+BENCH = Path(__file__).resolve().parent
+sys.path.insert(0, str(BENCH))
+sys.path.insert(0, str(BENCH.parent / "tests" / "windows"))
+
+SHAPES = 1000
+SECTION_TIMEOUT = 600
+
+
+def section_call(quick):
+    import bench_overlay as bo
+    poll_only = bool(os.environ.get(bo.POLL_ONLY))
+    ov = bo.started(poll_only)
+    try:
+        n = 50 if poll_only else (500 if quick else 3000)
+        return {"median": bo.call_round_trip_us(ov, n) * 1e-6}
+    finally:
+        bo.finished(ov)
+
+
+def spots():
+    return [((i * 37) % 1880, (i * 53) % 1040) for i in range(SHAPES)]
+
+
+def overlay_rate():
+    import deskwand
+    ov = deskwand.Overlay().start()
+    try:
+        corners = spots()
+        t = time.perf_counter()
+        for x, y in corners:
+            ov.add_rect(x, y, x + 12, y + 12, width=1)
+        ov._call(lambda: ov._root.update_idletasks(), need_result=True)  # include the redraw
+        return SHAPES / (time.perf_counter() - t)
+    finally:
+        ov.close()
+        ov._thread.join(30)
+
+
+def tkinter_rate():
+    """The same shapes made by plain tkinter on its own thread, on the same kind of window."""
+    import tkinter as tk
+    result = {}
+
+    def gui():
+        root = tk.Tk()
+        root.overrideredirect(True)
+        root.attributes("-topmost", True)
+        w, h = root.winfo_screenwidth(), root.winfo_screenheight()
+        root.geometry(f"{w}x{h}+0+0")
+        root.config(bg="white")
+        root.attributes("-transparentcolor", "white")
+        canvas = tk.Canvas(root, width=w, height=h, highlightthickness=0, bg="white")
+        canvas.pack(fill="both", expand=True)
+        root.update()
+        corners = spots()
+        t = time.perf_counter()
+        for x, y in corners:
+            canvas.create_rectangle(x, y, x + 12, y + 12, outline="red", width=1, fill="")
+        root.update_idletasks()
+        result["rate"] = SHAPES / (time.perf_counter() - t)
+        root.destroy()
+
+    thread = threading.Thread(target=gui, name="plain-tk")
+    thread.start()
+    thread.join(SECTION_TIMEOUT)
+    return result["rate"]
+
+
+def section_add_rect(quick):
+    repeats = 3 if quick else 7
+    ours, base = [], []
+    for _ in range(repeats):  # in turn, so that a slow spell falls on both
+        ours.append(overlay_rate())
+        base.append(tkinter_rate())
+    return {"ours": statistics.median(ours), "tkinter": statistics.median(base)}
+
+
+def section_capture(quick):
+    from PIL import Image
+    from target_window import TargetWindow
+
+    import deskwand
+    ready = threading.Event()
+    holder = {}
+
+    def run():
+        window = TargetWindow((0, 0, 1280, 800), (40, 90, 220), lambda report: None)
+        holder["window"] = window
+        window.create()
+        ready.set()
+        window.run()
+
+    thread = threading.Thread(target=run, daemon=True)
+    thread.start()
+    if not ready.wait(60):
+        raise RuntimeError("the window to capture did not appear")
+    window = holder["window"]
+    try:
+        win = deskwand.Win32(window.hwnd)
+        left, top, right, bottom = deskwand.win32gui.GetWindowRect(window.hwnd)
+        crop = (left + 100, top + 100, left + 740, top + 580)
+        size = (right - left, bottom - top)
+        pixels = bytes((i * 7) & 0xFF for i in range(size[0] * size[1] * 4))
+        inside = (100, 100, 740, 580)
+
+        def baseline():
+            Image.frombuffer("RGB", size, pixels, "raw", "BGRX", 0, 1).crop(inside).load()
+
+        def capture():
+            win.capture(crop).load()
+
+        same_steps = ctypes_capture(window.hwnd, size, inside)
+
+        rounds = 20 if quick else 80
+        for fn in (baseline, capture, same_steps):
+            for _ in range(3):
+                fn()
+        ours, base, steps = [], [], []
+        for _ in range(rounds):
+            for fn, into in ((capture, ours), (baseline, base), (same_steps, steps)):
+                t = time.perf_counter()
+                fn()
+                into.append(time.perf_counter() - t)
+        return {"capture": statistics.median(ours), "pillow": statistics.median(base),
+                "ctypes": statistics.median(steps), "size": size}
+    finally:
+        window.close()
+        thread.join(10)
+
+
+def ctypes_capture(hwnd, size, inside):
+    """The same Windows steps as capture, made with ctypes: what the OS side costs by itself."""
+    import ctypes
+    from ctypes import wintypes
+
+    from PIL import Image
+    user32, gdi32 = ctypes.WinDLL("user32"), ctypes.WinDLL("gdi32")
+    for fn, res, args in ((user32.GetWindowDC, wintypes.HDC, [wintypes.HWND]),
+                          (user32.ReleaseDC, ctypes.c_int, [wintypes.HWND, wintypes.HDC]),
+                          (gdi32.CreateCompatibleDC, wintypes.HDC, [wintypes.HDC]),
+                          (gdi32.CreateCompatibleBitmap, wintypes.HBITMAP, [wintypes.HDC, ctypes.c_int, ctypes.c_int]),
+                          (gdi32.SelectObject, wintypes.HGDIOBJ, [wintypes.HDC, wintypes.HGDIOBJ]),
+                          (user32.PrintWindow, wintypes.BOOL, [wintypes.HWND, wintypes.HDC, wintypes.UINT]),
+                          (gdi32.GetBitmapBits, wintypes.LONG, [wintypes.HBITMAP, wintypes.LONG, ctypes.c_void_p]),
+                          (gdi32.DeleteObject, wintypes.BOOL, [wintypes.HGDIOBJ]),
+                          (gdi32.DeleteDC, wintypes.BOOL, [wintypes.HDC])):
+        fn.restype, fn.argtypes = res, args
+    width, height = size
+    buffer = ctypes.create_string_buffer(width * height * 4)
+
+    def run():
+        dc = user32.GetWindowDC(hwnd)
+        memory = gdi32.CreateCompatibleDC(dc)
+        bitmap = gdi32.CreateCompatibleBitmap(dc, width, height)
+        previous = gdi32.SelectObject(memory, bitmap)
+        user32.PrintWindow(hwnd, memory, 0)
+        gdi32.GetBitmapBits(bitmap, len(buffer), buffer)
+        gdi32.SelectObject(memory, previous)
+        gdi32.DeleteObject(bitmap)
+        gdi32.DeleteDC(memory)
+        user32.ReleaseDC(hwnd, dc)
+        Image.frombuffer("RGB", size, buffer, "raw", "BGRX", 0, 1).crop(inside).load()
+
+    return run
+
+
+SECTIONS = {"call": section_call, "add_rect": section_add_rect, "capture": section_capture}
+
+
+def run_section(name, quick, extra_env=None):
+    env = dict(os.environ, **(extra_env or {}))
+    command = [sys.executable, __file__, "--section", name] + (["--quick"] if quick else [])
+    done = subprocess.run(command, stdin=subprocess.PIPE, capture_output=True, text=True, timeout=SECTION_TIMEOUT,
+                          env=env)
+    if done.returncode != 0:
+        return {"error": (done.stderr.strip().splitlines() or ["exit code %d" % done.returncode])[-1]}
+    return json.loads(done.stdout.strip().splitlines()[-1])
+
+
+def ms(seconds):
+    return f"{seconds * 1e3:.3f} ms"
+
+
+def rows(quick):
+    table = []
+    live = run_section("call", quick)
+    polled = run_section("call", quick, {"DESKWAND_OVERLAY_POLL_ONLY": "1"})
+    if "error" in live or "error" in polled:
+        table.append(("overlay result-waiting call (median)", "error", "", "", "",
+                      live.get("error") or polled.get("error")))
+    else:
+        table.append(("overlay result-waiting call (median)", ms(live["median"]), ms(polled["median"]),
+                      "poll-only pump", f"{live['median'] / polled['median']:.3f}", "<= 0.1 ms"))
+    rates = run_section("add_rect", quick)
+    if "error" in rates:
+        table.append(("add_rect per second, 1,000 shapes", "error", "", "", "", rates["error"]))
+    else:
+        table.append(("add_rect per second, 1,000 shapes", f"{rates['ours']:,.0f}/s", f"{rates['tkinter']:,.0f}/s",
+                      "plain tkinter, own thread, same window", f"{rates['ours'] / rates['tkinter']:.2f}", ">= 0.80"))
+    cap = run_section("capture", quick)
+    if "error" in cap:
+        table.append(("capture + crop", "error", "", "", "", cap["error"]))
+    else:
+        w, h = cap["size"]
+        label = f"{w}x{h} window capture + 640x480 crop (median)"
+        table.append((label, ms(cap["capture"]), ms(cap["pillow"]), "Pillow frombuffer + crop",
+                      f"{cap['capture'] / cap['pillow']:.2f}", "<= 1.30"))
+        table.append((label, ms(cap["capture"]), ms(cap["ctypes"]), "the same GDI steps by ctypes + Pillow",
+                      f"{cap['capture'] / cap['ctypes']:.2f}", ""))
+    return table
+
+
+def render(table, markdown):
+    header = ("figure (Windows, native backend, under Wine)", "deskwand", "baseline", "baseline is", "ratio", "target")
+    if markdown:
+        lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+        lines += ["| " + " | ".join(row) + " |" for row in table]
+        return "\n".join(lines)
+    widths = [max(len(str(r[i])) for r in [header] + table) for i in range(len(header))]
+    return "\n".join("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip() for r in [header] + table)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--quick", action="store_true", help="fewer samples (a smoke run)")
+    parser.add_argument("--markdown", action="store_true", help="print the table as Markdown")
+    parser.add_argument("--section", choices=sorted(SECTIONS), help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if sys.platform != "win32":
+        parser.error("run this in a Windows CPython (bash scripts/windows-python 3.11 bench/bench_windows.py)")
+    if args.section:
+        print(json.dumps(SECTIONS[args.section](args.quick)))
+        return
+    print(render(rows(args.quick), args.markdown))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,81 @@
+"""Fixtures for the native-backend suite: real windows of another process that report what they received.
+
+These tests drive real windows through the native backend and read the results back through
+the Windows API (ctypes). They are collected only in a Windows CPython with
+DESKWAND_TEST_BACKEND=native (under Wine here: `bash scripts/windows-python 3.11 -m pytest
+tests/windows` with that variable set); everywhere else this folder is skipped whole.
+"""
+import os
+import sys
+import threading
+
+import pytest
+
+NATIVE = sys.platform == "win32" and os.environ.get("DESKWAND_TEST_BACKEND") == "native"
+if not NATIVE:
+    collect_ignore_glob = ["test_*.py"]
+else:
+    import deskwand
+    from native_helpers import START_TIMEOUT, ForeignWindow
+
+
+@pytest.fixture
+def foreign_window():
+    """Factory: foreign_window(rect=(l, t, r, b), colour=(r, g, b)) -> ForeignWindow, closed after the test."""
+    made = []
+
+    def make(rect=(200, 200, 640, 520), colour=(200, 30, 30)):
+        window = ForeignWindow(rect, colour)
+        made.append(window)
+        return window
+
+    yield make
+    for window in made:
+        window.close()
+
+
+@pytest.fixture
+def own_window():
+    """Factory: the same target window on a thread of this process (a TargetWindow; its reports in `.reports`)."""
+    from target_window import TargetWindow
+
+    made = []
+
+    def make(rect=(200, 200, 640, 520), colour=(30, 160, 60)):
+        reports = []
+        ready = threading.Event()
+        holder = {}
+
+        def run():
+            window = TargetWindow(rect, colour, reports.append)
+            window.reports = reports
+            holder["window"] = window
+            try:
+                window.create()
+            finally:
+                ready.set()
+            window.run()
+
+        thread = threading.Thread(target=run, name="own-target", daemon=True)
+        thread.start()
+        assert ready.wait(START_TIMEOUT) and holder["window"].hwnd
+        made.append((holder["window"], thread))
+        return holder["window"]
+
+    yield make
+    for window, thread in made:
+        window.close()
+        thread.join(10)
+
+
+@pytest.fixture
+def overlay():
+    """A started native overlay, closed (and its GUI thread ended) after the test."""
+    ov = deskwand.Overlay().start()
+    yield ov
+    thread = ov._thread
+    ov.close()
+    thread.join(10)
+    assert not thread.is_alive()
+
+

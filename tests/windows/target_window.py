@@ -1,0 +1,262 @@
+"""A real Win32 window (ctypes only) that paints itself one colour and reports every input message it handles.
+
+Run as a script by a Windows CPython, it is a window of another process: it prints one JSON
+line when it is ready ({"hwnd": ..., "pid": ...}) and then one line per message it handled,
+and ends when its window is closed or standard input reaches its end (so it never outlives the
+test that started it). Imported, `TargetWindow` runs the same window on a thread of the caller's
+process, reporting into a callback (for what Wine only does within one process, such as
+PrintWindow of a window that paints itself).
+
+The window handles mouse and key messages itself, as native controls do: a Tk window under Wine
+reads the real button state and ignores message-path clicks, so it would be no witness. Its
+message loop translates posted key-downs into characters as every ordinary window does, and a
+V key-down that arrives while Ctrl is down in this thread's key state pastes the clipboard into
+its text.
+
+Report fields: "msg" (the message name), "wparam", "x"/"y" (mouse messages, client coordinates),
+"ctrl"/"shift"/"alt" (key messages: whether the key was down in this thread's key state when the
+message was handled), "text" (the text typed and pasted so far: after character messages, and in
+the "pasted" report that follows a Ctrl+V key-down).
+"""
+import ctypes
+import json
+import sys
+import threading
+from ctypes import wintypes
+
+user32 = ctypes.WinDLL("user32", use_last_error=True)
+gdi32 = ctypes.WinDLL("gdi32", use_last_error=True)
+kernel32 = ctypes.WinDLL("kernel32", use_last_error=True)
+
+LRESULT = ctypes.c_ssize_t
+WNDPROC = ctypes.WINFUNCTYPE(LRESULT, wintypes.HWND, wintypes.UINT, wintypes.WPARAM, wintypes.LPARAM)
+
+
+class WNDCLASSEXW(ctypes.Structure):
+    _fields_ = [("cbSize", wintypes.UINT), ("style", wintypes.UINT), ("lpfnWndProc", WNDPROC),
+                ("cbClsExtra", ctypes.c_int), ("cbWndExtra", ctypes.c_int), ("hInstance", wintypes.HINSTANCE),
+                ("hIcon", wintypes.HICON), ("hCursor", wintypes.HANDLE), ("hbrBackground", wintypes.HBRUSH),
+                ("lpszMenuName", wintypes.LPCWSTR), ("lpszClassName", wintypes.LPCWSTR), ("hIconSm", wintypes.HICON)]
+
+
+class PAINTSTRUCT(ctypes.Structure):
+    _fields_ = [("hdc", wintypes.HDC), ("fErase", wintypes.BOOL), ("rcPaint", wintypes.RECT),
+                ("fRestore", wintypes.BOOL), ("fIncUpdate", wintypes.BOOL), ("rgbReserved", ctypes.c_byte * 32)]
+
+
+user32.DefWindowProcW.restype = LRESULT
+user32.DefWindowProcW.argtypes = [wintypes.HWND, wintypes.UINT, wintypes.WPARAM, wintypes.LPARAM]
+user32.RegisterClassExW.argtypes = [ctypes.POINTER(WNDCLASSEXW)]
+user32.RegisterClassExW.restype = wintypes.ATOM
+user32.CreateWindowExW.restype = wintypes.HWND
+user32.CreateWindowExW.argtypes = [wintypes.DWORD, wintypes.LPCWSTR, wintypes.LPCWSTR, wintypes.DWORD, ctypes.c_int,
+                                   ctypes.c_int, ctypes.c_int, ctypes.c_int, wintypes.HWND, wintypes.HMENU,
+                                   wintypes.HINSTANCE, wintypes.LPVOID]
+user32.GetMessageW.argtypes = [ctypes.POINTER(wintypes.MSG), wintypes.HWND, wintypes.UINT, wintypes.UINT]
+user32.TranslateMessage.argtypes = [ctypes.POINTER(wintypes.MSG)]
+user32.DispatchMessageW.argtypes = [ctypes.POINTER(wintypes.MSG)]
+user32.DispatchMessageW.restype = LRESULT
+user32.BeginPaint.argtypes = [wintypes.HWND, ctypes.POINTER(PAINTSTRUCT)]
+user32.BeginPaint.restype = wintypes.HDC
+user32.EndPaint.argtypes = [wintypes.HWND, ctypes.POINTER(PAINTSTRUCT)]
+user32.FillRect.argtypes = [ctypes.c_void_p, ctypes.POINTER(wintypes.RECT), wintypes.HBRUSH]
+user32.GetClientRect.argtypes = [wintypes.HWND, ctypes.POINTER(wintypes.RECT)]
+user32.GetKeyState.restype = ctypes.c_short
+user32.GetClipboardData.restype = wintypes.HANDLE
+user32.PostMessageW.argtypes = [wintypes.HWND, wintypes.UINT, wintypes.WPARAM, wintypes.LPARAM]
+user32.DestroyWindow.argtypes = [wintypes.HWND]
+user32.OpenClipboard.argtypes = [wintypes.HWND]
+user32.ShowWindow.argtypes = [wintypes.HWND, ctypes.c_int]
+user32.UpdateWindow.argtypes = [wintypes.HWND]
+gdi32.CreateSolidBrush.restype = wintypes.HBRUSH
+gdi32.DeleteObject.argtypes = [wintypes.HGDIOBJ]
+kernel32.GetModuleHandleW.restype = wintypes.HMODULE
+kernel32.GlobalLock.restype = ctypes.c_void_p
+kernel32.GlobalLock.argtypes = [wintypes.HGLOBAL]
+kernel32.GlobalUnlock.argtypes = [wintypes.HGLOBAL]
+
+WS_OVERLAPPEDWINDOW = 0x00CF0000
+WS_VISIBLE = 0x10000000
+CS_DBLCLKS = 0x0008
+SW_SHOWNORMAL = 1
+WM_DESTROY, WM_PAINT, WM_CLOSE, WM_PRINTCLIENT = 0x0002, 0x000F, 0x0010, 0x0318
+WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP = 0x0100, 0x0101, 0x0102, 0x0104, 0x0105
+WM_MOUSEMOVE, WM_MOUSEWHEEL = 0x0200, 0x020A
+VK_SHIFT, VK_CONTROL, VK_MENU = 0x10, 0x11, 0x12
+CF_UNICODETEXT = 13
+
+MOUSE_MESSAGES = {
+    0x0201: "WM_LBUTTONDOWN", 0x0202: "WM_LBUTTONUP", 0x0203: "WM_LBUTTONDBLCLK",
+    0x0204: "WM_RBUTTONDOWN", 0x0205: "WM_RBUTTONUP", 0x0206: "WM_RBUTTONDBLCLK",
+    0x0207: "WM_MBUTTONDOWN", 0x0208: "WM_MBUTTONUP", 0x0209: "WM_MBUTTONDBLCLK",
+    WM_MOUSEMOVE: "WM_MOUSEMOVE", WM_MOUSEWHEEL: "WM_MOUSEWHEEL",
+}
+KEY_MESSAGES = {WM_KEYDOWN: "WM_KEYDOWN", WM_KEYUP: "WM_KEYUP", WM_SYSKEYDOWN: "WM_SYSKEYDOWN",
+                WM_SYSKEYUP: "WM_SYSKEYUP"}
+
+_class_lock = threading.Lock()
+_class_name = "DeskwandTestTarget"
+_class_proc = None  # the registered window procedure must live as long as the class
+
+
+def _signed16(value):
+    value &= 0xFFFF
+    return value - 0x10000 if value & 0x8000 else value
+
+
+def _clipboard_text(hwnd):
+    if not user32.OpenClipboard(hwnd):
+        return ""
+    try:
+        handle = user32.GetClipboardData(CF_UNICODETEXT)
+        if not handle:
+            return ""
+        address = kernel32.GlobalLock(handle)
+        try:
+            return ctypes.wstring_at(address) if address else ""
+        finally:
+            kernel32.GlobalUnlock(handle)
+    finally:
+        user32.CloseClipboard()
+
+
+class TargetWindow:
+    """One self-painting window on the calling thread; `run` pumps its messages until it closes."""
+
+    _windows = {}  # hwnd -> TargetWindow, for the shared window procedure
+
+    def __init__(self, rect, colour, report):
+        self.rect = rect
+        self.colour = colour  # (red, green, blue)
+        self.report = report
+        self.units = []  # UTF-16 code units typed or pasted so far
+        self.hwnd = 0
+
+    @classmethod
+    def _register(cls):
+        global _class_proc
+        with _class_lock:
+            if _class_proc is not None:
+                return
+            _class_proc = WNDPROC(cls._dispatch)
+            wc = WNDCLASSEXW()
+            wc.cbSize = ctypes.sizeof(WNDCLASSEXW)
+            wc.style = CS_DBLCLKS
+            wc.lpfnWndProc = _class_proc
+            wc.hInstance = kernel32.GetModuleHandleW(None)
+            wc.lpszClassName = _class_name
+            if not user32.RegisterClassExW(ctypes.byref(wc)):
+                raise ctypes.WinError(ctypes.get_last_error())
+
+    @classmethod
+    def _dispatch(cls, hwnd, msg, wparam, lparam):
+        window = cls._windows.get(hwnd)
+        if window is not None:
+            handled = window._handle(msg, wparam, lparam)
+            if handled is not None:
+                return handled
+        return user32.DefWindowProcW(hwnd, msg, wparam, lparam)
+
+    def create(self):
+        self._register()
+        left, top, right, bottom = self.rect
+        hwnd = user32.CreateWindowExW(0, _class_name, "deskwand test target", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                      left, top, right - left, bottom - top, None, None,
+                                      kernel32.GetModuleHandleW(None), None)
+        if not hwnd:
+            raise ctypes.WinError(ctypes.get_last_error())
+        self.hwnd = hwnd
+        self._windows[hwnd] = self
+        user32.ShowWindow(hwnd, SW_SHOWNORMAL)
+        user32.UpdateWindow(hwnd)
+        return hwnd
+
+    def run(self):
+        msg = wintypes.MSG()
+        while user32.GetMessageW(ctypes.byref(msg), None, 0, 0) > 0:
+            user32.TranslateMessage(ctypes.byref(msg))
+            user32.DispatchMessageW(ctypes.byref(msg))
+
+    def close(self):
+        """From any thread: the window closes and `run` returns."""
+        user32.PostMessageW(self.hwnd, WM_CLOSE, 0, 0)
+
+    def text(self):
+        return b"".join(u.to_bytes(2, "little") for u in self.units).decode("utf-16-le", "surrogatepass")
+
+    def _fill(self, dc):
+        client = wintypes.RECT()
+        user32.GetClientRect(self.hwnd, ctypes.byref(client))
+        red, green, blue = self.colour
+        brush = gdi32.CreateSolidBrush(red | (green << 8) | (blue << 16))
+        user32.FillRect(dc, ctypes.byref(client), brush)
+        gdi32.DeleteObject(brush)
+
+    def _key_state(self):
+        return {name: bool(user32.GetKeyState(vk) & 0x8000)
+                for name, vk in (("ctrl", VK_CONTROL), ("shift", VK_SHIFT), ("alt", VK_MENU))}
+
+    def _handle(self, msg, wparam, lparam):
+        if msg in MOUSE_MESSAGES:
+            self.report({"msg": MOUSE_MESSAGES[msg], "wparam": wparam,
+                         "x": _signed16(lparam), "y": _signed16(lparam >> 16)})
+            return 0
+        if msg in KEY_MESSAGES:
+            keys = self._key_state()
+            self.report({"msg": KEY_MESSAGES[msg], "wparam": wparam, **keys})
+            if msg == WM_KEYDOWN and wparam == ord("V") and keys["ctrl"]:
+                # Pasted on the key-down, as applications that handle their shortcuts there do:
+                # a key-down sent with SendMessage never passes TranslateMessage.
+                pasted = _clipboard_text(self.hwnd).encode("utf-16-le", "surrogatepass")
+                self.units.extend(int.from_bytes(pasted[i:i + 2], "little") for i in range(0, len(pasted), 2))
+                self.report({"msg": "pasted", "text": self.text()})
+            return None  # on to DefWindowProc, as an ordinary window does
+        if msg == WM_CHAR:
+            if wparam >= 0x20 or wparam in (0x09, 0x0A, 0x0D):  # control characters (Ctrl+letter) type nothing
+                self.units.append(wparam)
+            self.report({"msg": "WM_CHAR", "wparam": wparam, "text": self.text()})
+            return 0
+        if msg == WM_PAINT:
+            ps = PAINTSTRUCT()
+            dc = user32.BeginPaint(self.hwnd, ctypes.byref(ps))
+            self._fill(dc)
+            user32.EndPaint(self.hwnd, ctypes.byref(ps))
+            return 0
+        if msg == WM_PRINTCLIENT:
+            # PrintWindow asks for the picture this way (Wine sends no WM_PAINT for it).
+            self._fill(wparam)
+            return 0
+        if msg == WM_CLOSE:
+            user32.DestroyWindow(self.hwnd)
+            return 0
+        if msg == WM_DESTROY:
+            self._windows.pop(self.hwnd, None)
+            user32.PostQuitMessage(0)
+            return 0
+        return None
+
+
+def main(argv):
+    left, top, right, bottom, red, green, blue = (int(a) for a in argv[1:8])
+    out_lock = threading.Lock()
+
+    def report(record):
+        with out_lock:
+            sys.stdout.write(json.dumps(record) + "\n")
+            sys.stdout.flush()
+
+    window = TargetWindow((left, top, right, bottom), (red, green, blue), report)
+    hwnd = window.create()
+    report({"hwnd": hwnd, "pid": kernel32.GetCurrentProcessId()})
+
+    def close_at_end_of_input():
+        sys.stdin.read()  # the test closes our standard input (or ends) when it is done
+        window.close()
+
+    threading.Thread(target=close_at_end_of_input, daemon=True).start()
+    window.run()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

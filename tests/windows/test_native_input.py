@@ -1,0 +1,134 @@
+"""Mouse and keyboard input of Win32 reaching a real window of another process, as that window reports it."""
+import pytest
+
+import deskwand
+from native_helpers import held_keys, under_wine
+
+MK_LBUTTON, MK_RBUTTON, MK_MBUTTON = 0x1, 0x2, 0x10
+VK_CONTROL = 0x11
+
+
+def names(reports):
+    return [r["msg"] for r in reports if r.get("msg", "").startswith("WM_") and r["msg"] != "WM_MOUSEMOVE"]
+
+
+def seen_at(report):
+    return report["x"], report["y"]
+
+
+@pytest.fixture
+def target(foreign_window):
+    window = foreign_window()
+    yield window
+    assert held_keys() == []  # nothing a test sent may stay pressed
+
+
+@pytest.mark.parametrize("button, down, up, flag", [
+    pytest.param("left", "WM_LBUTTONDOWN", "WM_LBUTTONUP", MK_LBUTTON, id="left"),
+    pytest.param("right", "WM_RBUTTONDOWN", "WM_RBUTTONUP", MK_RBUTTON, id="right"),
+    pytest.param("mid", "WM_MBUTTONDOWN", "WM_MBUTTONUP", MK_MBUTTON, id="middle"),
+])
+def test_message_click_arrives_at_the_client_point(target, button, down, up, flag):
+    x, y = target.client_to_screen(70, 45)
+    deskwand.Win32(target.hwnd).click(x, y, button=button)
+    reports = target.wait_for(lambda r: len(names(r)) >= 2)
+    assert [(r["msg"], r["wparam"], seen_at(r)) for r in reports] == [(down, flag, (70, 45)), (up, 0, (70, 45))]
+
+
+def test_message_double_click_and_hover(target):
+    win = deskwand.Win32(target.hwnd)
+    win.double_click(*target.client_to_screen(30, 20))
+    win.hover(*target.client_to_screen(-5, 300))  # points outside the client area keep their sign
+    reports = target.wait_for(lambda r: len(r) >= 2)
+    assert [(r["msg"], r["wparam"], seen_at(r)) for r in reports] == [
+        ("WM_LBUTTONDBLCLK", MK_LBUTTON, (30, 20)), ("WM_MOUSEMOVE", 0, (-5, 300))]
+
+
+def test_click_by_bbox_and_wheel(target):
+    left, top = target.client_to_screen(100, 100)
+    win = deskwand.Win32(target.hwnd)
+    win.click_by_bbox((left, top, left + 60, top + 40), pos="center")
+    reports = target.wait_for(lambda r: len(names(r)) >= 2)
+    assert [seen_at(r) for r in reports if r["msg"].startswith("WM_L")] == [(130, 120), (130, 120)]
+    target.reports.clear()
+    win.scroll_wheel((left, top, left + 60, top + 40), delta=-240)
+    wheel = target.wait_for(lambda r: any(m["msg"] == "WM_MOUSEWHEEL" for m in r))[-1]
+    assert (wheel["wparam"] >> 16) & 0xFFFF == (-240) & 0xFFFF
+    x, y = seen_at(wheel)  # wheel messages carry screen coordinates
+    assert left <= x <= left + 60 and top <= y <= top + 40
+
+
+@pytest.mark.parametrize("double", [pytest.param(False, id="click"), pytest.param(True, id="double-click")])
+def test_real_input_click_lands_under_the_cursor(target, double):
+    x, y = target.client_to_screen(50, 40)
+    win = deskwand.Win32(target.hwnd)
+    if double:
+        win.double_click(x, y, move=True)
+        expected = ["WM_LBUTTONDOWN", "WM_LBUTTONUP", "WM_LBUTTONDBLCLK", "WM_LBUTTONUP"]
+    else:
+        win.click(x, y, move=True)
+        expected = ["WM_LBUTTONDOWN", "WM_LBUTTONUP"]
+    reports = target.wait_for(lambda r: len(names(r)) >= len(expected))
+    assert names(reports) == expected
+    assert {seen_at(r) for r in reports} == {(50, 40)}
+    assert deskwand.win32api.GetCursorPos() == (x, y)
+
+
+@pytest.mark.parametrize("text", [
+    pytest.param("hello", id="ascii"),
+    pytest.param("héllo wörld 世界", id="non-ascii"),
+    pytest.param("a🙂b\U0001F600", id="beyond-U+FFFF"),
+])
+def test_typed_text_arrives_whole(target, text):
+    deskwand.Win32(target.hwnd).input(text, delay=0)
+    reports = target.wait_for(lambda r: r and r[-1].get("text") == text)
+    assert reports[-1]["text"] == text
+
+
+def test_line_breaks_are_pasted_into_the_foreground_window(target):
+    target.make_foreground()
+    deskwand.Win32(target.hwnd).input("one\ntwo", delay=0)
+    reports = target.wait_for(lambda r: r and r[-1].get("text") == "one\ntwo")
+    assert [r["msg"] for r in reports if r["msg"] == "pasted"] == ["pasted"]
+
+
+PRESETS = [
+    pytest.param("shortcut_select_all", ord("A"), id="select-all"),
+    pytest.param("shortcut_copy", ord("C"), id="copy"),
+    pytest.param("shortcut_search", ord("F"), id="search"),
+    pytest.param("shortcut_paste", ord("V"), id="paste"),
+]
+
+
+@pytest.mark.parametrize("preset, letter", PRESETS)
+def test_preset_combines_with_ctrl_in_the_foreground_window(target, preset, letter):
+    target.make_foreground()
+    getattr(deskwand.Win32(target.hwnd), preset)()
+    reports = target.wait_for(lambda r: any(m["msg"] == "WM_KEYUP" and m["wparam"] == VK_CONTROL for m in r))
+    downs = [(r["wparam"], r["ctrl"]) for r in reports if r["msg"] == "WM_KEYDOWN"]
+    assert downs == [(VK_CONTROL, True), (letter, True)]
+
+
+@pytest.mark.skipif(under_wine(), reason="Wine: a background window's thread reads the system-wide key state, so "
+                                          "Ctrl often (not always) counts there too")
+def test_preset_to_a_background_window_comes_without_ctrl(target, foreign_window):
+    front = foreign_window(rect=(700, 200, 1000, 500))
+    front.make_foreground()
+    deskwand.Win32(target.hwnd).shortcut_select_all()
+    reports = target.wait_for(lambda r: any(m["msg"] == "WM_KEYDOWN" for m in r))
+    target.settle()
+    # The letter is a message to the window; Ctrl is keyboard input, which goes to the
+    # foreground window's thread only.
+    assert [(r["wparam"], r["ctrl"]) for r in reports if r["msg"] == "WM_KEYDOWN"] == [(ord("A"), False)]
+    assert [r["wparam"] for r in front.settle() if r["msg"] == "WM_KEYDOWN"] == [VK_CONTROL]
+
+
+# Whether the posted letter of send_keys_shortcut sees Ctrl is a race (the letter is posted
+# right after the modifier's key event, and a thread takes posted messages before keyboard
+# input): under Wine it sometimes does and sometimes not, so only the arrivals are checked.
+def test_key_combination_posts_its_letter_and_presses_ctrl(target):
+    target.make_foreground()
+    deskwand.Win32(target.hwnd).send_keys_shortcut("{CTRL}{SHIFT}{K}")
+    target.wait_for(lambda r: sum(m["msg"] == "WM_KEYUP" for m in r) >= 3)
+    downs = sorted(r["wparam"] for r in target.reports if r["msg"] == "WM_KEYDOWN")
+    assert downs == sorted([VK_CONTROL, 0x10, ord("K")])

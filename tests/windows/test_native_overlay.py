@@ -1,0 +1,96 @@
+"""The overlay on win32 Tk with the native backend: its frame and styles through the Windows API, its pixels on the screen."""
+import time
+
+import pytest
+from PIL import ImageGrab
+
+import deskwand
+from native_helpers import exstyle, user32
+
+WS_EX_TOPMOST, WS_EX_TRANSPARENT, WS_EX_LAYERED = 0x8, 0x20, 0x80000
+
+
+def on_gui(ov, fn):
+    return ov._call(fn, need_result=True)
+
+
+def settled(ov):
+    on_gui(ov, lambda: None)  # the queue runs in order: what was posted before has run
+
+
+def test_styles_are_on_the_frame_around_tks_window(overlay):
+    client = on_gui(overlay, overlay._root.winfo_id)
+    assert overlay._hwnd and overlay._hwnd != client
+    assert user32.GetParent(client) == overlay._hwnd
+    assert on_gui(overlay, lambda: int(overlay._root.wm_frame(), 16)) == overlay._hwnd
+    assert exstyle(overlay._hwnd) & (WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_LAYERED) \
+        == WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_LAYERED
+
+
+@pytest.mark.parametrize("options, expected", [
+    pytest.param({"click_through": False}, WS_EX_TOPMOST | WS_EX_LAYERED, id="not-click-through"),
+    pytest.param({"topmost": False}, WS_EX_TRANSPARENT | WS_EX_LAYERED, id="not-topmost"),
+])
+def test_options_show_in_the_frames_styles(options, expected):
+    ov = deskwand.Overlay(**options).start()
+    try:
+        assert exstyle(ov._hwnd) & (WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_LAYERED) == expected
+    finally:
+        ov.close()
+        ov._thread.join(10)
+
+
+def test_set_click_through_toggles_the_frames_style(overlay):
+    overlay.set_click_through(False)
+    settled(overlay)
+    assert exstyle(overlay._hwnd) & (WS_EX_TRANSPARENT | WS_EX_LAYERED) == WS_EX_LAYERED
+    overlay.set_click_through(True)
+    settled(overlay)
+    assert exstyle(overlay._hwnd) & (WS_EX_TRANSPARENT | WS_EX_LAYERED) == WS_EX_TRANSPARENT | WS_EX_LAYERED
+
+
+def test_a_real_click_passes_through_only_while_click_through(overlay, foreign_window):
+    target = foreign_window()
+    x, y = target.client_to_screen(60, 50)
+    win = deskwand.Win32(target.hwnd)
+    win.click(x, y, move=True)
+    assert target.wait_for(lambda r: any(m["msg"] == "WM_LBUTTONUP" for m in r))
+    assert (target.messages("WM_LBUTTONDOWN")[0]["x"], target.messages("WM_LBUTTONDOWN")[0]["y"]) == (60, 50)
+
+    overlay.set_click_through(False)
+    settled(overlay)
+    target.reports.clear()
+    win.click(x, y, move=True)
+    target.settle(0.5)
+    assert target.messages("WM_LBUTTONDOWN", "WM_LBUTTONUP") == []
+
+
+def grab(box):
+    return ImageGrab.grab(bbox=box, all_screens=True).convert("RGB")
+
+
+def test_shapes_show_over_a_see_through_background(foreign_window):
+    # The target first: Wine without a window manager stacks a window mapped later above the
+    # overlay on the X screen, topmost or not.
+    target = foreign_window(rect=(100, 100, 700, 600), colour=(200, 30, 30))
+    under = target.client_to_screen(200, 200)
+    overlay = deskwand.Overlay().start()
+    try:
+        rect = overlay.add_rect(under[0], under[1], under[0] + 80, under[1] + 60, outline="blue", width=4,
+                                fill="blue")
+        circle = overlay.add_circle(under[0] + 300, under[1] + 100, 30, outline="lime", width=6, fill="lime")
+        settled(overlay)
+        time.sleep(0.3)  # Wine composes the layered window after Tk drew
+        shot = grab((0, 0, 900, 800))
+        assert shot.getpixel((under[0] + 40, under[1] + 30)) == (0, 0, 255)
+        assert shot.getpixel((under[0] + 300, under[1] + 100)) == (0, 255, 0)
+        # Everywhere else the white background is see-through: the window below shows.
+        assert shot.getpixel((under[0] + 150, under[1] + 20)) == (200, 30, 30)
+        rect.remove()
+        circle.remove()
+        settled(overlay)
+        time.sleep(0.3)
+        assert grab((0, 0, 900, 800)).getpixel((under[0] + 40, under[1] + 30)) == (200, 30, 30)
+    finally:
+        overlay.close()
+        overlay._thread.join(10)
