@@ -87,6 +87,8 @@ def _close_overlays():
 @pytest.fixture(scope="session")
 def display():
     """A running X display for Tk; starts Xvfb when DISPLAY is unset."""
+    if os.environ.get("DESKWAND_TEST_NO_TK"):
+        pytest.skip("Tk left out of this run (DESKWAND_TEST_NO_TK is set)")
     if os.environ.get("DISPLAY"):
         yield os.environ["DISPLAY"]
         return
