@@ -21,11 +21,14 @@ else:
 
 @pytest.fixture
 def foreign_window():
-    """Factory: foreign_window(rect=(l, t, r, b), colour=(r, g, b)) -> ForeignWindow, closed after the test."""
+    """Factory: foreign_window(rect=(l, t, r, b), colour=(r, g, b), title=None, children=False) -> ForeignWindow.
+
+    A real window of another process that paints itself and reports every message it handled;
+    each is closed (its process ended) after the test."""
     made = []
 
-    def make(rect=(200, 200, 640, 520), colour=(200, 30, 30)):
-        window = ForeignWindow(rect, colour)
+    def make(rect=(200, 200, 640, 520), colour=(200, 30, 30), title=None, children=False):
+        window = ForeignWindow(rect, colour, title, children)
         made.append(window)
         return window
 
