@@ -177,9 +177,9 @@ def ctypes_capture(hwnd, size, inside):
                           (gdi32.DeleteDC, wintypes.BOOL, [wintypes.HDC])):
         fn.restype, fn.argtypes = res, args
     width, height = size
-    buffer = ctypes.create_string_buffer(width * height * 4)
 
     def run():
+        buffer = ctypes.create_string_buffer(width * height * 4)  # fresh, as every new image needs
         dc = user32.GetWindowDC(hwnd)
         memory = gdi32.CreateCompatibleDC(dc)
         bitmap = gdi32.CreateCompatibleBitmap(dc, width, height)
