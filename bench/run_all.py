@@ -6,7 +6,9 @@ another; the measuring functions are those of the single benchmarks beside this 
 Rows: overlay result-waiting call against the poll-only pump, add_rect per second (1 and 8
 calling threads, including the redraw) against the poll-only pump, capture + crop against bare Pillow frombuffer + crop of the same
 bytes, key-name extraction against re.findall, a platform call against an empty Python call,
-import time against importing the dependencies. Ratios are deskwand / baseline.
+import time against importing the dependencies, find_windows(class_name=...) over 1,000
+windows against a plain loop (on Windows also the native backend against a ctypes loop).
+Ratios are deskwand / baseline.
 
 Run: PYTHONPATH=build/dev-<name> python bench/run_all.py [--quick] [--markdown]
 """
@@ -107,6 +109,18 @@ def section_platform_call(quick):
     return {"ours": ours * 1e-9, "empty": base * 1e-9}
 
 
+def section_find_windows(quick):
+    import bench_find_windows as bf
+    return bf.simulated_figures(1000, 15 if quick else 50)
+
+
+def section_find_windows_native(quick):
+    import bench_find_windows as bf
+    if sys.platform != "win32":
+        raise SystemExit("the native backend needs Windows")
+    return bf.native_figures(1000, 10 if quick else 30)
+
+
 def section_import(quick):
     import bench_import as bi
     own, deps, _ = bi.measure(10 if quick else 40)
@@ -190,11 +204,24 @@ def rows(quick):
     if "error" not in call:
         table.append(("win32gui.ScreenToClient (per call)", us(call["ours"]), us(call["empty"]),
                       "empty Python call", f"{call['ours'] / call['empty']:.2f}", ""))
+    found = run_section("find_windows", quick)
+    if "error" not in found:
+        table.append(("find_windows(class_name=...), 1,000 windows, simulated", ms(found["ours"]),
+                      ms(found["baseline"]), "Python loop over window_info",
+                      f"{found['ours'] / found['baseline']:.2f}", ""))
+    native = {}
+    if sys.platform == "win32":
+        native = run_section("find_windows_native", quick)
+        if "error" not in native:
+            table.append(("find_windows(class_name=...), 1,000 windows, native", ms(native["ours"]),
+                          ms(native["baseline"]), "ctypes EnumWindows + GetWindowTextW + GetClassNameW",
+                          f"{native['ours'] / native['baseline']:.2f}", "<= 0.50"))
     imp = run_section("import", quick)
     if "error" not in imp:
         table.append(("import deskwand (median)", ms(imp["own"]), ms(imp["deps"]), "import its dependencies",
                       f"{imp['own'] / imp['deps']:.2f}", "<= 1.20"))
-    for name, result in (("capture", cap), ("key_names", keys), ("platform_call", call), ("import", imp)):
+    for name, result in (("capture", cap), ("key_names", keys), ("platform_call", call), ("find_windows", found),
+                         ("find_windows_native", native), ("import", imp)):
         if "error" in result:
             table.append((name, "error", "", "", "", result["error"]))
     return table

@@ -41,9 +41,16 @@ def save_screenshot(screenshot):
 
 
 def drive_window():
-    step("simulated desktop: a 800x600 window at (100, 100)")
-    hwnd = desk.create_window((100, 100, 900, 700), text="")
-    win = deskwand.Win32(hwnd)
+    step("simulated desktop: an 800x600 'Untitled - Notepad' window at (100, 100) with an edit control")
+    frame = desk.create_window((100, 100, 900, 700), text="Untitled - Notepad", class_name="Notepad")
+    desk.create_window((108, 131, 892, 692), parent=frame, text="", class_name="Edit", client_offset=(2, 2))
+    win = deskwand.find_window("Untitled - Notepad")
+    step(f"find_window: {win.class_name()} window {win.hwnd:#x} at {win.rect()}, "
+         f"children {[c.class_name() for c in win.children()]}")
+    edit = win.child_at(300, 200)
+    hwnd = edit.hwnd
+    step(f"child_at(300, 200): the {edit.class_name()} control takes the clicks and the typing")
+    win = edit  # from here on the edit control is the target
     win.click(300, 200)
     win.hover(310, 210)
     win.click_by_bbox((200, 150, 400, 250), pos="rightbottom", xbias=-5, ybias=-5)
@@ -62,6 +69,13 @@ def drive_window():
     image = win.capture((150, 150, 350, 300))
     step(f"capture: {image.size[0]}x{image.size[1]} image, centre pixel {image.getpixel((100, 75))}")
     return hwnd
+
+
+def show_snippet(edit_hwnd):
+    frame = deskwand.win32gui.GetParent(edit_hwnd)
+    step("spy: `deskwand snippet` prints the Python line that finds the demo's own window, and its edit control")
+    deskwand.main(["snippet", hex(frame)])
+    deskwand.main(["snippet", hex(edit_hwnd)])
 
 
 class _Rect:
@@ -116,6 +130,7 @@ def main():
     desk.reset()
     ov = show_overlay()
     hwnd = drive_window()
+    show_snippet(hwnd)
     step("debug marker: with kestrel4_DEVELOP set, a click flashes a red dot where it lands")
     os.environ["kestrel4_DEVELOP"] = "1"
     deskwand.Win32(hwnd).click(300, 200)

@@ -8,6 +8,7 @@ It runs on the simulated desktop (any OS). The overlay part runs only where ther
 from __future__ import annotations
 
 import os
+import re
 import sys
 import time
 
@@ -113,6 +114,28 @@ def window_input() -> None:
     print("windows left:", desk.z_order(), "DPI aware:", desk.is_dpi_aware())
 
 
+def finding_windows() -> None:
+    desk.reset()
+    frame: int = desk.create_window((100, 100, 600, 500), text="Options", class_name="#32770", process_id=4242)
+    desk.create_window((130, 150, 230, 180), parent=frame, text="OK", class_name="Button", client_offset=(0, 0))
+    found: list[deskwand.Win32] = deskwand.find_windows(class_name="#32770", process_id=4242, visible_only=True)
+    win: deskwand.Win32 = deskwand.find_window("Options")
+    waited: deskwand.Win32 = deskwand.wait_window(title_re=re.compile(r"Opt\w+"), timeout=1.0)
+    title: str = win.title()
+    pid: int = win.process_id()
+    left, top, right, bottom = win.rect()
+    buttons: list[deskwand.Win32] = win.children(class_name="Button")
+    under: deskwand.Win32 = win.child_at(180, 165)
+    print(f"{len(found)} found; {title!r} of {win.class_name()} in process {pid} at {(left, top, right, bottom)}; "
+          f"{len(buttons)} button(s); child at (180, 165) is {under.title()!r}; waited for {waited.hwnd:#x}")
+    try:
+        deskwand.find_window("Missing", title_re=".*")
+    except deskwand.WindowNotFoundError as exc:
+        print("not found:", exc)
+    except deskwand.AmbiguousWindowError as exc:
+        print("ambiguous:", exc)
+
+
 def key_tables() -> None:
     names: list[str] = deskwand.GlobalKeyNames
     enter: int = deskwand.Keys.VK_RETURN
@@ -174,6 +197,7 @@ def overlay() -> None:
 
 def main() -> int:
     window_input()
+    finding_windows()
     key_tables()
     element_geometry()
     if sys.platform == "win32" or os.environ.get("DISPLAY"):

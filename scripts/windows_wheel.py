@@ -66,6 +66,10 @@ def main(pyd, stubs_dir, pyproject, readme, out_dir):
                 files.append((rel, open(path, "rb").read()))
     with open(readme, encoding="utf-8") as f:
         files.append((f"{info}/METADATA", metadata(project, f.read()).encode()))
+    scripts = project.get("scripts", {})
+    if scripts:  # pip makes the console commands (deskwand.exe) from these
+        entry_points = "[console_scripts]\n" + "".join(f"{name} = {target}\n" for name, target in scripts.items())
+        files.append((f"{info}/entry_points.txt", entry_points.encode()))
     wheel_text = (f"Wheel-Version: 1.0\nGenerator: deskwand scripts/windows_wheel.py\n"
                   f"Root-Is-Purelib: false\nTag: {tag}\n")
     files.append((f"{info}/WHEEL", wheel_text.encode()))

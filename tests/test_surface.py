@@ -26,8 +26,10 @@ PUBLIC_NAMES = [
     "SetClipboardText", "Win32", "RollIntoView", "CheckElementPosition", "IsElementInWindow",
     "GetElementPositionDescription",
 ]
-# Bound after the public surface: the Windows error type and the simulated desktop.
-EXTRA_NAMES = {"error", "simulated"}
+# Bound after the public surface: the Windows error type, the simulated desktop, finding windows,
+# the console command.
+EXTRA_NAMES = {"error", "simulated", "find_windows", "find_window", "wait_window", "WindowNotFoundError",
+               "AmbiguousWindowError", "main"}
 
 
 def run_python(script, timeout=60):
@@ -179,6 +181,8 @@ WIN = "win: 主窗口元素 (uiautomation.Control对象)"
 ELE = "ele: 目标元素 (uiautomation.Control对象)"
 POS_KINDS = "Literal['center', 'top', 'bottom', 'right', 'left']"
 BUTTONS = "Literal['left', 'right', 'mid']"
+CRITERIA = ("title: Optional[str] = None, *, title_re: Optional[str | re.Pattern[str]] = None, "
+            "class_name: Optional[str] = None")
 NO_CHECK = object()  # a row whose signature the surface does not fix (data and constant classes)
 
 SURFACE = [
@@ -291,6 +295,25 @@ SURFACE = [
     ("Win32.shortcut_search", "(self)", method_doc("Open the search dialog.")),
     ("Win32.shortcut_select_all", "(self)", method_doc("Select all text.")),
     ("Win32.capture", "(self, bbox)", None),
+    # finding windows and controls
+    ("Win32.title", "(self) -> str", method_doc("The window's title (its window text).")),
+    ("Win32.class_name", "(self) -> str", method_doc("The window's class name.")),
+    ("Win32.process_id", "(self) -> int", method_doc("The id of the process that owns the window.")),
+    ("Win32.rect", "(self) -> Tuple[int, int, int, int]",
+     method_doc("The window rectangle (left, top, right, bottom) in screen pixels.")),
+    ("Win32.children", f"(self, {CRITERIA}, visible_only: bool = True) -> list[Win32]",
+     lambda doc: doc.startswith("\n        All descendant windows (child controls) matching every given criterion")),
+    ("Win32.child_at", "(self, x: int, y: int) -> Win32",
+     lambda doc: doc.startswith("\n        The deepest visible child window under the screen point (x, y)")),
+    ("find_windows", f"({CRITERIA}, process_id: Optional[int] = None, visible_only: bool = True) -> list[Win32]",
+     lambda doc: doc.startswith("Find the top-level windows matching every given criterion, front to back.")),
+    ("find_window", f"({CRITERIA}, process_id: Optional[int] = None, visible_only: bool = True) -> Win32",
+     lambda doc: "WindowNotFoundError" in doc and "AmbiguousWindowError" in doc),
+    ("wait_window", f"({CRITERIA}, process_id: Optional[int] = None, visible_only: bool = True, "
+                    "timeout: float = 10.0) -> Win32",
+     lambda doc: doc.startswith("Wait until exactly one top-level window matches")),
+    ("WindowNotFoundError", NO_CHECK, "No window matched the criteria of find_window."),
+    ("AmbiguousWindowError", NO_CHECK, "Several windows matched the criteria of find_window."),
     # element geometry
     ("RollIntoView", "(win, ele, equal=True, bias=0)",
      function_doc("将目标元素滚动到主窗口内可见区域", [WIN, ELE, "bias: 偏移量，元素边缘需要超过这个量才算完全在窗口内 (默认为0)"],
@@ -303,6 +326,8 @@ SURFACE = [
                   "bool: True表示元素在窗口内，False表示不在")),
     ("GetElementPositionDescription", "(win, ele, bias=0)",
      function_doc("获取元素位置的文字描述", [WIN, ELE, "bias: 偏移量 (默认为0)"], "str: 位置关系的文字描述")),
+    # the console command
+    ("main", "(argv=None) -> int", lambda doc: doc.startswith("Run the deskwand console command")),
 ]
 
 
@@ -354,6 +379,7 @@ def test_annotation_values_are_typing_objects(path, text):
 @pytest.mark.parametrize("cls, bases", [
     ("_ShapeBase", ("object",)), ("Rect", ("_ShapeBase",)), ("Circle", ("_ShapeBase",)), ("Point", ("_ShapeBase",)),
     ("Overlay", ("object",)), ("_OverlaySingleton", ("object",)), ("Keys", ("object",)), ("Win32", ("object",)),
+    ("WindowNotFoundError", ("LookupError",)), ("AmbiguousWindowError", ("LookupError",)),
 ])
 def test_class_bases(cls, bases):
     assert tuple(b.__name__ for b in landed(cls).__bases__) == bases
@@ -365,7 +391,8 @@ def test_class_bases(cls, bases):
                  id="_ShapeBase"),
     pytest.param("Win32", ["__init__", "_overlay", "activate", "click", "hover", "double_click", "hover_by_bbox",
                            "click_by_bbox", "scroll_wheel", "input", "send_keys_shortcut", "shortcut_paste",
-                           "shortcut_copy", "shortcut_search", "shortcut_select_all", "capture"], id="Win32"),
+                           "shortcut_copy", "shortcut_search", "shortcut_select_all", "capture", "title",
+                           "class_name", "process_id", "rect", "children", "child_at"], id="Win32"),
 ])
 def test_members_in_definition_order(cls, members):
     namespace = list(vars(landed(cls)))

@@ -12,7 +12,9 @@ def test_members_in_class_body_order():
     assert names == [
         "__init__", "_overlay", "activate", "click", "hover", "double_click", "hover_by_bbox", "click_by_bbox",
         "scroll_wheel", "input", "send_keys_shortcut", "shortcut_paste", "shortcut_copy", "shortcut_search",
-        "shortcut_select_all", "capture"]
+        "shortcut_select_all", "capture",
+        # beyond the described class, after its members: finding windows and controls
+        "title", "class_name", "process_id", "rect", "children", "child_at"]
     assert Win32.__doc__ is None
     assert Win32.__bases__ == (object,)
     assert isinstance(vars(Win32)["_overlay"], property)

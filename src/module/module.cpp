@@ -64,6 +64,12 @@ void initialise(nb::module_ m) {
     // Beyond the Windows surface: the error type and the simulated desktop.
     platform::register_win_error(m);
     define_simulated_module(m);
+
+    // Beyond the described surface: finding windows.
+    define_finding(m);
+
+    // The console command, built on finding windows.
+    define_spy(m);
 }
 
 // Multi-phase init body. Errors from the host's imports propagate unchanged (a missing

@@ -36,7 +36,15 @@ void define_win32(nb::module_ &m);
 // geometry: RollIntoView, CheckElementPosition, IsElementInWindow, GetElementPositionDescription.
 void define_geometry(nb::module_ &m);
 
+// finding: find_windows, find_window, wait_window and their two LookupErrors; and the Win32
+// members title, class_name, process_id, rect, children and child_at (after the others).
+void define_finding(nb::module_ &m);
+void add_finding_methods(ClassBuilder &win32);
+
 // platform: the `deskwand.simulated` submodule (the simulated desktop's Python face).
 void define_simulated_module(nb::module_ &m);
+
+// spy: `main`, the `deskwand` console command.
+void define_spy(nb::module_ &m);
 
 }  // namespace deskwand

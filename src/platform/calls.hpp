@@ -3,6 +3,8 @@
 
 #include <nanobind/nanobind.h>
 
+#include <string>
+
 #include "platform/win_api.hpp"
 
 // Every function here runs with the GIL held on entry and returns with it held. Calls that
@@ -21,6 +23,10 @@ Handle to_handle(nb::handle value);
 // A host integer (or an object with __index__) as a C long; anything else raises TypeError,
 // too large a value OverflowError, as the host's integer arguments do.
 long to_long(nb::handle value);
+
+// A str as UTF-16 code units (lone surrogates kept), and back; anything but a str raises TypeError.
+std::u16string to_utf16(nb::handle text);
+nb::str from_utf16(const std::u16string &text);
 
 Rect get_window_rect(Handle hwnd);                  // raises
 Point screen_to_client(Handle hwnd, Point point);   // raises

@@ -20,27 +20,9 @@ using platform::Handle;
 
 sim::SimDesktop &desk() { return platform::simulated_desktop(); }
 
-std::u16string to_u16(nb::handle text) {
-    if (!PyUnicode_Check(text.ptr()))
-        throw nb::type_error("expected a str");
-    nb::object encoded = nb::steal(PyUnicode_AsEncodedString(text.ptr(), "utf-16-le", "surrogatepass"));
-    if (!encoded.is_valid())
-        throw nb::python_error();
-    const char *data = PyBytes_AS_STRING(encoded.ptr());
-    std::size_t units = static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.ptr())) / 2;
-    std::u16string out(units, u'\0');
-    std::memcpy(out.data(), data, units * 2);
-    return out;
-}
+std::u16string to_u16(nb::handle text) { return platform::to_utf16(text); }
 
-nb::str from_u16(const std::u16string &text) {
-    int little_endian = -1;
-    PyObject *s = PyUnicode_DecodeUTF16(reinterpret_cast<const char *>(text.data()),
-                                        static_cast<Py_ssize_t>(text.size() * 2), "surrogatepass", &little_endian);
-    if (s == nullptr)
-        throw nb::python_error();
-    return nb::steal<nb::str>(s);
-}
+nb::str from_u16(const std::u16string &text) { return platform::from_utf16(text); }
 
 std::vector<long> numbers(nb::handle sequence, std::size_t count, const char *what) {
     nb::object items = nb::steal(PySequence_Tuple(sequence.ptr()));
@@ -96,7 +78,8 @@ nb::tuple event_args(const sim::Event &e, bool with_name) {
 }
 
 Handle create_window(nb::handle rect, nb::handle client_offset, Handle parent, bool topmost,
-                     const std::string &show, long exstyle, nb::handle color, nb::handle text) {
+                     const std::string &show, long exstyle, nb::handle color, nb::handle text, nb::handle class_name,
+                     nb::handle process_id) {
     std::vector<long> r = numbers(rect, 4, "rect (left, top, right, bottom)");
     std::vector<long> off = numbers(client_offset, 2, "client_offset (x, y)");
     sim::WindowSpec spec;
@@ -108,6 +91,21 @@ Handle create_window(nb::handle rect, nb::handle client_offset, Handle parent, b
     spec.exstyle = exstyle;
     spec.color = to_color(color);
     spec.text = to_u16(text);
+    spec.class_name = to_u16(class_name);
+    if (spec.class_name.empty() || spec.class_name.size() > 255)
+        throw nb::value_error("class_name must have 1 to 255 characters");
+    if (!process_id.is_none()) {
+        nb::object index = nb::steal(PyNumber_Index(process_id.ptr()));
+        if (!index.is_valid())
+            throw nb::python_error();
+        int overflow = 0;
+        long long pid = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+        if (pid == -1 && PyErr_Occurred())
+            throw nb::python_error();
+        if (overflow != 0 || pid <= 0 || pid > 0xFFFFFFFFLL)
+            throw nb::value_error("process_id must be a positive 32-bit number, or None for this process");
+        spec.process_id = static_cast<unsigned long>(pid);
+    }
     return desk().create_window(spec);
 }
 
@@ -121,6 +119,8 @@ nb::dict window_info(Handle hwnd) {
     d["show"] = show_name(info.show);
     d["exstyle"] = info.exstyle;
     d["text"] = from_u16(info.text);
+    d["class_name"] = from_u16(info.class_name);
+    d["process_id"] = info.process_id;
     return d;
 }
 
@@ -223,18 +223,22 @@ void define_simulated_module(nb::module_ &m) {
                          nb::kw_only(), arg("client_offset") = nb::make_tuple(8, 31), arg("parent") = 0,
                          arg("topmost") = false, arg("show") = "normal", arg("exstyle") = 0,
                          arg("color") = nb::make_tuple(255, 255, 255), arg("text") = "",
+                         arg("class_name") = "SimulatedWindow", arg("process_id").none() = nb::none(),
                          ("Create a window and return its handle. rect is (left, top, right, bottom) in "
                                  "screen coordinates (child windows too); the client area starts at the rect's "
                                  "top-left corner plus client_offset. A top-level window goes to the front of "
                                  "its band of the z-order (topmost windows stay in front of the others). show is "
                                  "'normal', 'minimized', 'maximized' or 'hidden'; color fills the picture "
-                                 "PrintWindow draws; text is the window text.")));
+                                 "PrintWindow draws; text is the window text (a top-level window's title). "
+                                 "class_name is the window class; process_id the owning process (None: this "
+                                 "process, whose windows answer title reads by message; other processes' "
+                                 "titles are read without one). Child windows enumerate in creation order.")));
     def("destroy_window", nb::cpp_function([](Handle hwnd) { desk().destroy_window(hwnd); }, nb::name("destroy_window"),
                                            arg("hwnd"), ("Destroy a window and its child windows.")));
     def("window_info", nb::cpp_function(&window_info, nb::name("window_info"), arg("hwnd"),
                                         ("A dict: rect (l, t, r, b), client_origin (x, y) on the screen, "
                                                 "parent, topmost, show, exstyle (WS_EX_TOPMOST included when "
-                                                "topmost) and text.")));
+                                                "topmost), text, class_name and process_id.")));
     def("z_order", nb::cpp_function([] { return desk().z_order(); }, nb::name("z_order"),
                                     ("Top-level window handles, front to back.")));
     def("set_pixels", nb::cpp_function(&set_pixels, nb::name("set_pixels"), arg("hwnd"), arg("pixels"),

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ inline constexpr unsigned long not_enough_memory = 8;          // ERROR_NOT_ENOU
 inline constexpr unsigned long invalid_parameter = 87;         // ERROR_INVALID_PARAMETER
 inline constexpr unsigned long invalid_window_handle = 1400;   // ERROR_INVALID_WINDOW_HANDLE
 inline constexpr unsigned long clipboard_not_open = 1418;      // ERROR_CLIPBOARD_NOT_OPEN
+inline constexpr unsigned long timeout = 1460;                 // ERROR_TIMEOUT
 inline constexpr unsigned long access_denied = 5;              // ERROR_ACCESS_DENIED
 }  // namespace winerror
 
@@ -77,6 +79,34 @@ public:
     virtual Handle GetParent(Handle hwnd) = 0;
     virtual long GetWindowLongW(Handle hwnd, int index) = 0;
     virtual long SetWindowLongW(Handle hwnd, int index, long value) = 0;
+
+    // user32: finding windows. The enumerations call back once per window and stop early when
+    // the callback returns false; the callback must not throw. EnumWindows goes through the
+    // top-level windows front to back; EnumChildWindows through every descendant, depth first,
+    // siblings in z-order (the first created first). EnumChildWindows fails only for a parent
+    // that does not exist (Windows' own result is meaningless); it returns true even when the
+    // callback stopped it.
+    using WindowCallback = std::function<bool(Handle)>;
+    virtual bool EnumWindows(const WindowCallback &callback) = 0;
+    virtual bool EnumChildWindows(Handle parent, const WindowCallback &callback) = 0;
+    // For a window of another process this reads the stored caption without sending a
+    // message; for one of the calling process it sends WM_GETTEXT (and may block).
+    virtual int GetWindowTextW(Handle hwnd, char16_t *buffer, int max_count) = 0;
+    // The stored caption, never by a message.
+    virtual int InternalGetWindowText(Handle hwnd, char16_t *buffer, int max_count) = 0;
+    // Nonzero on success with the window's answer in *result; 0 on failure or timeout
+    // (last error ERROR_TIMEOUT).
+    virtual LParam SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned flags,
+                                       unsigned timeout_ms, WParam *result) = 0;
+    virtual int GetClassNameW(Handle hwnd, char16_t *buffer, int max_count) = 0;
+    // The window's thread id (0 for a window that does not exist) and its process id.
+    virtual unsigned long GetWindowThreadProcessId(Handle hwnd, unsigned long *process_id) = 0;
+    virtual bool IsWindowVisible(Handle hwnd) = 0;
+    virtual bool IsWindow(Handle hwnd) = 0;
+    // The immediate child containing the point (client coordinates of `parent`), the parent
+    // itself if none does, 0 if the point is outside the parent's client area.
+    virtual Handle ChildWindowFromPointEx(Handle parent, Point client_point, unsigned flags) = 0;
+    virtual unsigned long GetCurrentProcessId() = 0;
 
     // user32: input. SendMessage blocks until the target has handled the message; callers
     // release the GIL around it.

@@ -66,6 +66,14 @@ inline constexpr int SM_CXVIRTUALSCREEN = 78;
 inline constexpr int SM_CYVIRTUALSCREEN = 79;
 inline constexpr int SM_CMONITORS = 80;
 
+inline constexpr unsigned SMTO_NORMAL = 0x0000;
+inline constexpr unsigned SMTO_BLOCK = 0x0001;
+inline constexpr unsigned SMTO_ABORTIFHUNG = 0x0002;
+inline constexpr unsigned CWP_ALL = 0x0000;
+inline constexpr unsigned CWP_SKIPINVISIBLE = 0x0001;
+inline constexpr unsigned CWP_SKIPDISABLED = 0x0002;
+inline constexpr unsigned CWP_SKIPTRANSPARENT = 0x0004;
+
 inline constexpr unsigned CF_UNICODETEXT = 13;
 inline constexpr unsigned GMEM_FIXED = 0x0000;
 inline constexpr unsigned PW_CLIENTONLY = 0x1;

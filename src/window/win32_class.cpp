@@ -76,6 +76,7 @@ void define_win32(nb::module_ &m) {
     add_wheel_method(win32);
     add_keyboard_methods(win32);
     add_capture_method(win32);
+    add_finding_methods(win32);
     m.attr("Win32") = win32.build();
 }
 

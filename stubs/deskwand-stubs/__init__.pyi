@@ -429,6 +429,38 @@ class Win32:
         Select all text.
         """
     def capture(self, bbox: Sequence[float]) -> Image.Image: ...
+    def title(self) -> str:
+        """
+        The window's title (its window text).
+        """
+    def class_name(self) -> str:
+        """
+        The window's class name.
+        """
+    def process_id(self) -> int:
+        """
+        The id of the process that owns the window.
+        """
+    def rect(self) -> Tuple[int, int, int, int]:
+        """
+        The window rectangle (left, top, right, bottom) in screen pixels.
+        """
+    def children(self, title: Optional[str] = None, *, title_re: Optional[str | re.Pattern[str]] = None, class_name: Optional[str] = None, visible_only: bool = True) -> list[Win32]:
+        """
+        All descendant windows (child controls) matching every given criterion, in the order
+        Windows enumerates them (each child, then its own children; siblings top first).
+
+        Args:
+            title: the whole window text, exactly.
+            title_re: a regular expression the whole text must match (re.fullmatch).
+            class_name: the window class name, e.g. 'Button' (ASCII case ignored).
+            visible_only: only windows that are visible, parents included.
+        """
+    def child_at(self, x: int, y: int) -> Win32:
+        """
+        The deepest visible child window under the screen point (x, y), or this window
+        when no child is there. A point outside the window raises ValueError.
+        """
     hwnd: int
 
 def RollIntoView(win: object, ele: object, equal: bool = True, bias: int = 0) -> None:
@@ -483,3 +515,45 @@ class error(OSError):
     funcname: str
 
 from . import simulated as simulated
+def find_windows(title: Optional[str] = None, *, title_re: Optional[str | re.Pattern[str]] = None, class_name: Optional[str] = None, process_id: Optional[int] = None, visible_only: bool = True) -> list[Win32]:
+    """Find the top-level windows matching every given criterion, front to back.
+
+    Args:
+        title: the whole title, exactly.
+        title_re: a regular expression the whole title must match (re.fullmatch); a str or
+            a compiled pattern. A bad pattern raises re.error before any window is looked at.
+        class_name: the window class name (compared ignoring ASCII case, as Windows does).
+        process_id: the id of the process that owns the window.
+        visible_only: only windows Windows calls visible (IsWindowVisible: shown, and inside
+            no hidden parent; minimized windows count as visible).
+
+    Windows that close while the search runs are left out. Titles of this process's windows
+    are asked by a message that waits at most 0.1 s (a hung window yields its stored caption);
+    other processes' titles are read without a message, so no window can hang the search.
+    """
+def find_window(title: Optional[str] = None, *, title_re: Optional[str | re.Pattern[str]] = None, class_name: Optional[str] = None, process_id: Optional[int] = None, visible_only: bool = True) -> Win32:
+    """Find the one top-level window matching every given criterion (see find_windows).
+
+    Raises WindowNotFoundError when none matches and AmbiguousWindowError when several do;
+    both are LookupErrors whose messages name the criteria (and list the matches).
+    """
+def wait_window(title: Optional[str] = None, *, title_re: Optional[str | re.Pattern[str]] = None, class_name: Optional[str] = None, process_id: Optional[int] = None, visible_only: bool = True, timeout: float = 10.0) -> Win32:
+    """Wait until exactly one top-level window matches (see find_windows), and return it.
+
+    Searches every 0.1 s, pausing with time.sleep, for at most `timeout` seconds; then raises
+    TimeoutError naming the criteria and what the last search found.
+    """
+
+class WindowNotFoundError(LookupError):
+    """No window matched the criteria of find_window."""
+
+class AmbiguousWindowError(LookupError):
+    """Several windows matched the criteria of find_window."""
+
+def main(argv: Optional[Sequence[str]] = None) -> int:
+    """Run the deskwand console command (the window spy) and return its exit code.
+
+argv: the arguments after the program name; None reads sys.argv[1:].
+Subcommands: windows, at, snippet, highlight; main(['--help']) prints them with examples.
+Returns 0 when done, 1 when nothing matched or the window is gone, 2 for a wrong
+command line. Never calls sys.exit; the installed `deskwand` command does."""

@@ -9,12 +9,12 @@ def monitors() -> list[tuple[int, int, int, int]]:
     """The monitors as [(left, top, width, height), ...], primary first."""
 def is_dpi_aware() -> bool:
     """Whether SetProcessDPIAware has been called since reset()."""
-def create_window(rect: tuple[int, int, int, int] = (100, 100, 900, 700), *, client_offset: tuple[int, int] = (8, 31), parent: int = 0, topmost: bool = False, show: Literal['normal', 'minimized', 'maximized', 'hidden'] = 'normal', exstyle: int = 0, color: tuple[int, int, int] = (255, 255, 255), text: str = '') -> int:
-    """Create a window and return its handle. rect is (left, top, right, bottom) in screen coordinates (child windows too); the client area starts at the rect's top-left corner plus client_offset. A top-level window goes to the front of its band of the z-order (topmost windows stay in front of the others). show is 'normal', 'minimized', 'maximized' or 'hidden'; color fills the picture PrintWindow draws; text is the window text."""
+def create_window(rect: tuple[int, int, int, int] = (100, 100, 900, 700), *, client_offset: tuple[int, int] = (8, 31), parent: int = 0, topmost: bool = False, show: Literal['normal', 'minimized', 'maximized', 'hidden'] = 'normal', exstyle: int = 0, color: tuple[int, int, int] = (255, 255, 255), text: str = '', class_name: str = 'SimulatedWindow', process_id: Optional[int] = None) -> int:
+    """Create a window and return its handle. rect is (left, top, right, bottom) in screen coordinates (child windows too); the client area starts at the rect's top-left corner plus client_offset. A top-level window goes to the front of its band of the z-order (topmost windows stay in front of the others). show is 'normal', 'minimized', 'maximized' or 'hidden'; color fills the picture PrintWindow draws; text is the window text (a top-level window's title). class_name is the window class; process_id the owning process (None: this process, whose windows answer title reads by message; other processes' titles are read without one). Child windows enumerate in creation order."""
 def destroy_window(hwnd: int) -> None:
     """Destroy a window and its child windows."""
 def window_info(hwnd: int) -> dict[str, Any]:
-    """A dict: rect (l, t, r, b), client_origin (x, y) on the screen, parent, topmost, show, exstyle (WS_EX_TOPMOST included when topmost) and text."""
+    """A dict: rect (l, t, r, b), client_origin (x, y) on the screen, parent, topmost, show, exstyle (WS_EX_TOPMOST included when topmost), text, class_name and process_id."""
 def z_order() -> list[int]:
     """Top-level window handles, front to back."""
 def set_pixels(hwnd: int, pixels: tuple[int, int, int] | bytes) -> None:

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -519,6 +520,185 @@ TEST_P(Contract, AnotherProcessesWindowsTakeMessagesAndReportText) {
     for (char16_t unit : std::u16string(u"x\xD83D\xDE00\u00E9")) api().SendMessageW(windows.edit, w::WM_CHAR, unit, 0);
     EXPECT_EQ(printable(window_text(windows.edit)), printable(u"x\U0001F600\u00E9"));
     EXPECT_TRUE(api().PostMessageW(windows.top, WM_APP_PROBE, 0, 0));
+}
+
+// ---------------------------------------------------------------- finding windows
+
+std::vector<Handle> enumerated(WinApi &api, std::optional<Handle> parent = std::nullopt) {
+    std::vector<Handle> found;
+    auto collect = [&found](Handle hwnd) {
+        found.push_back(hwnd);
+        return true;
+    };
+    if (parent) EXPECT_TRUE(api.EnumChildWindows(*parent, collect));
+    else EXPECT_TRUE(api.EnumWindows(collect));
+    return found;
+}
+
+std::ptrdiff_t position(const std::vector<Handle> &list, Handle hwnd) {
+    auto at = std::find(list.begin(), list.end(), hwnd);
+    return at == list.end() ? -1 : at - list.begin();
+}
+
+std::u16string text_by(std::function<int(char16_t *, int)> read) {
+    char16_t buffer[256] = {};
+    int copied = read(buffer, 256);
+    return std::u16string(buffer, static_cast<std::size_t>(std::clamp(copied, 0, 255)));
+}
+
+TEST_P(Contract, EnumWindowsListsTopLevelWindowsFrontToBack) {
+    TestWindows first = open();
+    TestWindows second = harness->create_windows(Rect{160, 130, 560, 430});
+    auto tops = enumerated(api());
+    ASSERT_GE(position(tops, first.top), 0);
+    ASSERT_GE(position(tops, second.top), 0);
+    EXPECT_LT(position(tops, second.top), position(tops, first.top)) << "the newer window is in front";
+    EXPECT_EQ(position(tops, first.edit), -1) << "child windows are not top-level";
+    int seen = 0;
+    EXPECT_FALSE(api().EnumWindows([&seen](Handle) { return ++seen < 2; })) << "the callback can stop it";
+    EXPECT_EQ(seen, 2);
+}
+
+TEST_P(Contract, EnumChildWindowsListsTheControlsInCreationOrder) {
+    TestWindows windows = open();
+    EXPECT_EQ(enumerated(api(), windows.top), (std::vector<Handle>{windows.edit, windows.button}));
+    EXPECT_TRUE(enumerated(api(), windows.button).empty());
+    const Handle gone = windows.top;
+    harness->destroy_window(gone);
+    EXPECT_FALSE(api().EnumChildWindows(gone, [](Handle) { return true; }));
+    EXPECT_EQ(api().last_error(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_P(Contract, WindowsReportClassTitleAndProcess) {
+    TestWindows windows = open();
+    struct Case {
+        const char *id;
+        Handle hwnd;
+        std::u16string class_name, text;
+    };
+    const Case cases[] = {
+        {"top", windows.top, top_class_name, top_title},
+        {"edit", windows.edit, u"Edit", u""},
+        {"button", windows.button, u"Button", button_text},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(printable(text_by([&](char16_t *b, int n) { return api().GetClassNameW(c.hwnd, b, n); })),
+                  printable(c.class_name));
+        EXPECT_EQ(printable(text_by([&](char16_t *b, int n) { return api().GetWindowTextW(c.hwnd, b, n); })),
+                  printable(c.text));
+        EXPECT_EQ(printable(text_by([&](char16_t *b, int n) { return api().InternalGetWindowText(c.hwnd, b, n); })),
+                  printable(c.text));
+        unsigned long process = 0;
+        EXPECT_NE(api().GetWindowThreadProcessId(c.hwnd, &process), 0u);
+        EXPECT_EQ(process, api().GetCurrentProcessId());
+    }
+    char16_t small[4] = {};
+    EXPECT_EQ(api().GetClassNameW(windows.top, small, 4), 3) << "cut to the buffer, terminated";
+    EXPECT_EQ(printable(std::u16string(small)), "Des");
+}
+
+TEST_P(Contract, AnotherProcessesWindowsReportTheirTitleAndProcess) {
+    TestWindows windows = harness->foreign_windows(frame, 10, 20, 30);
+    unsigned long process = 0;
+    EXPECT_NE(api().GetWindowThreadProcessId(windows.top, &process), 0u);
+    EXPECT_NE(process, 0u);
+    EXPECT_NE(process, api().GetCurrentProcessId());
+    EXPECT_EQ(printable(text_by([&](char16_t *b, int n) { return api().GetWindowTextW(windows.top, b, n); })),
+              printable(top_title));
+    EXPECT_EQ(printable(text_by([&](char16_t *b, int n) { return api().GetClassNameW(windows.button, b, n); })),
+              "Button");
+}
+
+TEST_P(Contract, FindingCallsOnADestroyedWindowFail) {
+    TestWindows windows = open();
+    const Handle gone = windows.top;
+    harness->destroy_window(gone);
+    char16_t buffer[64];
+    unsigned long process = 77;
+    EXPECT_FALSE(api().IsWindow(gone));
+    EXPECT_FALSE(api().IsWindow(windows.edit)) << "children go with their parent";
+    EXPECT_FALSE(api().IsWindowVisible(gone));
+    EXPECT_EQ(api().GetClassNameW(gone, buffer, 64), 0);
+    EXPECT_NE(api().last_error(), 0u);
+    EXPECT_EQ(api().GetWindowThreadProcessId(gone, &process), 0u);
+    EXPECT_EQ(api().last_error(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(api().InternalGetWindowText(gone, buffer, 64), 0);
+    w::WParam answer = 0;
+    EXPECT_EQ(api().SendMessageTimeoutW(gone, w::WM_GETTEXT, 64, reinterpret_cast<LParam>(buffer), w::SMTO_ABORTIFHUNG,
+                                        100, &answer),
+              0);
+    EXPECT_EQ(api().last_error(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_P(Contract, GetClassNameOfADestroyedWindowReportsInvalidWindowHandle) {
+    if (auto why = harness->differs(Limit::class_name_error_code); !why.empty()) GTEST_SKIP() << why;
+    TestWindows windows = open();
+    harness->destroy_window(windows.top);
+    char16_t buffer[64];
+    EXPECT_EQ(api().GetClassNameW(windows.top, buffer, 64), 0);
+    EXPECT_EQ(api().last_error(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_P(Contract, VisibilityFollowsTheParentAndIncludesMinimised) {
+    TestWindows windows = open();
+    EXPECT_TRUE(api().IsWindowVisible(windows.top));
+    EXPECT_TRUE(api().IsWindowVisible(windows.edit));
+    api().ShowWindow(windows.top, w::SW_MINIMIZE);
+    EXPECT_TRUE(api().IsWindowVisible(windows.top)) << "a minimised window is visible";
+    EXPECT_TRUE(api().IsWindowVisible(windows.edit));
+    api().ShowWindow(windows.top, w::SW_HIDE);
+    EXPECT_FALSE(api().IsWindowVisible(windows.top));
+    EXPECT_FALSE(api().IsWindowVisible(windows.edit)) << "inside a hidden parent";
+    EXPECT_TRUE(api().IsWindow(windows.edit));
+}
+
+TEST_P(Contract, HungWindowTimesOutAndItsCaptionIsStillReadable) {
+    TestWindows windows = open();
+    harness->set_busy(windows.top, 600ms);
+    char16_t buffer[64] = {};
+    w::WParam answer = 0;
+    auto started = std::chrono::steady_clock::now();
+    const LParam sent = api().SendMessageTimeoutW(windows.top, w::WM_GETTEXT, 64, reinterpret_cast<LParam>(buffer),
+                                                  w::SMTO_ABORTIFHUNG, 100, &answer);
+    const unsigned long error = api().last_error();
+    auto waited = std::chrono::steady_clock::now() - started;
+    started = std::chrono::steady_clock::now();
+    const auto caption = text_by([&](char16_t *b, int n) { return api().InternalGetWindowText(windows.top, b, n); });
+    auto read = std::chrono::steady_clock::now() - started;
+    harness->set_busy(windows.top, 0ms);
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(error, w::winerror::timeout);
+    EXPECT_LT(waited, 500ms) << "bounded by the timeout, not by the window";
+    EXPECT_EQ(printable(caption), printable(top_title));
+    EXPECT_LT(read, 300ms) << "the stored caption needs no message";
+}
+
+TEST_P(Contract, SendMessageTimeoutReturnsTheAnswer) {
+    TestWindows windows = open();
+    char16_t buffer[64] = {};
+    w::WParam answer = 0;
+    ASSERT_NE(api().SendMessageTimeoutW(windows.top, w::WM_GETTEXT, 64, reinterpret_cast<LParam>(buffer),
+                                        w::SMTO_ABORTIFHUNG, 1000, &answer),
+              0);
+    EXPECT_EQ(answer, std::u16string(top_title).size());
+    EXPECT_EQ(printable(buffer), printable(top_title));
+}
+
+TEST_P(Contract, ChildWindowFromPointFindsTheControl) {
+    TestWindows windows = open();
+    Rect button;
+    ASSERT_TRUE(api().GetWindowRect(windows.button, button));
+    Point on_button{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    ASSERT_TRUE(api().ScreenToClient(windows.top, on_button));
+    const Point origin = harness->client_origin(windows.top);
+    Point clear{frame.right - 40 - origin.x, frame.bottom - 40 - origin.y};
+    EXPECT_EQ(api().ChildWindowFromPointEx(windows.top, on_button, w::CWP_SKIPINVISIBLE), windows.button);
+    EXPECT_EQ(api().ChildWindowFromPointEx(windows.top, clear, w::CWP_SKIPINVISIBLE), windows.top);
+    EXPECT_EQ(api().ChildWindowFromPointEx(windows.top, Point{-5, -5}, w::CWP_SKIPINVISIBLE), 0);
+    api().ShowWindow(windows.button, w::SW_HIDE);
+    EXPECT_EQ(api().ChildWindowFromPointEx(windows.top, on_button, w::CWP_SKIPINVISIBLE), windows.top);
+    EXPECT_EQ(api().ChildWindowFromPointEx(windows.top, on_button, w::CWP_ALL), windows.button);
 }
 
 // The module's calls go through api(): the native backend by default on Windows, the

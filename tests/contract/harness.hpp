@@ -28,6 +28,13 @@ struct TestWindows {
     Handle button = 0;
 };
 
+// What the test windows are called: the top-level window's class and title, and the text of
+// the push button (the edit control starts empty). Child controls are of the system classes
+// "Edit" and "Button".
+inline constexpr const char16_t *top_class_name = u"DeskwandContractTop";
+inline constexpr const char16_t *top_title = u"deskwand contract";
+inline constexpr const char16_t *button_text = u"Press";
+
 // A message as the window saw it.
 struct Seen {
     unsigned msg = 0;
@@ -45,6 +52,7 @@ enum class Limit {
     clipboard_owner_exclusion,   // OpenClipboard fails while another window holds it
     clipboard_null_exclusion,    // ... or another thread that opened it with no window
     button_controls,             // a real push button that notifies its parent
+    class_name_error_code,       // GetClassNameW on a destroyed window: ERROR_INVALID_WINDOW_HANDLE
     system_message_texts,        // FormatMessageW words the texts as Windows does
 };
 

@@ -32,7 +32,8 @@ constexpr UINT WM_SETTLED = WM_APP + 2;    // marker: every earlier posted messa
 constexpr auto gui_timeout = 10s;
 constexpr int edit_id = 101;
 constexpr int button_id = 102;
-const wchar_t *const top_class = L"DeskwandContractTop";
+// The names the cases expect (harness.hpp); wchar_t and char16_t agree on Windows.
+const wchar_t *const top_class = reinterpret_cast<const wchar_t *>(top_class_name);
 const wchar_t *const dispatcher_class = L"DeskwandContractDispatcher";
 
 std::wstring foreign_window_flag_w() {
@@ -202,7 +203,7 @@ void subclass(HWND control) {
 TestWindows create_test_windows(const Rect &rect, std::optional<COLORREF> colour = std::nullopt) {
     register_classes();
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    HWND top = ::CreateWindowExW(0, top_class, L"deskwand contract", WS_OVERLAPPEDWINDOW, rect.left, rect.top,
+    HWND top = ::CreateWindowExW(0, top_class, reinterpret_cast<const wchar_t *>(top_title), WS_OVERLAPPEDWINDOW, rect.left, rect.top,
                                  rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, instance, nullptr);
     if (!top) throw std::runtime_error("CreateWindowExW failed");
     {
@@ -211,7 +212,7 @@ TestWindows create_test_windows(const Rect &rect, std::optional<COLORREF> colour
     }
     HWND edit = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 200,
                                   24, top, reinterpret_cast<HMENU>(edit_id), instance, nullptr);
-    HWND button = ::CreateWindowExW(0, L"BUTTON", L"Press", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 44, 100, 28,
+    HWND button = ::CreateWindowExW(0, L"BUTTON", reinterpret_cast<const wchar_t *>(button_text), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 44, 100, 28,
                                     top, reinterpret_cast<HMENU>(button_id), instance, nullptr);
     if (!edit || !button) throw std::runtime_error("creating the child controls failed");
     subclass(edit);
@@ -482,6 +483,9 @@ public:
             return "under Wine, OpenClipboard(NULL) succeeds while another thread holds the clipboard opened with NULL";
         case Limit::button_controls:
             return {};
+        case Limit::class_name_error_code:
+            return "under Wine, GetClassNameW on a destroyed window fails with ERROR_INVALID_PARAMETER (87), "
+                   "not ERROR_INVALID_WINDOW_HANDLE";
         case Limit::system_message_texts:
             return "Wine's message table words most texts its own way (\"Access denied.\" for \"Access is denied.\")";
         }

@@ -26,28 +26,36 @@ public:
         return rects;
     }
 
-    TestWindows create_windows(const Rect &rect) override {
+    TestWindows create_windows(const Rect &rect) override { return make_windows(rect, 0); }
+
+    // Another process's windows differ only in their process id here.
+    TestWindows foreign_windows(const Rect &rect, std::uint8_t red, std::uint8_t green, std::uint8_t blue) override {
+        TestWindows windows = make_windows(rect, foreign_process_id);
+        paint(windows.top, red, green, blue);
+        return windows;
+    }
+
+    TestWindows make_windows(const Rect &rect, unsigned long process_id) {
         sim::WindowSpec top;
         top.rect = rect;
+        top.class_name = top_class_name;
+        top.text = top_title;
+        top.process_id = process_id;
         TestWindows windows;
         windows.top = desktop_.create_window(top);
         const Point origin = client_origin(windows.top);
-        auto child = [&](long x, long y, long width, long height) {
+        auto child = [&](long x, long y, long width, long height, const char16_t *class_name, const char16_t *text) {
             sim::WindowSpec spec;
+            spec.class_name = class_name;
+            spec.text = text;
+            spec.process_id = process_id;
             spec.rect = Rect{origin.x + x, origin.y + y, origin.x + x + width, origin.y + y + height};
             spec.client_offset = Point{2, 2};
             spec.parent = windows.top;
             return desktop_.create_window(spec);
         };
-        windows.edit = child(10, 10, 200, 24);
-        windows.button = child(10, 44, 100, 28);
-        return windows;
-    }
-
-    // One process holds the whole simulated desktop.
-    TestWindows foreign_windows(const Rect &rect, std::uint8_t red, std::uint8_t green, std::uint8_t blue) override {
-        TestWindows windows = create_windows(rect);
-        paint(windows.top, red, green, blue);
+        windows.edit = child(10, 10, 200, 24, u"Edit", u"");
+        windows.button = child(10, 44, 100, 28, u"Button", button_text);
         return windows;
     }
 
@@ -104,6 +112,7 @@ public:
     }
 
 private:
+    static constexpr unsigned long foreign_process_id = 0x7A11;
     sim::SimDesktop desktop_;
 };
 

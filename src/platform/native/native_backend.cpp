@@ -37,6 +37,13 @@ Handle handle_of(T object) {
     return reinterpret_cast<Handle>(object);
 }
 
+// The enumeration callback of EnumWindows and EnumChildWindows: the WinApi callback travels
+// in lParam.
+BOOL CALLBACK enum_proc(HWND hwnd, LPARAM lparam) {
+    const auto &callback = *reinterpret_cast<const WinApi::WindowCallback *>(lparam);
+    return callback(handle_of(hwnd)) ? TRUE : FALSE;
+}
+
 class NativeBackend final : public WinApi {
 public:
     unsigned long last_error() const override { return thread_last_error; }
@@ -115,6 +122,82 @@ public:
         if (previous == 0) capture_cleared();
         return previous;
     }
+
+    bool EnumWindows(const WindowCallback &callback) override {
+        ::SetLastError(ERROR_SUCCESS);
+        if (::EnumWindows(&enum_proc, reinterpret_cast<LPARAM>(&callback))) return true;
+        capture_cleared();  // FALSE also when the callback stopped the enumeration
+        return false;
+    }
+
+    bool EnumChildWindows(Handle parent, const WindowCallback &callback) override {
+        // Windows' own result says nothing (FALSE for a window without children too); a parent
+        // that does not exist is the one failure, reported as every other call reports it.
+        if (!::IsWindow(as<HWND>(parent))) {
+            thread_last_error = ERROR_INVALID_WINDOW_HANDLE;
+            return false;
+        }
+        ::EnumChildWindows(as<HWND>(parent), &enum_proc, reinterpret_cast<LPARAM>(&callback));
+        return true;
+    }
+
+    int GetWindowTextW(Handle hwnd, char16_t *buffer, int max_count) override {
+        ::SetLastError(ERROR_SUCCESS);
+        int copied = ::GetWindowTextW(as<HWND>(hwnd), reinterpret_cast<wchar_t *>(buffer), max_count);
+        if (copied == 0) capture_cleared();
+        return copied;
+    }
+
+    int InternalGetWindowText(Handle hwnd, char16_t *buffer, int max_count) override {
+        ::SetLastError(ERROR_SUCCESS);
+        int copied = ::InternalGetWindowText(as<HWND>(hwnd), reinterpret_cast<wchar_t *>(buffer), max_count);
+        if (copied == 0) capture_cleared();
+        return copied;
+    }
+
+    LParam SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned flags,
+                               unsigned timeout_ms, WParam *result) override {
+        DWORD_PTR answer = 0;
+        ::SetLastError(ERROR_SUCCESS);
+        LRESULT sent = ::SendMessageTimeoutW(as<HWND>(hwnd), msg, static_cast<WPARAM>(wparam),
+                                             static_cast<LPARAM>(lparam), flags, timeout_ms, &answer);
+        if (!sent) {
+            capture_cleared();
+            // A timeout leaves the last error at 0 on some systems; report it as one.
+            if (thread_last_error == ERROR_SUCCESS) thread_last_error = ERROR_TIMEOUT;
+            return 0;
+        }
+        if (result) *result = static_cast<WParam>(answer);
+        return static_cast<LParam>(sent);
+    }
+
+    int GetClassNameW(Handle hwnd, char16_t *buffer, int max_count) override {
+        int copied = ::GetClassNameW(as<HWND>(hwnd), reinterpret_cast<wchar_t *>(buffer), max_count);
+        if (copied == 0) capture_last_error();
+        return copied;
+    }
+
+    unsigned long GetWindowThreadProcessId(Handle hwnd, unsigned long *process_id) override {
+        DWORD pid = 0;
+        DWORD thread = ::GetWindowThreadProcessId(as<HWND>(hwnd), &pid);
+        if (thread == 0) capture_last_error();
+        if (process_id) *process_id = pid;
+        return thread;
+    }
+
+    bool IsWindowVisible(Handle hwnd) override { return ::IsWindowVisible(as<HWND>(hwnd)) != FALSE; }
+
+    bool IsWindow(Handle hwnd) override { return ::IsWindow(as<HWND>(hwnd)) != FALSE; }
+
+    Handle ChildWindowFromPointEx(Handle parent, Point client_point, unsigned flags) override {
+        POINT p{static_cast<LONG>(client_point.x), static_cast<LONG>(client_point.y)};
+        ::SetLastError(ERROR_SUCCESS);
+        HWND child = ::ChildWindowFromPointEx(as<HWND>(parent), p, flags);
+        if (!child) capture_cleared();
+        return handle_of(child);
+    }
+
+    unsigned long GetCurrentProcessId() override { return ::GetCurrentProcessId(); }
 
     bool SetCursorPos(int x, int y) override {
         if (::SetCursorPos(x, y)) return true;

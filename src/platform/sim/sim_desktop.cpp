@@ -8,6 +8,12 @@
 #include <stdexcept>
 #include <thread>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "platform/win_constants.hpp"
 
 namespace deskwand::platform::sim {
@@ -39,6 +45,20 @@ constexpr unsigned SWP_SHOWWINDOW = 0x0040;
 constexpr unsigned SWP_HIDEWINDOW = 0x0080;
 constexpr unsigned MOUSEEVENTF_XDOWN = 0x0080;
 constexpr unsigned MOUSEEVENTF_XUP = 0x0100;
+
+// Every simulated window runs on one made-up thread of its process.
+constexpr unsigned long window_thread_id = 0x1F40;
+// Windows calls a window hung when it has not taken a message for five seconds;
+// SendMessageTimeout with SMTO_ABORTIFHUNG gives up on such a window at once.
+constexpr double hung_after_seconds = 5.0;
+
+unsigned long own_process_id() {
+#ifdef _WIN32
+    return static_cast<unsigned long>(::_getpid());
+#else
+    return static_cast<unsigned long>(::getpid());
+#endif
+}
 
 double now_seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -89,6 +109,7 @@ void SimDesktop::reset_locked() {
     failures_.clear();
     events_.clear();
     next_handle_ = first_handle;
+    created_ = 0;
 }
 
 void SimDesktop::set_monitors(const std::vector<Monitor> &monitors) {
@@ -120,7 +141,10 @@ Handle SimDesktop::create_window(const WindowSpec &spec) {
     if (spec.parent != 0 && find(spec.parent) == nullptr)
         throw std::invalid_argument("parent: " + describe_handle(spec.parent));
     Handle hwnd = new_handle();
-    Window &w = windows_[hwnd];
+    Window &w = add_window(hwnd);
+    w.class_name = spec.class_name;
+    if (spec.process_id != 0)
+        w.process_id = spec.process_id;
     w.rect = spec.rect;
     w.client_offset = spec.client_offset;
     w.parent = spec.parent;
@@ -161,7 +185,9 @@ WindowInfo SimDesktop::window_info(Handle hwnd) const {
                       w.topmost,
                       w.show,
                       w.exstyle | (w.topmost ? WS_EX_TOPMOST : 0),
-                      w.text};
+                      w.text,
+                      w.class_name,
+                      w.process_id};
 }
 
 std::vector<Handle> SimDesktop::z_order() const {
@@ -264,7 +290,9 @@ void SimDesktop::clear_events() {
 
 const std::set<std::string> &SimDesktop::failable_names() {
     static const std::set<std::string> names{
-        "GetSystemMetrics", "SetProcessDPIAware", "ShowWindow", "SetWindowPos", "ScreenToClient",
+        "GetSystemMetrics", "SetProcessDPIAware", "EnumWindows", "EnumChildWindows", "GetWindowTextW",
+        "InternalGetWindowText", "SendMessageTimeout", "GetClassNameW", "GetWindowThreadProcessId",
+        "ChildWindowFromPointEx", "ShowWindow", "SetWindowPos", "ScreenToClient",
         "GetWindowRect", "GetParent", "GetWindowLongW", "SetWindowLongW", "SetCursorPos", "GetCursorPos",
         "GetAsyncKeyState", "SendMessage", "PostMessage", "GetWindowDC", "ReleaseDC", "CreateCompatibleDC",
         "CreateCompatibleBitmap", "SelectObject", "PrintWindow", "GetObject", "GetBitmapBits", "DeleteObject",
@@ -275,7 +303,7 @@ const std::set<std::string> &SimDesktop::failable_names() {
 
 void SimDesktop::fail_next(const std::string &name, unsigned long error, int count) {
     std::string canonical = name;
-    if (canonical == "SendMessageW" || canonical == "PostMessageW")
+    if (canonical == "SendMessageW" || canonical == "PostMessageW" || canonical == "SendMessageTimeoutW")
         canonical.pop_back();
     if (failable_names().count(canonical) == 0)
         throw std::invalid_argument("'" + name + "' is not a simulated Windows call that can fail");
@@ -318,6 +346,7 @@ std::u16string SimDesktop::FormatMessageW(unsigned long code) {
     case winerror::invalid_parameter: text = u"The parameter is incorrect."; break;
     case winerror::invalid_window_handle: text = u"Invalid window handle."; break;
     case winerror::clipboard_not_open: text = u"Thread does not have a clipboard open."; break;
+    case winerror::timeout: text = u"This operation returned because the timeout period expired."; break;
     case error_message_sync_only: text = u"The message can be used only with synchronous operations."; break;
     case error_invalid_index: text = u"Invalid index."; break;
     default:
@@ -334,6 +363,34 @@ Handle SimDesktop::new_handle() {
         next_handle_ += handle_step;
     } while (windows_.count(h) || dcs_.count(h) || bitmaps_.count(h) || memory_.count(h));
     return h;
+}
+
+SimDesktop::Window &SimDesktop::add_window(Handle hwnd) {
+    Window &w = windows_[hwnd];
+    w.created = ++created_;
+    w.process_id = own_process_id();
+    return w;
+}
+
+std::vector<Handle> SimDesktop::children_in_order(Handle parent) const {
+    std::vector<std::pair<std::uint64_t, Handle>> found;
+    for (const auto &[handle, w] : windows_)
+        if (w.parent == parent)
+            found.emplace_back(w.created, handle);
+    std::sort(found.begin(), found.end());
+    std::vector<Handle> children;
+    for (const auto &entry : found)
+        children.push_back(entry.second);
+    return children;
+}
+
+int SimDesktop::copy_text(const std::u16string &text, char16_t *buffer, int max_count) {
+    if (buffer == nullptr || max_count <= 0)
+        return 0;
+    std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(max_count) - 1);
+    std::copy_n(text.data(), n, buffer);
+    buffer[n] = 0;
+    return static_cast<int>(n);
 }
 
 SimDesktop::Window *SimDesktop::find(Handle hwnd) {
@@ -722,6 +779,233 @@ long SimDesktop::SetWindowLongW(Handle hwnd, int index, long value) {
     return 0;
 }
 
+// ---------------------------------------------------------------- user32: finding windows
+
+// As on Windows, the windows are listed first and each is called back only if it still
+// exists by then; the desktop's lock is not held during the callbacks, which may call back in.
+bool SimDesktop::EnumWindows(const WindowCallback &callback) {
+    std::vector<Handle> listed;
+    {
+        Lock lock(mutex_);
+        if (injected("EnumWindows"))
+            return false;
+        listed = z_order_;
+    }
+    for (Handle hwnd : listed) {
+        if (!IsWindow(hwnd))
+            continue;
+        if (!callback(hwnd))
+            return false;
+    }
+    return true;
+}
+
+bool SimDesktop::EnumChildWindows(Handle parent, const WindowCallback &callback) {
+    std::vector<Handle> listed;
+    {
+        Lock lock(mutex_);
+        if (injected("EnumChildWindows"))
+            return false;
+        if (find(parent) == nullptr) {
+            fail(winerror::invalid_window_handle);
+            return false;
+        }
+        // Depth first: each child, then its own descendants, siblings in creation order.
+        std::vector<Handle> pending = children_in_order(parent);
+        std::reverse(pending.begin(), pending.end());
+        while (!pending.empty()) {
+            Handle next = pending.back();
+            pending.pop_back();
+            listed.push_back(next);
+            std::vector<Handle> below = children_in_order(next);
+            pending.insert(pending.end(), below.rbegin(), below.rend());
+        }
+    }
+    for (Handle hwnd : listed) {
+        if (!IsWindow(hwnd))
+            continue;
+        if (!callback(hwnd))
+            return false;
+    }
+    return true;
+}
+
+int SimDesktop::GetWindowTextW(Handle hwnd, char16_t *buffer, int max_count) {
+    bool own = false;
+    {
+        Lock lock(mutex_);
+        if (injected("GetWindowTextW"))
+            return 0;
+        const Window *w = find(hwnd);
+        if (w == nullptr) {
+            fail(winerror::invalid_window_handle);
+            return 0;
+        }
+        own = w->process_id == own_process_id();
+        if (!own)  // another process's window: its stored caption, no message
+            return copy_text(w->text, buffer, max_count);
+    }
+    if (buffer == nullptr || max_count <= 0)
+        return 0;
+    buffer[0] = 0;
+    // A window of this process is asked with WM_GETTEXT, and a slow one keeps the caller waiting.
+    return static_cast<int>(SendMessageW(hwnd, WM_GETTEXT, static_cast<WParam>(max_count),
+                                         reinterpret_cast<LParam>(buffer)));
+}
+
+int SimDesktop::InternalGetWindowText(Handle hwnd, char16_t *buffer, int max_count) {
+    Lock lock(mutex_);
+    if (injected("InternalGetWindowText"))
+        return 0;
+    const Window *w = find(hwnd);
+    if (w == nullptr) {
+        fail(winerror::invalid_window_handle);
+        return 0;
+    }
+    return copy_text(w->text, buffer, max_count);
+}
+
+LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned flags,
+                                       unsigned timeout_ms, WParam *result) {
+    using seconds = std::chrono::duration<double>;
+    const auto started = std::chrono::steady_clock::now();
+    const seconds budget(timeout_ms / 1000.0);
+    std::shared_ptr<std::timed_mutex> handling;
+    {
+        Lock lock(mutex_);
+        record("SendMessageTimeout", {hwnd, msg, as_arg(wparam), lparam, static_cast<std::int64_t>(flags),
+                                      static_cast<std::int64_t>(timeout_ms)});
+        if (injected("SendMessageTimeout"))
+            return 0;
+        Window *w = find(hwnd);
+        if (w == nullptr) {
+            fail(winerror::invalid_window_handle);
+            return 0;
+        }
+        if ((flags & SMTO_ABORTIFHUNG) && w->message_delay >= hung_after_seconds) {
+            fail(winerror::timeout);
+            return 0;
+        }
+        handling = w->handling;
+    }
+    // Wait for the window's thread at most the budget; a message the window would not finish
+    // within it is given up (the simulation drops it rather than handle it later).
+    std::unique_lock<std::timed_mutex> serial(*handling, std::defer_lock);
+    if (!serial.try_lock_for(budget)) {
+        Lock lock(mutex_);
+        fail(winerror::timeout);
+        return 0;
+    }
+    LParam answer = 0;
+    double delay = 0;
+    seconds left = budget - (std::chrono::steady_clock::now() - started);
+    {
+        Lock lock(mutex_);
+        Window *w = find(hwnd);
+        if (w == nullptr) {
+            fail(winerror::invalid_window_handle);
+            return 0;
+        }
+        delay = w->message_delay;
+        if (delay <= left.count())
+            answer = handle_message(*w, msg, wparam, lparam);
+    }
+    if (delay > left.count()) {
+        if (left.count() > 0)
+            std::this_thread::sleep_for(left);
+        fail(winerror::timeout);
+        return 0;
+    }
+    if (delay > 0)
+        std::this_thread::sleep_for(seconds(delay));
+    if (result != nullptr)
+        *result = static_cast<WParam>(answer);
+    return 1;
+}
+
+int SimDesktop::GetClassNameW(Handle hwnd, char16_t *buffer, int max_count) {
+    Lock lock(mutex_);
+    if (injected("GetClassNameW"))
+        return 0;
+    const Window *w = find(hwnd);
+    if (w == nullptr) {
+        fail(winerror::invalid_window_handle);
+        return 0;
+    }
+    if (buffer == nullptr || max_count <= 0) {
+        fail(winerror::invalid_parameter);
+        return 0;
+    }
+    return copy_text(w->class_name, buffer, max_count);
+}
+
+unsigned long SimDesktop::GetWindowThreadProcessId(Handle hwnd, unsigned long *process_id) {
+    Lock lock(mutex_);
+    if (injected("GetWindowThreadProcessId"))
+        return 0;
+    const Window *w = find(hwnd);
+    if (w == nullptr) {
+        fail(winerror::invalid_window_handle);
+        return 0;
+    }
+    if (process_id != nullptr)
+        *process_id = w->process_id;
+    return window_thread_id;
+}
+
+// Visible when the window and every ancestor are shown; a minimized window counts as visible.
+bool SimDesktop::IsWindowVisible(Handle hwnd) {
+    Lock lock(mutex_);
+    const Window *w = find(hwnd);
+    if (w == nullptr)
+        return false;
+    for (;;) {
+        if (w->show == ShowState::hidden)
+            return false;
+        if (w->parent == 0)
+            return true;
+        w = find(w->parent);
+        if (w == nullptr)
+            return false;
+    }
+}
+
+bool SimDesktop::IsWindow(Handle hwnd) {
+    Lock lock(mutex_);
+    return find(hwnd) != nullptr;
+}
+
+Handle SimDesktop::ChildWindowFromPointEx(Handle parent, Point client_point, unsigned flags) {
+    Lock lock(mutex_);
+    if (injected("ChildWindowFromPointEx"))
+        return 0;
+    const Window *p = find(parent);
+    if (p == nullptr) {
+        fail(winerror::invalid_window_handle);
+        return 0;
+    }
+    const long width = std::max(0L, p->rect.right - p->rect.left - 2 * p->client_offset.x);
+    const long height = std::max(0L, p->rect.bottom - p->rect.top - p->client_offset.y - p->client_offset.x);
+    fail(0);
+    if (client_point.x < 0 || client_point.y < 0 || client_point.x >= width || client_point.y >= height)
+        return 0;
+    const long x = p->rect.left + p->client_offset.x + client_point.x;
+    const long y = p->rect.top + p->client_offset.y + client_point.y;
+    for (Handle child : children_in_order(parent)) {
+        const Window &c = windows_.at(child);
+        if (x < c.rect.left || x >= c.rect.right || y < c.rect.top || y >= c.rect.bottom)
+            continue;
+        if ((flags & CWP_SKIPINVISIBLE) && c.show == ShowState::hidden)
+            continue;
+        if ((flags & CWP_SKIPTRANSPARENT) && (c.exstyle & WS_EX_TRANSPARENT))
+            continue;
+        return child;
+    }
+    return parent;
+}
+
+unsigned long SimDesktop::GetCurrentProcessId() { return own_process_id(); }
+
 // ---------------------------------------------------------------- user32: input
 
 bool SimDesktop::SetCursorPos(int x, int y) {
@@ -789,7 +1073,7 @@ short SimDesktop::GetAsyncKeyState(int vk) {
 }
 
 LParam SimDesktop::SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) {
-    std::shared_ptr<std::mutex> handling;
+    std::shared_ptr<std::timed_mutex> handling;
     {
         Lock lock(mutex_);
         Window *w = find(hwnd);
@@ -804,7 +1088,7 @@ LParam SimDesktop::SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam
     }
     // The window's thread handles one message at a time; the wait for it and the handling
     // time pass outside the desktop's lock so that other calls go on meanwhile.
-    std::lock_guard<std::mutex> serial(*handling);
+    std::lock_guard<std::timed_mutex> serial(*handling);
     LParam result = 0;
     double delay = 0;
     {
@@ -1196,7 +1480,8 @@ void SimDesktop::adopt_toolkit_window(Handle client, Handle frame, const Rect &f
     Lock lock(mutex_);
     Window *f = find(frame);
     if (f == nullptr) {
-        Window &fresh = windows_[frame];
+        Window &fresh = add_window(frame);
+        fresh.class_name = u"TkTopLevel";
         fresh.rect = frame_rect;
         fresh.client_offset = Point{0, 0};
         raise_in_z_order(frame);
@@ -1208,7 +1493,8 @@ void SimDesktop::adopt_toolkit_window(Handle client, Handle frame, const Rect &f
         return;
     Window *c = find(client);
     if (c == nullptr) {
-        Window &fresh = windows_[client];
+        Window &fresh = add_window(client);
+        fresh.class_name = u"TkChild";
         fresh.rect = frame_rect;
         fresh.client_offset = Point{0, 0};
         fresh.parent = frame;

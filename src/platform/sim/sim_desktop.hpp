@@ -42,6 +42,8 @@ struct WindowSpec {
     long exstyle = 0;
     Color color;
     std::u16string text;
+    std::u16string class_name = u"SimulatedWindow";
+    unsigned long process_id = 0;  // 0: the calling process
 };
 
 struct WindowInfo {
@@ -52,6 +54,8 @@ struct WindowInfo {
     ShowState show = ShowState::normal;
     long exstyle = 0;
     std::u16string text;
+    std::u16string class_name;
+    unsigned long process_id = 0;
 };
 
 // One recorded call: when it happened (seconds on the steady clock, the clock of Python's
@@ -150,6 +154,19 @@ public:
     std::size_t GlobalSize(Handle memory) override;
     Handle GlobalFree(Handle memory) override;
 
+    bool EnumWindows(const WindowCallback &callback) override;
+    bool EnumChildWindows(Handle parent, const WindowCallback &callback) override;
+    int GetWindowTextW(Handle hwnd, char16_t *buffer, int max_count) override;
+    int InternalGetWindowText(Handle hwnd, char16_t *buffer, int max_count) override;
+    LParam SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned flags,
+                               unsigned timeout_ms, WParam *result) override;
+    int GetClassNameW(Handle hwnd, char16_t *buffer, int max_count) override;
+    unsigned long GetWindowThreadProcessId(Handle hwnd, unsigned long *process_id) override;
+    bool IsWindowVisible(Handle hwnd) override;
+    bool IsWindow(Handle hwnd) override;
+    Handle ChildWindowFromPointEx(Handle parent, Point client_point, unsigned flags) override;
+    unsigned long GetCurrentProcessId() override;
+
     void adopt_toolkit_window(Handle client, Handle frame, const Rect &frame_rect) override;
     void release_toolkit_window(Handle frame) override;
 
@@ -171,9 +188,12 @@ private:
         long pixels_width = 0;
         long pixels_height = 0;
         std::u16string text;
+        std::u16string class_name;
+        unsigned long process_id = 0;
+        std::uint64_t created = 0;  // creation order: siblings enumerate first created first
         double message_delay = 0;
         // One window thread handles one sent message at a time; senders queue on this.
-        std::shared_ptr<std::mutex> handling = std::make_shared<std::mutex>();
+        std::shared_ptr<std::timed_mutex> handling = std::make_shared<std::timed_mutex>();
     };
     struct DeviceContext {
         bool memory = false;     // from CreateCompatibleDC; otherwise a window DC
@@ -208,6 +228,9 @@ private:
     bool injected(const char *name);  // consumes one injected failure, sets last error
     static void fail(unsigned long code);
     Handle new_handle();
+    Window &add_window(Handle hwnd);  // a fresh window record in creation order
+    std::vector<Handle> children_in_order(Handle parent) const;
+    static int copy_text(const std::u16string &text, char16_t *buffer, int max_count);
     Window *find(Handle hwnd);
     const Window *find(Handle hwnd) const;
     Window &existing(Handle hwnd);
@@ -240,6 +263,7 @@ private:
     std::map<std::string, Injected> failures_;
     std::vector<Event> events_;
     Handle next_handle_ = 0;
+    std::uint64_t created_ = 0;
 };
 
 }  // namespace deskwand::platform::sim
