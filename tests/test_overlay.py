@@ -199,3 +199,20 @@ def test_queued_work_runs_without_the_poll_for_overlay_after_overlay(display):
                                                   env.get("PYTHONPATH", "")])
     done = subprocess.run([sys.executable, "-c", WAKE_UP_ONLY], capture_output=True, text=True, env=env, timeout=120)
     assert (done.returncode, done.stderr) == (0, "")
+
+
+@pytest.mark.parametrize("setting, woken", [
+    pytest.param(None, True, id="unset"),
+    pytest.param("", True, id="empty"),
+    pytest.param("1", False, id="poll-only"),
+])
+def test_poll_only_setting_made_in_the_process_decides_the_wake_up(make_overlay, monkeypatch, setting, woken):
+    # Set through os.environ after start-up: on Windows the C library's own environment copy
+    # never sees such a change, so the module must read the host's.
+    if setting is None:
+        monkeypatch.delenv("DESKWAND_OVERLAY_POLL_ONLY", raising=False)
+    else:
+        monkeypatch.setenv("DESKWAND_OVERLAY_POLL_ONLY", setting)
+    ov = make_overlay()
+    commands = on_gui(ov, lambda: ov._root.tk.call("info", "commands", "deskwand_overlay_drain"))
+    assert bool(commands) is woken

@@ -244,9 +244,11 @@ TEST_P(Contract, ErrorCodesHaveTheSystemsText) {
         else
             EXPECT_TRUE(text.size() > 2 && text.ends_with(u"\r\n"));
     }
-    // A code no message table knows: no text, and the reason in the last error.
+    // A code no message table knows: no text, and the failure being reported keeps its code.
+    EXPECT_FALSE(api().CloseClipboard());
     EXPECT_TRUE(api().FormatMessageW(0x2000F00Du).empty());
-    EXPECT_EQ(api().last_error(), w::winerror::mr_mid_not_found);
+    EXPECT_TRUE(api().FormatMessageW(w::winerror::access_denied).size() > 2);
+    EXPECT_EQ(api().last_error(), w::winerror::clipboard_not_open);
 }
 
 struct Typing {

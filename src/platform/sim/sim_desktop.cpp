@@ -350,7 +350,6 @@ std::u16string SimDesktop::FormatMessageW(unsigned long code) {
     case error_message_sync_only: text = u"The message can be used only with synchronous operations."; break;
     case error_invalid_index: text = u"Invalid index."; break;
     default:
-        fail(winerror::mr_mid_not_found);
         return {};
     }
     return std::u16string(text) + u"\r\n";
