@@ -222,7 +222,7 @@ nb::object wait_window(nb::handle title, nb::handle title_re, nb::handle class_n
 
 Handle handle_of(nb::handle self) { return platform::to_handle(self.attr("hwnd")); }
 
-// Reads one thing of the window with the GIL released; a vanished window raises `error`.
+// Reads one thing of the window with the GIL released; a vanished window raises `error` (1400).
 template <typename Read>
 auto read_or_raise(nb::handle self, const char *funcname, Read read) {
     Handle hwnd = handle_of(self);
@@ -231,8 +231,10 @@ auto read_or_raise(nb::handle self, const char *funcname, Read read) {
     {
         nb::gil_scoped_release unlocked;
         value = read(hwnd);
+        // A window that is gone is reported as such, whatever code the failing call left
+        // (Wine's GetClassNameW says ERROR_INVALID_PARAMETER).
         if (!value)
-            error = api().last_error();
+            error = api().IsWindow(hwnd) ? api().last_error() : platform::winerror::invalid_window_handle;
     }
     if (!value)
         platform::raise_win_error(funcname, error ? error : platform::winerror::invalid_window_handle);

@@ -211,7 +211,7 @@ def test_a_closed_window_is_not_found_and_its_accessors_raise(apps):
     app.close()
     with pytest.raises(deskwand.WindowNotFoundError):
         deskwand.find_window(app.title)
-    for member in ("title", "process_id", "rect", "children"):
+    for member in ("title", "class_name", "process_id", "rect", "children"):
         with pytest.raises(deskwand.error) as raised:
             getattr(window, member)()
         assert raised.value.winerror == 1400
