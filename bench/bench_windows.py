@@ -2,7 +2,8 @@
 
 Rows: the overlay's result-waiting call against a poll-only pump; add_rect per second against
 plain tkinter creating the same shapes on the same kind of see-through window (override-redirect,
-topmost, "-transparentcolor", full-screen canvas) in its own thread; capture + crop of a real
+topmost, "-transparentcolor", full-screen canvas) in its own thread, with the redraw that shows
+them and for the calls alone (medians of 15 runs taken in turn, 5 in --quick); capture + crop of a real
 window that paints itself against bare Pillow decode + crop of the same bytes, and against the
 same GDI steps made with ctypes (what the system's side of a capture costs by itself). Shapes stay at
 1,000 a run: layered windows are slow under Wine, plain tkinter on a see-through window fails
@@ -44,15 +45,20 @@ def spots():
 
 
 def overlay_rate():
+    """(shapes per second including the redraw, per second of the add_rect calls alone)."""
     import deskwand
     ov = deskwand.Overlay().start()
     try:
+        # The window is painted once before the clock starts, as the baseline's is.
+        time.sleep(0.3)
+        ov._call(lambda: ov._root.update_idletasks(), need_result=True)
         corners = spots()
         t = time.perf_counter()
         for x, y in corners:
             ov.add_rect(x, y, x + 12, y + 12, width=1)
+        made = time.perf_counter()
         ov._call(lambda: ov._root.update_idletasks(), need_result=True)  # include the redraw
-        return SHAPES / (time.perf_counter() - t)
+        return SHAPES / (time.perf_counter() - t), SHAPES / (made - t)
     finally:
         ov.close()
         ov._thread.join(30)
@@ -78,23 +84,26 @@ def tkinter_rate():
         t = time.perf_counter()
         for x, y in corners:
             canvas.create_rectangle(x, y, x + 12, y + 12, outline="red", width=1, fill="")
+        made = time.perf_counter()
         root.update_idletasks()
-        result["rate"] = SHAPES / (time.perf_counter() - t)
+        result["rates"] = SHAPES / (time.perf_counter() - t), SHAPES / (made - t)
         root.destroy()
 
     thread = threading.Thread(target=gui, name="plain-tk")
     thread.start()
     thread.join(SECTION_TIMEOUT)
-    return result["rate"]
+    return result["rates"]
 
 
 def section_add_rect(quick):
-    repeats = 3 if quick else 7
+    repeats = 5 if quick else 15
     ours, base = [], []
     for _ in range(repeats):  # in turn, so that a slow spell falls on both
         ours.append(overlay_rate())
         base.append(tkinter_rate())
-    return {"ours": statistics.median(ours), "tkinter": statistics.median(base)}
+    return {"ours": statistics.median(r[0] for r in ours), "tkinter": statistics.median(r[0] for r in base),
+            "ours_calls": statistics.median(r[1] for r in ours),
+            "tkinter_calls": statistics.median(r[1] for r in base)}
 
 
 def section_capture(quick):
@@ -217,8 +226,12 @@ def rows(quick):
     if "error" in rates:
         table.append(("add_rect per second, 1,000 shapes", "error", "", "", "", rates["error"]))
     else:
-        table.append(("add_rect per second, 1,000 shapes", f"{rates['ours']:,.0f}/s", f"{rates['tkinter']:,.0f}/s",
-                      "plain tkinter, own thread, same window", f"{rates['ours'] / rates['tkinter']:.2f}", ">= 0.80"))
+        table.append(("add_rect per second, 1,000 shapes with the redraw", f"{rates['ours']:,.0f}/s",
+                      f"{rates['tkinter']:,.0f}/s", "plain tkinter, own thread, same window",
+                      f"{rates['ours'] / rates['tkinter']:.2f}", ">= 0.80"))
+        table.append(("add_rect per second, the 1,000 calls alone", f"{rates['ours_calls']:,.0f}/s",
+                      f"{rates['tkinter_calls']:,.0f}/s", "plain tkinter's create_rectangle, on its thread",
+                      f"{rates['ours_calls'] / rates['tkinter_calls']:.2f}", ""))
     cap = run_section("capture", quick)
     if "error" in cap:
         table.append(("capture + crop", "error", "", "", "", cap["error"]))

@@ -24,7 +24,10 @@ _WINDOWS_TESTS = Path(__file__).parent / "windows"
 
 
 def pytest_ignore_collect(collection_path, config):
-    """The simulated run leaves tests/windows/ out; the native run collects only that folder."""
+    """The simulated run leaves tests/windows/ out; the native run collects only that folder.
+    tests/windows_build/ checks the Windows wheels from Linux, run apart with --noconftest."""
+    if collection_path.name == "windows_build":
+        return True
     inside = collection_path == _WINDOWS_TESTS or _WINDOWS_TESTS in collection_path.parents
     if TEST_BACKEND == "native":
         return None if inside or collection_path == _WINDOWS_TESTS.parent else True

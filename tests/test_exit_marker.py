@@ -16,6 +16,7 @@ SCRIPT = textwrap.dedent("""
     import os, sys, threading, time
     import deskwand
     from deskwand import simulated
+    simulated.use()
     os.environ["kestrel4_DEVELOP"] = "1"
     simulated.reset()
     hwnd = simulated.create_window()

@@ -238,11 +238,34 @@ def test_references_and_memory_stay_flat(window, fn, expected_error):
 
 
 def rss_bytes():
+    if sys.platform == "win32":
+        return _working_set_bytes()
     with open("/proc/self/statm") as statm:
         return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
 
-@pytest.mark.skipif(not os.path.exists("/proc/self/statm"), reason="reads resident memory from /proc")
+def _working_set_bytes():
+    """The process's working set (Windows' resident memory), from K32GetProcessMemoryInfo."""
+    import ctypes
+    from ctypes import wintypes
+
+    class Counters(ctypes.Structure):
+        _fields_ = [("cb", wintypes.DWORD), ("PageFaultCount", wintypes.DWORD)] + [
+            (name, ctypes.c_size_t) for name in (
+                "PeakWorkingSetSize", "WorkingSetSize", "QuotaPeakPagedPoolUsage", "QuotaPagedPoolUsage",
+                "QuotaPeakNonPagedPoolUsage", "QuotaNonPagedPoolUsage", "PagefileUsage", "PeakPagefileUsage")]
+
+    kernel32 = ctypes.WinDLL("kernel32", use_last_error=True)
+    kernel32.GetCurrentProcess.restype = wintypes.HANDLE
+    kernel32.K32GetProcessMemoryInfo.argtypes = [wintypes.HANDLE, ctypes.POINTER(Counters), wintypes.DWORD]
+    counters = Counters(cb=ctypes.sizeof(Counters))
+    if not kernel32.K32GetProcessMemoryInfo(kernel32.GetCurrentProcess(), ctypes.byref(counters), counters.cb):
+        raise ctypes.WinError(ctypes.get_last_error())
+    return counters.WorkingSetSize
+
+
+@pytest.mark.skipif(sys.platform != "win32" and not os.path.exists("/proc/self/statm"),
+                    reason="reads resident memory from /proc")
 def test_resident_memory_flat_over_large_captures(window, desk):
     # Bitmaps and pixel buffers live outside Python's allocator, so only resident memory
     # shows them: one lost 640x480 bitmap per capture would add 1.2 MB a call.

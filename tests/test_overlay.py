@@ -51,7 +51,10 @@ def test_start_builds_the_window_and_returns_self(make_overlay, desk):
     info = desk.window_info(ov._hwnd)
     assert info["rect"] == (0, 0, 1920, 1080)
     assert info["exstyle"] & (deskwand.WS_EX_LAYERED | deskwand.WS_EX_TRANSPARENT) == 0x80020
-    assert on_gui(ov, lambda: (ov._root.update_idletasks(), ov._root.geometry(), ov._root.overrideredirect(),
+    # Tk on Windows learns the canvas's size from the window messages of the mapping, which
+    # only a full update handles.
+    sync = ov._root.update if sys.platform == "win32" else ov._root.update_idletasks
+    assert on_gui(ov, lambda: (sync(), ov._root.geometry(), ov._root.overrideredirect(),
                                ov._canvas.winfo_width(), ov._canvas["highlightthickness"])) \
         == (None, "1920x1080+0+0", True, 1920, "0")
     assert ov.start() is ov and len(overlay_threads()) == 1
@@ -145,6 +148,7 @@ def test_failing_callable_is_reported_and_the_pump_goes_on(ov, capfd):
     assert "Exception in Tkinter callback" in capfd.readouterr().err
 
 
+@pytest.mark.skipif(sys.platform == "win32", reason="X11 only: Tk on Windows always has its desktop")
 def test_start_without_a_display_raises_promptly(desk, monkeypatch):
     monkeypatch.delenv("DISPLAY", raising=False)
     ov = deskwand.Overlay()
@@ -157,6 +161,7 @@ def test_start_without_a_display_raises_promptly(desk, monkeypatch):
     assert not ov._thread.is_alive()
 
 
+@pytest.mark.skipif(sys.platform == "win32", reason="X11 only: Tk on Windows has \"-transparentcolor\"")
 def test_x11_shows_the_background_instead_of_skipping_silently(ov):
     # X11's Tk has no "-transparentcolor"; the overlay skips it and keeps running.
     assert on_gui(ov, lambda: ov._root.tk.call("tk", "windowingsystem")) == "x11"
@@ -194,3 +199,20 @@ def test_queued_work_runs_without_the_poll_for_overlay_after_overlay(display):
                                                   env.get("PYTHONPATH", "")])
     done = subprocess.run([sys.executable, "-c", WAKE_UP_ONLY], capture_output=True, text=True, env=env, timeout=120)
     assert (done.returncode, done.stderr) == (0, "")
+
+
+@pytest.mark.parametrize("setting, woken", [
+    pytest.param(None, True, id="unset"),
+    pytest.param("", True, id="empty"),
+    pytest.param("1", False, id="poll-only"),
+])
+def test_poll_only_setting_made_in_the_process_decides_the_wake_up(make_overlay, monkeypatch, setting, woken):
+    # Set through os.environ after start-up: on Windows the C library's own environment copy
+    # never sees such a change, so the module must read the host's.
+    if setting is None:
+        monkeypatch.delenv("DESKWAND_OVERLAY_POLL_ONLY", raising=False)
+    else:
+        monkeypatch.setenv("DESKWAND_OVERLAY_POLL_ONLY", setting)
+    ov = make_overlay()
+    commands = on_gui(ov, lambda: ov._root.tk.call("info", "commands", "deskwand_overlay_drain"))
+    assert bool(commands) is woken

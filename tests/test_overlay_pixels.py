@@ -1,5 +1,6 @@
 """Drawing lands on screen where asked: pixels of the virtual X display read back with Pillow."""
 import os
+import sys
 
 import pytest
 from PIL import ImageGrab
@@ -7,12 +8,18 @@ from PIL import ImageGrab
 from overlay_helpers import make_overlay, on_gui, ov, settle, wait_until  # noqa: F401
 
 RED, YELLOW, CYAN, WHITE = (255, 0, 0), (255, 255, 0), (0, 255, 255), (255, 255, 255)
+WIN32 = sys.platform == "win32"
+# X11 shows the overlay's white background; on Windows it is see-through ("-transparentcolor"),
+# so the screen beneath shows: under Wine on Xvfb that is the bare, black X root.
+BACKGROUND = (0, 0, 0) if WIN32 else WHITE
 
 
 def screen(ov):
-    """The screen once Tk has drawn everything queued so far (X11 shows the white background)."""
+    """The screen once Tk has drawn everything queued so far."""
     settle(ov)
     on_gui(ov, lambda: ov._root.update())
+    if WIN32:  # Pillow's Windows build grabs through GDI and has no X11 support
+        return ImageGrab.grab().convert("RGB")
     return ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).convert("RGB")
 
 
@@ -21,18 +28,18 @@ def test_shapes_appear_where_asked_and_leave_when_hidden_or_removed(ov):
     point = ov.add_point(600, 400, 6, fill="yellow")
     shot = screen(ov)
     assert shot.getpixel((101, 150)) == RED and shot.getpixel((200, 101)) == RED  # outline at the corners given
-    assert shot.getpixel((200, 150)) == WHITE  # hollow
-    assert shot.getpixel((600, 400)) == YELLOW and shot.getpixel((620, 400)) == WHITE
+    assert shot.getpixel((200, 150)) == BACKGROUND  # hollow
+    assert shot.getpixel((600, 400)) == YELLOW and shot.getpixel((620, 400)) == BACKGROUND
 
     rect.set_outline_color("cyan")
     point.hide()
     shot = screen(ov)
-    assert shot.getpixel((101, 150)) == CYAN and shot.getpixel((600, 400)) == WHITE
+    assert shot.getpixel((101, 150)) == CYAN and shot.getpixel((600, 400)) == BACKGROUND
 
     rect.remove()
     point.show()
     shot = screen(ov)
-    assert shot.getpixel((101, 150)) == WHITE and shot.getpixel((600, 400)) == YELLOW
+    assert shot.getpixel((101, 150)) == BACKGROUND and shot.getpixel((600, 400)) == YELLOW
 
 
 def test_flashed_away_shape_is_gone(ov):
@@ -40,4 +47,13 @@ def test_flashed_away_shape_is_gone(ov):
     assert screen(ov).getpixel((402, 550)) == RED
     rect.flash(times=2, interval_sec=0.01)
     assert wait_until(lambda: on_gui(ov, lambda: ov._canvas.find_all()) == ())
-    assert screen(ov).getpixel((402, 550)) == WHITE
+    assert screen(ov).getpixel((402, 550)) == BACKGROUND
+
+
+@pytest.mark.skipif(not WIN32, reason="only Tk on Windows has \"-transparentcolor\"")
+def test_background_is_see_through_on_windows(ov):
+    ov.add_rect(100, 100, 300, 200, width=4)
+    assert on_gui(ov, lambda: ov._root.wm_attributes("-transparentcolor")) == ov._canvas["bg"] == "white"
+    shot = screen(ov)
+    assert shot.getpixel((101, 150)) == RED
+    assert shot.getpixel((200, 150)) != WHITE and shot.getpixel((5, 5)) != WHITE

@@ -1,5 +1,6 @@
 """The simulated desktop behind the module's Windows objects: state, Windows-like answers, record."""
 import ctypes
+import sys
 import threading
 import time
 
@@ -63,7 +64,9 @@ def test_bad_window_handle_raises_error_naming_the_call(desk, call, funcname):
         call()
     assert isinstance(caught.value, OSError)
     assert (caught.value.winerror, caught.value.funcname) == (1400, funcname)
-    assert str(caught.value) == f"[Errno 1400] {funcname} failed: Invalid window handle."
+    # The host formats an OSError that carries a Windows error code as "[WinError N]" on Windows.
+    code = "WinError" if sys.platform == "win32" else "Errno"
+    assert str(caught.value) == f"[{code} 1400] {funcname} failed: Invalid window handle."
 
 
 @pytest.mark.parametrize("call", [
@@ -325,7 +328,10 @@ def test_record_has_timestamps_in_order_and_can_be_filtered_and_cleared(desk):
     assert [name for _, name, _ in events] == [
         "SetCursorPos", "keybd_event", "mouse_event", "SendMessage", "PostMessage"]
     stamps = [t for t, _, _ in events]
-    assert before <= stamps[0] and stamps == sorted(stamps) and stamps[-1] <= after
+    # time.monotonic() on Windows before CPython 3.13 reads GetTickCount64 (steps of about
+    # 15.6 ms) while the record reads the performance counter: the same time base, coarser steps.
+    slack = time.get_clock_info("monotonic").resolution
+    assert before - slack <= stamps[0] and stamps == sorted(stamps) and stamps[-1] <= after + slack
     assert desk.calls("SendMessage", "PostMessage") == [
         ("SendMessage", hwnd, 0x201, 1, 0x40003), ("PostMessage", hwnd, 0x200, 0, -1)]
     assert desk.calls("keybd_event") == [("keybd_event", 17, 0, 0, 0)]

@@ -2,7 +2,6 @@
 #include "overlay/overlay_runtime.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <unordered_map>
 #include <utility>
 
@@ -159,8 +158,10 @@ void wake(nb::handle overlay) {
 }
 
 bool wakeups_enabled() {
-    const char *value = std::getenv("DESKWAND_OVERLAY_POLL_ONLY");
-    return value == nullptr || *value == '\0';
+    // Through the host's os.getenv, not the C library's: on Windows the module's C runtime keeps an
+    // environment copy of its own that os.environ changes never reach.
+    nb::object value = module_attr("os").attr("getenv")("DESKWAND_OVERLAY_POLL_ONLY");
+    return value.is_none() || nb::len(value) == 0;
 }
 
 }  // namespace deskwand::overlay

@@ -28,6 +28,8 @@ import deskwand
 from deskwand import simulated
 import fuzz_cli
 
+deskwand.simulated.use()  # the native backend is Windows' default; these runs drive the simulated desktop
+
 INT_MIN, INT_MAX = -2**31, 2**31 - 1
 WINDOW_RECT = (100, 100, 164, 148)     # small, so captures stay cheap
 CLIENT_OFFSET = (8, 31)

@@ -17,6 +17,8 @@ import types
 import deskwand
 import fuzz_cli
 
+deskwand.simulated.use()  # the native backend is Windows' default; these runs drive the simulated desktop
+
 FIND_NAMES = re.compile(r"\{(.*?)\}")
 
 # Characters that steer the scanner, weighted so that braces and line breaks are common.

@@ -20,6 +20,8 @@ import deskwand
 import fuzz_cli
 from deskwand import simulated
 
+deskwand.simulated.use()  # the native backend is Windows' default; these runs drive the simulated desktop
+
 
 def utf16(text):
     return text.encode("utf-16-le", "surrogatepass")

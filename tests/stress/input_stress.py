@@ -22,6 +22,8 @@ import types
 import deskwand
 from deskwand import simulated
 
+deskwand.simulated.use()  # the native backend is Windows' default; these runs drive the simulated desktop
+
 TEXT_ALPHABET = "abcXYZ 019\u00e9\u4e2d\U0001F600"
 JOIN_GRACE = 30.0  # seconds past the end for every thread to return before it counts as hung
 

@@ -19,6 +19,8 @@ import time
 import deskwand
 from deskwand import simulated
 
+deskwand.simulated.use()  # the native backend is Windows' default; these runs drive the simulated desktop
+
 RSS_BUDGET = 24 * 2**20       # bytes of resident growth allowed after the warm-up
 OBJECT_BUDGET = 300           # GC-tracked objects allowed to appear after the warm-up
 
