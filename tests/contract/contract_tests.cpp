@@ -563,6 +563,10 @@ TEST_P(Contract, EnumChildWindowsListsTheControlsInCreationOrder) {
     TestWindows windows = open();
     EXPECT_EQ(enumerated(api(), windows.top), (std::vector<Handle>{windows.edit, windows.button}));
     EXPECT_TRUE(enumerated(api(), windows.button).empty());
+    int seen = 0;
+    EXPECT_TRUE(api().EnumChildWindows(windows.top, [&seen](Handle) { return ++seen < 1; }))
+        << "stopped by the callback is no failure";
+    EXPECT_EQ(seen, 1);
     const Handle gone = windows.top;
     harness->destroy_window(gone);
     EXPECT_FALSE(api().EnumChildWindows(gone, [](Handle) { return true; }));
