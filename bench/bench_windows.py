@@ -15,7 +15,6 @@ import argparse
 import json
 import os
 import statistics
-import subprocess
 import sys
 import threading
 import time
@@ -23,10 +22,10 @@ from pathlib import Path
 
 BENCH = Path(__file__).resolve().parent
 sys.path.insert(0, str(BENCH))
+from bench_table import SECTION_TIMEOUT, ms, render, run_section  # noqa: E402
 sys.path.insert(0, str(BENCH.parent / "tests" / "windows"))
 
 SHAPES = 1000
-SECTION_TIMEOUT = 600
 
 
 def section_call(quick):
@@ -198,31 +197,19 @@ def ctypes_capture(hwnd, size, inside):
 SECTIONS = {"call": section_call, "add_rect": section_add_rect, "capture": section_capture}
 
 
-def run_section(name, quick, extra_env=None):
-    env = dict(os.environ, **(extra_env or {}))
-    command = [sys.executable, __file__, "--section", name] + (["--quick"] if quick else [])
-    done = subprocess.run(command, stdin=subprocess.PIPE, capture_output=True, text=True, timeout=SECTION_TIMEOUT,
-                          env=env)
-    if done.returncode != 0:
-        return {"error": (done.stderr.strip().splitlines() or ["exit code %d" % done.returncode])[-1]}
-    return json.loads(done.stdout.strip().splitlines()[-1])
-
-
-def ms(seconds):
-    return f"{seconds * 1e3:.3f} ms"
 
 
 def rows(quick):
     table = []
-    live = run_section("call", quick)
-    polled = run_section("call", quick, {"DESKWAND_OVERLAY_POLL_ONLY": "1"})
+    live = run_section(__file__, "call", quick)
+    polled = run_section(__file__, "call", quick, {"DESKWAND_OVERLAY_POLL_ONLY": "1"})
     if "error" in live or "error" in polled:
         table.append(("overlay result-waiting call (median)", "error", "", "", "",
                       live.get("error") or polled.get("error")))
     else:
         table.append(("overlay result-waiting call (median)", ms(live["median"]), ms(polled["median"]),
                       "poll-only pump", f"{live['median'] / polled['median']:.3f}", "<= 0.1 ms"))
-    rates = run_section("add_rect", quick)
+    rates = run_section(__file__, "add_rect", quick)
     if "error" in rates:
         table.append(("add_rect per second, 1,000 shapes", "error", "", "", "", rates["error"]))
     else:
@@ -232,7 +219,7 @@ def rows(quick):
         table.append(("add_rect per second, the 1,000 calls alone", f"{rates['ours_calls']:,.0f}/s",
                       f"{rates['tkinter_calls']:,.0f}/s", "plain tkinter's create_rectangle, on its thread",
                       f"{rates['ours_calls'] / rates['tkinter_calls']:.2f}", ""))
-    cap = run_section("capture", quick)
+    cap = run_section(__file__, "capture", quick)
     if "error" in cap:
         table.append(("capture + crop", "error", "", "", "", cap["error"]))
     else:
@@ -244,15 +231,6 @@ def rows(quick):
                       f"{cap['capture'] / cap['ctypes']:.2f}", ""))
     return table
 
-
-def render(table, markdown):
-    header = ("figure (Windows, native backend, under Wine)", "deskwand", "baseline", "baseline is", "ratio", "target")
-    if markdown:
-        lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
-        lines += ["| " + " | ".join(row) + " |" for row in table]
-        return "\n".join(lines)
-    widths = [max(len(str(r[i])) for r in [header] + table) for i in range(len(header))]
-    return "\n".join("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip() for r in [header] + table)
 
 
 def main():
@@ -266,7 +244,7 @@ def main():
     if args.section:
         print(json.dumps(SECTIONS[args.section](args.quick)))
         return
-    print(render(rows(args.quick), args.markdown))
+    print(render(rows(args.quick), args.markdown, "figure (Windows, native backend, under Wine)"))
 
 
 if __name__ == "__main__":
