@@ -2,7 +2,8 @@
 
 Rows: the overlay's result-waiting call against a poll-only pump; add_rect per second against
 plain tkinter creating the same shapes on the same kind of see-through window (override-redirect,
-topmost, "-transparentcolor", full-screen canvas) in its own thread; capture + crop of a real
+topmost, "-transparentcolor", full-screen canvas) in its own thread, with the redraw that shows
+them and for the calls alone (medians of 15 runs taken in turn, 5 in --quick); capture + crop of a real
 window that paints itself against bare Pillow decode + crop of the same bytes, and against the
 same GDI steps made with ctypes (what the system's side of a capture costs by itself). Shapes stay at
 1,000 a run: layered windows are slow under Wine, plain tkinter on a see-through window fails
@@ -14,7 +15,6 @@ import argparse
 import json
 import os
 import statistics
-import subprocess
 import sys
 import threading
 import time
@@ -22,10 +22,10 @@ from pathlib import Path
 
 BENCH = Path(__file__).resolve().parent
 sys.path.insert(0, str(BENCH))
+from bench_table import SECTION_TIMEOUT, ms, render, run_section  # noqa: E402
 sys.path.insert(0, str(BENCH.parent / "tests" / "windows"))
 
 SHAPES = 1000
-SECTION_TIMEOUT = 600
 
 
 def section_call(quick):
@@ -44,15 +44,20 @@ def spots():
 
 
 def overlay_rate():
+    """(shapes per second including the redraw, per second of the add_rect calls alone)."""
     import deskwand
     ov = deskwand.Overlay().start()
     try:
+        # The window is painted once before the clock starts, as the baseline's is.
+        time.sleep(0.3)
+        ov._call(lambda: ov._root.update_idletasks(), need_result=True)
         corners = spots()
         t = time.perf_counter()
         for x, y in corners:
             ov.add_rect(x, y, x + 12, y + 12, width=1)
+        made = time.perf_counter()
         ov._call(lambda: ov._root.update_idletasks(), need_result=True)  # include the redraw
-        return SHAPES / (time.perf_counter() - t)
+        return SHAPES / (time.perf_counter() - t), SHAPES / (made - t)
     finally:
         ov.close()
         ov._thread.join(30)
@@ -78,23 +83,26 @@ def tkinter_rate():
         t = time.perf_counter()
         for x, y in corners:
             canvas.create_rectangle(x, y, x + 12, y + 12, outline="red", width=1, fill="")
+        made = time.perf_counter()
         root.update_idletasks()
-        result["rate"] = SHAPES / (time.perf_counter() - t)
+        result["rates"] = SHAPES / (time.perf_counter() - t), SHAPES / (made - t)
         root.destroy()
 
     thread = threading.Thread(target=gui, name="plain-tk")
     thread.start()
     thread.join(SECTION_TIMEOUT)
-    return result["rate"]
+    return result["rates"]
 
 
 def section_add_rect(quick):
-    repeats = 3 if quick else 7
+    repeats = 5 if quick else 15
     ours, base = [], []
     for _ in range(repeats):  # in turn, so that a slow spell falls on both
         ours.append(overlay_rate())
         base.append(tkinter_rate())
-    return {"ours": statistics.median(ours), "tkinter": statistics.median(base)}
+    return {"ours": statistics.median(r[0] for r in ours), "tkinter": statistics.median(r[0] for r in base),
+            "ours_calls": statistics.median(r[1] for r in ours),
+            "tkinter_calls": statistics.median(r[1] for r in base)}
 
 
 def section_capture(quick):
@@ -168,9 +176,9 @@ def ctypes_capture(hwnd, size, inside):
                           (gdi32.DeleteDC, wintypes.BOOL, [wintypes.HDC])):
         fn.restype, fn.argtypes = res, args
     width, height = size
-    buffer = ctypes.create_string_buffer(width * height * 4)
 
     def run():
+        buffer = ctypes.create_string_buffer(width * height * 4)  # fresh, as every new image needs
         dc = user32.GetWindowDC(hwnd)
         memory = gdi32.CreateCompatibleDC(dc)
         bitmap = gdi32.CreateCompatibleBitmap(dc, width, height)
@@ -189,37 +197,29 @@ def ctypes_capture(hwnd, size, inside):
 SECTIONS = {"call": section_call, "add_rect": section_add_rect, "capture": section_capture}
 
 
-def run_section(name, quick, extra_env=None):
-    env = dict(os.environ, **(extra_env or {}))
-    command = [sys.executable, __file__, "--section", name] + (["--quick"] if quick else [])
-    done = subprocess.run(command, stdin=subprocess.PIPE, capture_output=True, text=True, timeout=SECTION_TIMEOUT,
-                          env=env)
-    if done.returncode != 0:
-        return {"error": (done.stderr.strip().splitlines() or ["exit code %d" % done.returncode])[-1]}
-    return json.loads(done.stdout.strip().splitlines()[-1])
-
-
-def ms(seconds):
-    return f"{seconds * 1e3:.3f} ms"
 
 
 def rows(quick):
     table = []
-    live = run_section("call", quick)
-    polled = run_section("call", quick, {"DESKWAND_OVERLAY_POLL_ONLY": "1"})
+    live = run_section(__file__, "call", quick)
+    polled = run_section(__file__, "call", quick, {"DESKWAND_OVERLAY_POLL_ONLY": "1"})
     if "error" in live or "error" in polled:
         table.append(("overlay result-waiting call (median)", "error", "", "", "",
                       live.get("error") or polled.get("error")))
     else:
         table.append(("overlay result-waiting call (median)", ms(live["median"]), ms(polled["median"]),
                       "poll-only pump", f"{live['median'] / polled['median']:.3f}", "<= 0.1 ms"))
-    rates = run_section("add_rect", quick)
+    rates = run_section(__file__, "add_rect", quick)
     if "error" in rates:
         table.append(("add_rect per second, 1,000 shapes", "error", "", "", "", rates["error"]))
     else:
-        table.append(("add_rect per second, 1,000 shapes", f"{rates['ours']:,.0f}/s", f"{rates['tkinter']:,.0f}/s",
-                      "plain tkinter, own thread, same window", f"{rates['ours'] / rates['tkinter']:.2f}", ">= 0.80"))
-    cap = run_section("capture", quick)
+        table.append(("add_rect per second, 1,000 shapes with the redraw", f"{rates['ours']:,.0f}/s",
+                      f"{rates['tkinter']:,.0f}/s", "plain tkinter, own thread, same window",
+                      f"{rates['ours'] / rates['tkinter']:.2f}", ">= 0.80"))
+        table.append(("add_rect per second, the 1,000 calls alone", f"{rates['ours_calls']:,.0f}/s",
+                      f"{rates['tkinter_calls']:,.0f}/s", "plain tkinter's create_rectangle, on its thread",
+                      f"{rates['ours_calls'] / rates['tkinter_calls']:.2f}", ""))
+    cap = run_section(__file__, "capture", quick)
     if "error" in cap:
         table.append(("capture + crop", "error", "", "", "", cap["error"]))
     else:
@@ -231,15 +231,6 @@ def rows(quick):
                       f"{cap['capture'] / cap['ctypes']:.2f}", ""))
     return table
 
-
-def render(table, markdown):
-    header = ("figure (Windows, native backend, under Wine)", "deskwand", "baseline", "baseline is", "ratio", "target")
-    if markdown:
-        lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
-        lines += ["| " + " | ".join(row) + " |" for row in table]
-        return "\n".join(lines)
-    widths = [max(len(str(r[i])) for r in [header] + table) for i in range(len(header))]
-    return "\n".join("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip() for r in [header] + table)
 
 
 def main():
@@ -253,7 +244,7 @@ def main():
     if args.section:
         print(json.dumps(SECTIONS[args.section](args.quick)))
         return
-    print(render(rows(args.quick), args.markdown))
+    print(render(rows(args.quick), args.markdown, "figure (Windows, native backend, under Wine)"))
 
 
 if __name__ == "__main__":

@@ -24,6 +24,7 @@ from pathlib import Path
 
 BENCH = Path(__file__).resolve().parent
 sys.path.insert(0, str(BENCH))
+from bench_table import ms, render, run_section, us  # noqa: E402
 
 
 # ---- measurements, each run by `run_all.py --section NAME` in its own process ----
@@ -152,29 +153,15 @@ def start_xvfb():
     return None
 
 
-def run_section(name, quick, extra_env=None):
-    env = dict(os.environ, **(extra_env or {}))
-    command = [sys.executable, __file__, "--section", name] + (["--quick"] if quick else [])
-    done = subprocess.run(command, capture_output=True, text=True, timeout=600, env=env)
-    if done.returncode != 0:
-        return {"error": (done.stderr.strip().splitlines() or ["exit code %d" % done.returncode])[-1]}
-    return json.loads(done.stdout.strip().splitlines()[-1])
 
-
-def ms(seconds):
-    return f"{seconds * 1e3:.3f} ms"
-
-
-def us(seconds):
-    return f"{seconds * 1e6:.2f} us"
 
 
 def rows(quick):
     """(figure, deskwand value, baseline value, baseline name, ratio, target) per figure."""
     table = []
     if os.environ.get("DISPLAY"):
-        live = run_section("overlay", quick)
-        polled = run_section("overlay", quick, {"DESKWAND_OVERLAY_POLL_ONLY": "1"})
+        live = run_section(__file__, "overlay", quick)
+        polled = run_section(__file__, "overlay", quick, {"DESKWAND_OVERLAY_POLL_ONLY": "1"})
         if "error" in live or "error" in polled:
             reason = live.get("error") or polled.get("error")
             table.append(("overlay result-waiting call (median)", "error", "", "", "", reason))
@@ -192,31 +179,31 @@ def rows(quick):
     else:
         table.append(("overlay figures", "skipped", "", "", "", "no X display and no Xvfb"))
 
-    cap = run_section("capture", quick)
+    cap = run_section(__file__, "capture", quick)
     if "error" not in cap:
         table.append(("1920x1080 capture + crop (median)", ms(cap["capture"]), ms(cap["frombuffer"]),
                       "Pillow frombuffer + crop", f"{cap['capture'] / cap['frombuffer']:.2f}", "<= 1.30"))
-    keys = run_section("key_names", quick)
+    keys = run_section(__file__, "key_names", quick)
     if "error" not in keys:
         table.append(("send_keys_shortcut, 200 names, none sent", us(keys["ours"]), us(keys["findall"]),
                       "re.findall", f"{keys['ours'] / keys['findall']:.2f}", ""))
-    call = run_section("platform_call", quick)
+    call = run_section(__file__, "platform_call", quick)
     if "error" not in call:
         table.append(("win32gui.ScreenToClient (per call)", us(call["ours"]), us(call["empty"]),
                       "empty Python call", f"{call['ours'] / call['empty']:.2f}", ""))
-    found = run_section("find_windows", quick)
+    found = run_section(__file__, "find_windows", quick)
     if "error" not in found:
         table.append(("find_windows(class_name=...), 1,000 windows, simulated", ms(found["ours"]),
                       ms(found["baseline"]), "Python loop over window_info",
                       f"{found['ours'] / found['baseline']:.2f}", ""))
     native = {}
     if sys.platform == "win32":
-        native = run_section("find_windows_native", quick)
+        native = run_section(__file__, "find_windows_native", quick)
         if "error" not in native:
             table.append(("find_windows(class_name=...), 1,000 windows, native", ms(native["ours"]),
                           ms(native["baseline"]), "ctypes EnumWindows + GetWindowTextW + GetClassNameW",
                           f"{native['ours'] / native['baseline']:.2f}", "<= 0.50"))
-    imp = run_section("import", quick)
+    imp = run_section(__file__, "import", quick)
     if "error" not in imp:
         table.append(("import deskwand (median)", ms(imp["own"]), ms(imp["deps"]), "import its dependencies",
                       f"{imp['own'] / imp['deps']:.2f}", "<= 1.20"))
@@ -226,15 +213,6 @@ def rows(quick):
             table.append((name, "error", "", "", "", result["error"]))
     return table
 
-
-def render(table, markdown):
-    header = ("figure", "deskwand", "baseline", "baseline is", "ratio", "target")
-    if markdown:
-        lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
-        lines += ["| " + " | ".join(row) + " |" for row in table]
-        return "\n".join(lines)
-    widths = [max(len(str(r[i])) for r in [header] + table) for i in range(len(header))]
-    return "\n".join("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip() for r in [header] + table)
 
 
 def main():

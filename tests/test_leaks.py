@@ -89,6 +89,12 @@ def clipboard_held(w, a):
         simulated.hold_clipboard(False)
 
 
+def two_windows_match(w, a):
+    if len(simulated.z_order()) < 2:
+        simulated.create_window(text=a.text)
+    deskwand.find_window(class_name="simulatedwindow", visible_only=False)
+
+
 def gone_window(w, a):
     deskwand.Win32(0x7FFF0000).hover(a.x, a.y)
 
@@ -128,6 +134,18 @@ CALLS = [
     pytest.param(lambda w, a: w.send_keys_shortcut(a.box), TypeError, id="send_keys_shortcut-not-text"),
     pytest.param(lambda w, a: deskwand.CheckElementPosition(a.win, a.box), AttributeError,
                  id="CheckElementPosition-no-rectangle"),
+    # Finding windows: results, criteria and the error messages that list windows.
+    pytest.param(lambda w, a: deskwand.find_windows(title_re=a.pos, class_name=a.bad_name, process_id=a.x), None,
+                 id="find_windows"),
+    pytest.param(lambda w, a: deskwand.find_window(visible_only=False), None, id="find_window"),
+    pytest.param(lambda w, a: w.children(a.text, title_re=a.pos), None, id="children"),
+    pytest.param(lambda w, a: (w.title(), w.class_name(), w.process_id(), w.rect()), None, id="accessors"),
+    pytest.param(lambda w, a: w.child_at(a.x, a.y), None, id="child_at"),
+    pytest.param(lambda w, a: deskwand.find_window(a.text), deskwand.WindowNotFoundError, id="find_window-none"),
+    pytest.param(lambda w, a: deskwand.wait_window(title_re=a.text, timeout=0), TimeoutError, id="wait_window-timeout"),
+    pytest.param(lambda w, a: deskwand.find_windows(a.box), TypeError, id="find_windows-bad-title"),
+    pytest.param(two_windows_match, deskwand.AmbiguousWindowError, id="find_window-several"),
+    pytest.param(lambda w, a: w.child_at(a.bias, a.y), ValueError, id="child_at-outside"),
 ]
 
 

@@ -69,6 +69,18 @@ def test_bad_window_handle_raises_error_naming_the_call(desk, call, funcname):
     assert str(caught.value) == f"[{code} 1400] {funcname} failed: Invalid window handle."
 
 
+@pytest.mark.parametrize("code, text", [
+    pytest.param(5, "Access is denied.", id="known"),
+    pytest.param(0x2000F00D, "Unknown error.", id="no-system-text"),
+])
+def test_error_text_is_the_systems_and_the_code_stays_the_last_error(desk, code, text):
+    desk.fail_next("GetWindowRect", error=code)
+    with pytest.raises(deskwand.error) as caught:
+        win32gui.GetWindowRect(desk.create_window())
+    assert str(caught.value).endswith(f"] GetWindowRect failed: {text}")
+    assert kernel32.GetLastError() == code  # looking the text up hid nothing
+
+
 @pytest.mark.parametrize("call", [
     pytest.param(lambda: user32.GetParent(BAD), id="GetParent"),
     pytest.param(lambda: user32.GetWindowLongW(BAD, -20), id="GetWindowLongW"),

@@ -64,12 +64,16 @@ Search parse(nb::handle title, nb::handle title_re, nb::handle class_name, nb::h
     auto mention = [&](const char *name, const std::string &value) {
         described += (described.empty() ? "" : ", ") + std::string(name) + "=" + value;
     };
-    if (!title.is_none()) {
-        if (!PyUnicode_Check(title.ptr()))
-            throw nb::type_error(("title must be a str or None, not '" + type_text(title) + "'").c_str());
-        search.criteria.title = platform::to_utf16(title);
-        mention("title", repr_text(title));
-    }
+    // title and class_name: a str, or None for any.
+    auto text_criterion = [&](const char *name, nb::handle value, std::optional<std::u16string> &into) {
+        if (value.is_none())
+            return;
+        if (!PyUnicode_Check(value.ptr()))
+            throw nb::type_error((std::string(name) + " must be a str or None, not '" + type_text(value) + "'").c_str());
+        into = platform::to_utf16(value);
+        mention(name, repr_text(value));
+    };
+    text_criterion("title", title, search.criteria.title);
     if (!title_re.is_none()) {
         nb::object re = module_attr("re");
         if (!PyUnicode_Check(title_re.ptr()) && !nb::isinstance(title_re, re.attr("Pattern")))
@@ -83,12 +87,7 @@ Search parse(nb::handle title, nb::handle title_re, nb::handle class_name, nb::h
         search.criteria.read_titles = true;
         mention("title_re", repr_text(text));
     }
-    if (!class_name.is_none()) {
-        if (!PyUnicode_Check(class_name.ptr()))
-            throw nb::type_error(("class_name must be a str or None, not '" + type_text(class_name) + "'").c_str());
-        search.criteria.class_name = platform::to_utf16(class_name);
-        mention("class_name", repr_text(class_name));
-    }
+    text_criterion("class_name", class_name, search.criteria.class_name);
     if (!process_id.is_none()) {
         if (!PyLong_Check(process_id.ptr()) || PyBool_Check(process_id.ptr()))
             throw nb::type_error(("process_id must be an int or None, not '" + type_text(process_id) + "'").c_str());
@@ -223,7 +222,7 @@ nb::object wait_window(nb::handle title, nb::handle title_re, nb::handle class_n
 
 Handle handle_of(nb::handle self) { return platform::to_handle(self.attr("hwnd")); }
 
-// Reads one thing of the window with the GIL released; a vanished window raises `error`.
+// Reads one thing of the window with the GIL released; a vanished window raises `error` (1400).
 template <typename Read>
 auto read_or_raise(nb::handle self, const char *funcname, Read read) {
     Handle hwnd = handle_of(self);
@@ -232,8 +231,10 @@ auto read_or_raise(nb::handle self, const char *funcname, Read read) {
     {
         nb::gil_scoped_release unlocked;
         value = read(hwnd);
+        // A window that is gone is reported as such, whatever code the failing call left
+        // (Wine's GetClassNameW says ERROR_INVALID_PARAMETER).
         if (!value)
-            error = api().last_error();
+            error = api().IsWindow(hwnd) ? api().last_error() : platform::winerror::invalid_window_handle;
     }
     if (!value)
         platform::raise_win_error(funcname, error ? error : platform::winerror::invalid_window_handle);

@@ -45,7 +45,6 @@ inline constexpr unsigned long invalid_window_handle = 1400;   // ERROR_INVALID_
 inline constexpr unsigned long clipboard_not_open = 1418;      // ERROR_CLIPBOARD_NOT_OPEN
 inline constexpr unsigned long timeout = 1460;                 // ERROR_TIMEOUT
 inline constexpr unsigned long access_denied = 5;              // ERROR_ACCESS_DENIED
-inline constexpr unsigned long mr_mid_not_found = 317;          // ERROR_MR_MID_NOT_FOUND
 }  // namespace winerror
 
 // Every Windows function the module uses, under its Windows name and argument shape.
@@ -63,7 +62,9 @@ public:
 
     // kernel32: the system's text of an error code (FormatMessageW from the system's message
     // table, in its UTF-16, as Windows words it: "Invalid window handle." with its line break),
-    // or empty with last_error() set when the system has no text for the code.
+    // or empty when the system has no text for the code. Unlike other calls it leaves
+    // last_error() alone either way: it is asked while a failure is being reported, and that
+    // failure's code must stay what GetLastError answers.
     virtual std::u16string FormatMessageW(unsigned long code) = 0;
 
     // user32: screen and process.

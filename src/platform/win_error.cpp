@@ -29,8 +29,7 @@ nb::handle win_error_type() {
 void register_win_error(nb::module_ &m) { m.attr("error") = win_error_type(); }
 
 // What the active backend's system says, without the line break Windows ends its texts with;
-// "Unknown error." for a code the system has no text for. Asked at every raise, since the text
-// may come from another thread's or process's failure than the last one.
+// "Unknown error." for a code the system has no text for.
 nb::str win_error_text(unsigned long code) {
     std::u16string text = api().FormatMessageW(code);
     while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' '))

@@ -244,9 +244,11 @@ TEST_P(Contract, ErrorCodesHaveTheSystemsText) {
         else
             EXPECT_TRUE(text.size() > 2 && text.ends_with(u"\r\n"));
     }
-    // A code no message table knows: no text, and the reason in the last error.
+    // A code no message table knows: no text, and the failure being reported keeps its code.
+    EXPECT_FALSE(api().CloseClipboard());
     EXPECT_TRUE(api().FormatMessageW(0x2000F00Du).empty());
-    EXPECT_EQ(api().last_error(), w::winerror::mr_mid_not_found);
+    EXPECT_TRUE(api().FormatMessageW(w::winerror::access_denied).size() > 2);
+    EXPECT_EQ(api().last_error(), w::winerror::clipboard_not_open);
 }
 
 struct Typing {
@@ -561,6 +563,10 @@ TEST_P(Contract, EnumChildWindowsListsTheControlsInCreationOrder) {
     TestWindows windows = open();
     EXPECT_EQ(enumerated(api(), windows.top), (std::vector<Handle>{windows.edit, windows.button}));
     EXPECT_TRUE(enumerated(api(), windows.button).empty());
+    int seen = 0;
+    EXPECT_TRUE(api().EnumChildWindows(windows.top, [&seen](Handle) { return ++seen < 1; }))
+        << "stopped by the callback is no failure";
+    EXPECT_EQ(seen, 1);
     const Handle gone = windows.top;
     harness->destroy_window(gone);
     EXPECT_FALSE(api().EnumChildWindows(gone, [](Handle) { return true; }));

@@ -4,6 +4,11 @@ These tests drive real windows through the native backend and read the results b
 the Windows API (ctypes). They are collected only in a Windows CPython with
 DESKWAND_TEST_BACKEND=native (under Wine here: `bash scripts/windows-python 3.11 -m pytest
 tests/windows` with that variable set); everywhere else this folder is skipped whole.
+
+Fixtures for every file here: `foreign_window` (a window of another process that reports what
+it received; options: rect, colour, title, children), `own_window` (the same window on a thread
+of this process, for what Wine does only within one process) and `overlay` (a started overlay).
+native_helpers.py has the read-backs (exstyle, held_keys, bring_to_front, under_wine).
 """
 import os
 import sys
@@ -21,11 +26,14 @@ else:
 
 @pytest.fixture
 def foreign_window():
-    """Factory: foreign_window(rect=(l, t, r, b), colour=(r, g, b)) -> ForeignWindow, closed after the test."""
+    """Factory: foreign_window(rect=(l, t, r, b), colour=(r, g, b), title=None, children=False) -> ForeignWindow.
+
+    A real window of another process that paints itself and reports every message it handled;
+    each is closed (its process ended) after the test."""
     made = []
 
-    def make(rect=(200, 200, 640, 520), colour=(200, 30, 30)):
-        window = ForeignWindow(rect, colour)
+    def make(rect=(200, 200, 640, 520), colour=(200, 30, 30), title=None, children=False):
+        window = ForeignWindow(rect, colour, title, children)
         made.append(window)
         return window
 

@@ -14,41 +14,17 @@ static panel at (10, 90, 310, 190) holding a push button "Inner" (id 2) at (20, 
 """
 import ctypes
 import json
+import os
 import sys
 import threading
 from ctypes import wintypes
 
-user32 = ctypes.WinDLL("user32", use_last_error=True)
-kernel32 = ctypes.WinDLL("kernel32", use_last_error=True)
+# The embeddable Windows CPython puts no script directory on sys.path; the ctypes declarations
+# of the native suite's target window beside this file serve here too.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from target_window import WNDCLASSEXW, WNDPROC, kernel32, user32
 
-LRESULT = ctypes.c_ssize_t
-WNDPROC = ctypes.WINFUNCTYPE(LRESULT, wintypes.HWND, wintypes.UINT, wintypes.WPARAM, wintypes.LPARAM)
-
-
-class WNDCLASSW(ctypes.Structure):
-    _fields_ = [("style", wintypes.UINT), ("lpfnWndProc", WNDPROC), ("cbClsExtra", ctypes.c_int),
-                ("cbWndExtra", ctypes.c_int), ("hInstance", wintypes.HINSTANCE), ("hIcon", wintypes.HICON),
-                ("hCursor", wintypes.HANDLE), ("hbrBackground", wintypes.HBRUSH),
-                ("lpszMenuName", wintypes.LPCWSTR), ("lpszClassName", wintypes.LPCWSTR)]
-
-
-user32.DefWindowProcW.restype = LRESULT
-user32.DefWindowProcW.argtypes = [wintypes.HWND, wintypes.UINT, wintypes.WPARAM, wintypes.LPARAM]
-user32.RegisterClassW.argtypes = [ctypes.POINTER(WNDCLASSW)]
-user32.RegisterClassW.restype = wintypes.ATOM
-user32.CreateWindowExW.restype = wintypes.HWND
-user32.CreateWindowExW.argtypes = [wintypes.DWORD, wintypes.LPCWSTR, wintypes.LPCWSTR, wintypes.DWORD, ctypes.c_int,
-                                   ctypes.c_int, ctypes.c_int, ctypes.c_int, wintypes.HWND, wintypes.HMENU,
-                                   wintypes.HINSTANCE, wintypes.LPVOID]
-user32.GetMessageW.argtypes = [ctypes.POINTER(wintypes.MSG), wintypes.HWND, wintypes.UINT, wintypes.UINT]
-user32.TranslateMessage.argtypes = [ctypes.POINTER(wintypes.MSG)]
-user32.DispatchMessageW.argtypes = [ctypes.POINTER(wintypes.MSG)]
-user32.DispatchMessageW.restype = LRESULT
-user32.PostMessageW.argtypes = [wintypes.HWND, wintypes.UINT, wintypes.WPARAM, wintypes.LPARAM]
-user32.DestroyWindow.argtypes = [wintypes.HWND]
-user32.ShowWindow.argtypes = [wintypes.HWND, ctypes.c_int]
-user32.UpdateWindow.argtypes = [wintypes.HWND]
-kernel32.GetModuleHandleW.restype = wintypes.HMODULE
+user32.PostQuitMessage.argtypes = [ctypes.c_int]
 
 CLASS_NAME = "DeskwandFindTarget"
 WS_OVERLAPPEDWINDOW, WS_VISIBLE, WS_CHILD = 0x00CF0000, 0x10000000, 0x40000000
@@ -82,9 +58,10 @@ def _register():
     with _class_lock:
         if _procedure is None:
             _procedure = WNDPROC(_window_procedure)
-            wc = WNDCLASSW(lpfnWndProc=_procedure, hInstance=kernel32.GetModuleHandleW(None),
-                           lpszClassName=CLASS_NAME, hbrBackground=16)  # COLOR_BTNFACE + 1
-            if not user32.RegisterClassW(ctypes.byref(wc)):
+            wc = WNDCLASSEXW(cbSize=ctypes.sizeof(WNDCLASSEXW), lpfnWndProc=_procedure,
+                             hInstance=kernel32.GetModuleHandleW(None), lpszClassName=CLASS_NAME,
+                             hbrBackground=16)  # COLOR_BTNFACE + 1
+            if not user32.RegisterClassExW(ctypes.byref(wc)):
                 raise ctypes.WinError(ctypes.get_last_error())
 
 

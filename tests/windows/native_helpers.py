@@ -29,7 +29,9 @@ user32.SetForegroundWindow.argtypes = [wintypes.HWND]
 user32.GetForegroundWindow.restype = wintypes.HWND
 user32.IsWindow.argtypes = [wintypes.HWND]
 user32.GetAsyncKeyState.restype = ctypes.c_short
+user32.PostMessageW.argtypes = [wintypes.HWND, wintypes.UINT, wintypes.WPARAM, wintypes.LPARAM]
 keybd_event = user32.keybd_event
+WM_APP = 0x8000
 VK_SHIFT = 0x10
 KEYEVENTF_KEYUP = 0x2
 
@@ -37,13 +39,18 @@ KEYEVENTF_KEYUP = 0x2
 class ForeignWindow:
     """A self-painting target window owned by another Windows CPython process.
 
-    `hwnd` and `pid` identify it; `reports` are the messages it handled (dicts, see
-    target_window.py), collected as they arrive."""
+    `hwnd` and `pid` identify it, `children` names its controls (with children=True: a
+    "Button" and an "Edit", see target_window.py); `reports` are the messages it handled
+    (dicts, see target_window.py), collected as they arrive."""
 
-    def __init__(self, rect, colour):
+    def __init__(self, rect, colour, title=None, children=False):
         self.rect = rect
         self.colour = colour
         args = [sys.executable, TARGET_SCRIPT, *map(str, rect), *map(str, colour)]
+        if title is not None:
+            args += ["--title", title]
+        if children:
+            args.append("--children")
         # Standard input is a pipe: the target ends when it closes (see target_window.py).
         self.process = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, encoding="utf-8")
@@ -57,6 +64,7 @@ class ForeignWindow:
             raise RuntimeError(f"target window did not start: {first!r}, stderr {self.process.stderr.read()!r}")
         self.hwnd = first["hwnd"]
         self.pid = first["pid"]
+        self.children = first["children"]  # {"button": hwnd, "edit": hwnd} with children=True
 
     def _read(self):
         for line in self.process.stdout:
@@ -88,6 +96,10 @@ class ForeignWindow:
 
     def messages(self, *names):
         return [r for r in self.reports if r.get("msg") in names]
+
+    def hang(self, milliseconds):
+        """The window's thread stops handling messages for this long (from now on, at once)."""
+        assert user32.PostMessageW(self.hwnd, WM_APP, milliseconds, 0)
 
     def make_foreground(self):
         """Makes the window the foreground window, and lets its thread take one keyboard input.

@@ -1,9 +1,14 @@
 """A real Win32 window (ctypes only) that paints itself one colour and reports every input message it handles.
 
 Run as a script by a Windows CPython, it is a window of another process: it prints one JSON
-line when it is ready ({"hwnd": ..., "pid": ...}) and then one line per message it handled,
-and ends when its window is closed or standard input reaches its end (so it never outlives the
-test that started it). Imported, `TargetWindow` runs the same window on a thread of the caller's
+line when it is ready ({"hwnd": ..., "pid": ..., "children": {...}}) and then one line per
+message it handled, and ends when its window is closed or standard input reaches its end (so it
+never outlives the test that started it).
+
+Usage: target_window.py LEFT TOP RIGHT BOTTOM RED GREEN BLUE [--title TEXT] [--children]
+--children adds two standard controls to the client area, a "Button" ("OK", client rectangle
+10,10-90,40) and an "Edit" (10,50-210,80), whose handles the ready line names. A message
+WM_APP (0x8000) posted to the window makes its thread sleep WPARAM milliseconds: a hung window. Imported, `TargetWindow` runs the same window on a thread of the caller's
 process, reporting into a callback (for what Wine only does within one process, such as
 PrintWindow of a window that paints itself).
 
@@ -15,13 +20,15 @@ its text.
 
 Report fields: "msg" (the message name), "wparam", "x"/"y" (mouse messages, client coordinates),
 "ctrl"/"shift"/"alt" (key messages: whether the key was down in this thread's key state when the
-message was handled), "text" (the text typed and pasted so far: after character messages, and in
+message was handled), "code"/"control" (WM_COMMAND from a child control), "text" (the text typed and pasted so far: after character messages, and in
 the "pasted" report that follows a Ctrl+V key-down).
 """
+import argparse
 import ctypes
 import json
 import sys
 import threading
+import time
 from ctypes import wintypes
 
 user32 = ctypes.WinDLL("user32", use_last_error=True)
@@ -77,6 +84,10 @@ kernel32.GlobalUnlock.argtypes = [wintypes.HGLOBAL]
 
 WS_OVERLAPPEDWINDOW = 0x00CF0000
 WS_VISIBLE = 0x10000000
+WS_CHILD = 0x40000000
+WS_BORDER = 0x00800000
+WM_APP = 0x8000
+WM_COMMAND = 0x0111
 CS_DBLCLKS = 0x0008
 SW_SHOWNORMAL = 1
 WM_DESTROY, WM_PAINT, WM_CLOSE, WM_PRINTCLIENT = 0x0002, 0x000F, 0x0010, 0x0318
@@ -125,12 +136,14 @@ class TargetWindow:
 
     _windows = {}  # hwnd -> TargetWindow, for the shared window procedure
 
-    def __init__(self, rect, colour, report):
+    def __init__(self, rect, colour, report, title="deskwand test target"):
         self.rect = rect
         self.colour = colour  # (red, green, blue)
         self.report = report
+        self.title = title
         self.units = []  # UTF-16 code units typed or pasted so far
         self.hwnd = 0
+        self.children = {}
 
     @classmethod
     def _register(cls):
@@ -160,7 +173,7 @@ class TargetWindow:
     def create(self):
         self._register()
         left, top, right, bottom = self.rect
-        hwnd = user32.CreateWindowExW(0, _class_name, "deskwand test target", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+        hwnd = user32.CreateWindowExW(0, _class_name, self.title, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                       left, top, right - left, bottom - top, None, None,
                                       kernel32.GetModuleHandleW(None), None)
         if not hwnd:
@@ -170,6 +183,18 @@ class TargetWindow:
         user32.ShowWindow(hwnd, SW_SHOWNORMAL)
         user32.UpdateWindow(hwnd)
         return hwnd
+
+    def add_children(self):
+        """A standard button and edit control in the client area (see the module's usage)."""
+        for name, cls, text, (left, top, right, bottom) in (("button", "Button", "OK", (10, 10, 90, 40)),
+                                                            ("edit", "Edit", "", (10, 50, 210, 80))):
+            child = user32.CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | WS_BORDER, left, top,
+                                           right - left, bottom - top, self.hwnd, None,
+                                           kernel32.GetModuleHandleW(None), None)
+            if not child:
+                raise ctypes.WinError(ctypes.get_last_error())
+            self.children[name] = child
+        return self.children
 
     def run(self):
         msg = wintypes.MSG()
@@ -226,6 +251,13 @@ class TargetWindow:
             # PrintWindow asks for the picture this way (Wine sends no WM_PAINT for it).
             self._fill(wparam)
             return 0
+        if msg == WM_COMMAND:
+            # A child control's notification, e.g. BN_CLICKED (0) from the button.
+            self.report({"msg": "WM_COMMAND", "code": (wparam >> 16) & 0xFFFF, "control": lparam})
+            return 0
+        if msg == WM_APP:
+            time.sleep(wparam / 1000)  # hung: no message of this thread is handled meanwhile
+            return 0
         if msg == WM_CLOSE:
             user32.DestroyWindow(self.hwnd)
             return 0
@@ -237,7 +269,12 @@ class TargetWindow:
 
 
 def main(argv):
-    left, top, right, bottom, red, green, blue = (int(a) for a in argv[1:8])
+    parser = argparse.ArgumentParser(description="a self-painting window that reports its messages")
+    for name in ("left", "top", "right", "bottom", "red", "green", "blue"):
+        parser.add_argument(name, type=int)
+    parser.add_argument("--title", default="deskwand test target")
+    parser.add_argument("--children", action="store_true")
+    args = parser.parse_args(argv[1:])
     out_lock = threading.Lock()
 
     def report(record):
@@ -245,9 +282,11 @@ def main(argv):
             sys.stdout.write(json.dumps(record) + "\n")
             sys.stdout.flush()
 
-    window = TargetWindow((left, top, right, bottom), (red, green, blue), report)
+    window = TargetWindow((args.left, args.top, args.right, args.bottom), (args.red, args.green, args.blue),
+                          report, args.title)
     hwnd = window.create()
-    report({"hwnd": hwnd, "pid": kernel32.GetCurrentProcessId()})
+    children = window.add_children() if args.children else {}
+    report({"hwnd": hwnd, "pid": kernel32.GetCurrentProcessId(), "children": children})
 
     def close_at_end_of_input():
         sys.stdin.read()  # the test closes our standard input (or ends) when it is done

@@ -1,6 +1,5 @@
 """Finding windows and controls on the native backend: real windows of another process and of this one."""
 import ctypes
-import json
 import os
 import queue
 import subprocess
@@ -14,10 +13,9 @@ import pytest
 
 import deskwand
 from find_windows_app import CLASS_NAME, create_app_windows, pump_messages
+from native_helpers import REPORT_TIMEOUT, START_TIMEOUT, ForeignWindow
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-START_TIMEOUT = 30  # a first window in a fresh Wine process can take seconds
-REPORT_TIMEOUT = 10
 
 user32 = ctypes.WinDLL("user32", use_last_error=True)
 user32.GetWindowRect.argtypes = [wintypes.HWND, ctypes.POINTER(wintypes.RECT)]
@@ -31,31 +29,30 @@ def unique_title():
     return f"deskwand find {uuid.uuid4().hex[:8]}"
 
 
-class App:
-    """find_windows_app.py in another Windows CPython process; `handles` and `pid` once it is up."""
+class App(ForeignWindow):
+    """find_windows_app.py in another Windows CPython process; `handles` and `pid` once it is up.
 
-    def __init__(self, title, wait=True):
+    Reading its reports and closing it work as for the suite's other target window."""
+
+    def __init__(self, title, wait=True):  # not ForeignWindow.__init__, which starts target_window.py
         self.title = title
         self.process = subprocess.Popen([sys.executable, os.path.join(HERE, "find_windows_app.py"), title],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         text=True, encoding="utf-8")
-        self.lines = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
+        self._lines = queue.Queue()
+        self.reports = []
+        self._reader = threading.Thread(target=self._read, name="find-app-reader", daemon=True)
+        self._reader.start()
         self.handles = None
         if wait:
             self.started()
 
-    def _read(self):
-        for line in self.process.stdout:
-            self.lines.put(json.loads(line))
-        self.lines.put(None)
-
     def next_report(self, timeout=REPORT_TIMEOUT):
-        try:
-            record = self.lines.get(timeout=timeout)
-        except queue.Empty:
-            pytest.fail("the application did not report in time")
-        assert record is not None, f"the application ended: {self.process.stderr.read()!r}"
+        record = self._next(timeout)
+        if record is None:
+            ended = self.process.poll() is not None
+            pytest.fail(f"the application ended: {self.process.stderr.read()!r}" if ended
+                        else "the application did not report in time")
         return record
 
     def started(self):
@@ -67,17 +64,6 @@ class App:
     def send(self, line):
         self.process.stdin.write(line + "\n")
         self.process.stdin.flush()
-
-    def close(self):
-        if not self.process.stdin.closed:
-            self.process.stdin.close()
-        try:
-            self.process.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait(timeout=15)
-        self.process.stdout.close()
-        self.process.stderr.close()
 
 
 @pytest.fixture
@@ -225,7 +211,7 @@ def test_a_closed_window_is_not_found_and_its_accessors_raise(apps):
     app.close()
     with pytest.raises(deskwand.WindowNotFoundError):
         deskwand.find_window(app.title)
-    for member in ("title", "process_id", "rect", "children"):
+    for member in ("title", "class_name", "process_id", "rect", "children"):
         with pytest.raises(deskwand.error) as raised:
             getattr(window, member)()
         assert raised.value.winerror == 1400

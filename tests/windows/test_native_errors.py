@@ -10,6 +10,7 @@ import deskwand
     pytest.param(lambda hwnd: deskwand.win32gui.GetWindowRect(hwnd), "GetWindowRect", id="GetWindowRect"),
     pytest.param(lambda hwnd: deskwand.win32gui.ScreenToClient(hwnd, (0, 0)), "ScreenToClient", id="ScreenToClient"),
     pytest.param(lambda hwnd: deskwand.Win32(hwnd).capture((0, 0, 10, 10)), "GetWindowRect", id="capture"),
+    pytest.param(lambda hwnd: deskwand.win32gui.GetWindowDC(hwnd), "GetWindowDC", id="GetWindowDC"),
 ])
 def test_bad_window_handle_has_the_systems_text(call, funcname):
     gone = 0x7FFF0000  # no window has this handle

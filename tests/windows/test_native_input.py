@@ -1,4 +1,7 @@
 """Mouse and keyboard input of Win32 reaching a real window of another process, as that window reports it."""
+import ctypes
+from ctypes import wintypes
+
 import pytest
 
 import deskwand
@@ -132,3 +135,24 @@ def test_key_combination_posts_its_letter_and_presses_ctrl(target):
     target.wait_for(lambda r: sum(m["msg"] == "WM_KEYUP" for m in r) >= 3)
     downs = sorted(r["wparam"] for r in target.reports if r["msg"] == "WM_KEYDOWN")
     assert downs == sorted([VK_CONTROL, 0x10, ord("K")])
+
+
+def window_text(hwnd):
+    """The control's text as WM_GETTEXT answers it (the system copies it across processes)."""
+    user32 = ctypes.WinDLL("user32")
+    user32.SendMessageW.restype = ctypes.c_ssize_t
+    user32.SendMessageW.argtypes = [wintypes.HWND, wintypes.UINT, wintypes.WPARAM, ctypes.c_void_p]
+    buffer = ctypes.create_unicode_buffer(512)
+    length = user32.SendMessageW(hwnd, 0x000D, len(buffer), ctypes.cast(buffer, ctypes.c_void_p))  # WM_GETTEXT
+    return buffer[:length]
+
+
+def test_standard_controls_react_to_message_input(foreign_window):
+    target = foreign_window(children=True)
+    button, edit = target.children["button"], target.children["edit"]
+    origin = target.client_to_screen(0, 0)
+    deskwand.Win32(button).click(origin[0] + 50, origin[1] + 25)  # the button's own window takes it
+    reports = target.wait_for(lambda r: any(m["msg"] == "WM_COMMAND" and m["code"] == 0 for m in r))
+    assert [m["control"] for m in reports if m["msg"] == "WM_COMMAND" and m["code"] == 0] == [button]
+    deskwand.Win32(edit).input("héllo 🙂", delay=0)
+    assert window_text(edit) == "héllo 🙂"

@@ -69,6 +69,18 @@ def grab(box):
     return ImageGrab.grab(bbox=box, all_screens=True).convert("RGB")
 
 
+def screen_shows(expected, timeout=5.0):
+    """Grabs the screen until every {point: colour} of `expected` shows (Wine composes the layered
+    window a moment after Tk drew); returns the colours seen at the points in the last grab."""
+    deadline = time.monotonic() + timeout
+    while True:
+        shot = grab((0, 0, 1000, 900))
+        seen = {point: shot.getpixel(point) for point in expected}
+        if seen == expected or time.monotonic() > deadline:
+            return seen
+        time.sleep(0.1)
+
+
 def test_shapes_show_over_a_see_through_background(foreign_window):
     # The target first: Wine without a window manager stacks a window mapped later above the
     # overlay on the X screen, topmost or not.
@@ -79,18 +91,16 @@ def test_shapes_show_over_a_see_through_background(foreign_window):
         rect = overlay.add_rect(under[0], under[1], under[0] + 80, under[1] + 60, outline="blue", width=4,
                                 fill="blue")
         circle = overlay.add_circle(under[0] + 300, under[1] + 100, 30, outline="lime", width=6, fill="lime")
-        settled(overlay)
-        time.sleep(0.3)  # Wine composes the layered window after Tk drew
-        shot = grab((0, 0, 900, 800))
-        assert shot.getpixel((under[0] + 40, under[1] + 30)) == (0, 0, 255)
-        assert shot.getpixel((under[0] + 300, under[1] + 100)) == (0, 255, 0)
-        # Everywhere else the white background is see-through: the window below shows.
-        assert shot.getpixel((under[0] + 150, under[1] + 20)) == (200, 30, 30)
+        rect_inside = (under[0] + 40, under[1] + 30)
+        circle_centre = (under[0] + 300, under[1] + 100)
+        background = (under[0] + 150, under[1] + 20)
+        # The shapes show; everywhere else the white background is see-through: the window below shows.
+        expected = {rect_inside: (0, 0, 255), circle_centre: (0, 255, 0), background: (200, 30, 30)}
+        assert screen_shows(expected) == expected
         rect.remove()
         circle.remove()
-        settled(overlay)
-        time.sleep(0.3)
-        assert grab((0, 0, 900, 800)).getpixel((under[0] + 40, under[1] + 30)) == (200, 30, 30)
+        gone = {rect_inside: (200, 30, 30), circle_centre: (200, 30, 30)}
+        assert screen_shows(gone) == gone
     finally:
         overlay.close()
         overlay._thread.join(10)

@@ -54,10 +54,8 @@ public:
         wchar_t text[512];
         DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
                                         text, static_cast<DWORD>(std::size(text)), nullptr);
-        if (length == 0) {
-            capture_last_error();
-            return {};
-        }
+        if (length == 0)
+            return {};  // the captured last error stays that of the failure being reported
         return std::u16string(reinterpret_cast<const char16_t *>(text), length);
     }
 

@@ -350,7 +350,6 @@ std::u16string SimDesktop::FormatMessageW(unsigned long code) {
     case error_message_sync_only: text = u"The message can be used only with synchronous operations."; break;
     case error_invalid_index: text = u"Invalid index."; break;
     default:
-        fail(winerror::mr_mid_not_found);
         return {};
     }
     return std::u16string(text) + u"\r\n";
@@ -784,6 +783,17 @@ long SimDesktop::SetWindowLongW(Handle hwnd, int index, long value) {
 
 // As on Windows, the windows are listed first and each is called back only if it still
 // exists by then; the desktop's lock is not held during the callbacks, which may call back in.
+// False when the callback stopped the enumeration.
+bool SimDesktop::call_back_existing(const std::vector<Handle> &listed, const WindowCallback &callback) {
+    for (Handle hwnd : listed) {
+        if (!IsWindow(hwnd))
+            continue;
+        if (!callback(hwnd))
+            return false;
+    }
+    return true;
+}
+
 bool SimDesktop::EnumWindows(const WindowCallback &callback) {
     std::vector<Handle> listed;
     {
@@ -792,13 +802,7 @@ bool SimDesktop::EnumWindows(const WindowCallback &callback) {
             return false;
         listed = z_order_;
     }
-    for (Handle hwnd : listed) {
-        if (!IsWindow(hwnd))
-            continue;
-        if (!callback(hwnd))
-            return false;
-    }
-    return true;
+    return call_back_existing(listed, callback);
 }
 
 bool SimDesktop::EnumChildWindows(Handle parent, const WindowCallback &callback) {
@@ -822,13 +826,8 @@ bool SimDesktop::EnumChildWindows(Handle parent, const WindowCallback &callback)
             pending.insert(pending.end(), below.rbegin(), below.rend());
         }
     }
-    for (Handle hwnd : listed) {
-        if (!IsWindow(hwnd))
-            continue;
-        if (!callback(hwnd))
-            return false;
-    }
-    return true;
+    call_back_existing(listed, callback);
+    return true;  // as the native backend: a stop by the callback is no failure here
 }
 
 int SimDesktop::GetWindowTextW(Handle hwnd, char16_t *buffer, int max_count) {

@@ -230,6 +230,7 @@ private:
     Handle new_handle();
     Window &add_window(Handle hwnd);  // a fresh window record in creation order
     std::vector<Handle> children_in_order(Handle parent) const;
+    bool call_back_existing(const std::vector<Handle> &listed, const WindowCallback &callback);  // unlocked
     static int copy_text(const std::u16string &text, char16_t *buffer, int max_count);
     Window *find(Handle hwnd);
     const Window *find(Handle hwnd) const;
