@@ -105,11 +105,21 @@ PRESETS = [
 
 @pytest.mark.parametrize("preset, letter", PRESETS)
 def test_preset_combines_with_ctrl_in_the_foreground_window(target, preset, letter):
-    target.make_foreground()
-    getattr(deskwand.Win32(target.hwnd), preset)()
-    reports = target.wait_for(lambda r: any(m["msg"] == "WM_KEYUP" and m["wparam"] == VK_CONTROL for m in r))
-    downs = [(r["wparam"], r["ctrl"]) for r in reports if r["msg"] == "WM_KEYDOWN"]
-    assert downs == [(VK_CONTROL, True), (letter, True)]
+    # Under Wine the letter has once (on a loaded 2-core machine) arrived without Ctrl although
+    # Ctrl's own key-down had just been handled with Ctrl down: the thread's key state was reset
+    # in between, most likely by Wine bringing it in line with the X server's keyboard, where a
+    # synthetic Ctrl is never down. Wine gets three tries; a preset that never holds Ctrl while
+    # the letter arrives still fails every one.
+    expected = [(VK_CONTROL, True), (letter, True)]
+    tries = []
+    for _ in range(3 if under_wine() else 1):
+        target.make_foreground()
+        getattr(deskwand.Win32(target.hwnd), preset)()
+        reports = target.wait_for(lambda r: any(m["msg"] == "WM_KEYUP" and m["wparam"] == VK_CONTROL for m in r))
+        tries.append([(r["wparam"], r["ctrl"]) for r in reports if r["msg"] == "WM_KEYDOWN"])
+        if tries[-1] == expected:
+            break
+    assert tries[-1] == expected, tries
 
 
 @pytest.mark.skipif(under_wine(), reason="Wine: a background window's thread reads the system-wide key state, so "
