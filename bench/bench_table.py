@@ -1,4 +1,5 @@
 """Shared pieces of the benchmark tables: one section per child process, units, the printed table."""
+import argparse
 import json
 import os
 import subprocess
@@ -37,3 +38,12 @@ def render(table, markdown, first_column="figure"):
         return "\n".join(lines)
     widths = [max(len(str(r[i])) for r in [header] + table) for i in range(len(header))]
     return "\n".join("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip() for r in [header] + table)
+
+
+def arguments(description, sections):
+    """The command line both tables share: --quick, --markdown, and the hidden --section of a child run."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--quick", action="store_true", help="fewer samples (a smoke run)")
+    parser.add_argument("--markdown", action="store_true", help="print the table as Markdown")
+    parser.add_argument("--section", choices=sorted(sections), help=argparse.SUPPRESS)
+    return parser, parser.parse_args()

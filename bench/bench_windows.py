@@ -11,7 +11,6 @@ with X errors near 2,000 shapes, and larger runs have hit an Xlib threading asse
 
 Run: bash scripts/windows-python 3.11 bench/bench_windows.py [--quick] [--markdown]
 """
-import argparse
 import json
 import os
 import statistics
@@ -22,7 +21,7 @@ from pathlib import Path
 
 BENCH = Path(__file__).resolve().parent
 sys.path.insert(0, str(BENCH))
-from bench_table import SECTION_TIMEOUT, ms, render, run_section  # noqa: E402
+from bench_table import SECTION_TIMEOUT, arguments, ms, render, run_section  # noqa: E402
 sys.path.insert(0, str(BENCH.parent / "tests" / "windows"))
 
 SHAPES = 1000
@@ -234,11 +233,7 @@ def rows(quick):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--quick", action="store_true", help="fewer samples (a smoke run)")
-    parser.add_argument("--markdown", action="store_true", help="print the table as Markdown")
-    parser.add_argument("--section", choices=sorted(SECTIONS), help=argparse.SUPPRESS)
-    args = parser.parse_args()
+    parser, args = arguments(__doc__.splitlines()[0], SECTIONS)
     if sys.platform != "win32":
         parser.error("run this in a Windows CPython (bash scripts/windows-python 3.11 bench/bench_windows.py)")
     if args.section:

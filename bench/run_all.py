@@ -12,7 +12,6 @@ Ratios are deskwand / baseline.
 
 Run: PYTHONPATH=build/dev-<name> python bench/run_all.py [--quick] [--markdown]
 """
-import argparse
 import json
 import os
 import shutil
@@ -24,7 +23,7 @@ from pathlib import Path
 
 BENCH = Path(__file__).resolve().parent
 sys.path.insert(0, str(BENCH))
-from bench_table import ms, render, run_section, us  # noqa: E402
+from bench_table import arguments, ms, render, run_section, us  # noqa: E402
 
 
 # ---- measurements, each run by `run_all.py --section NAME` in its own process ----
@@ -216,11 +215,7 @@ def rows(quick):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--quick", action="store_true", help="fewer samples (a smoke run)")
-    parser.add_argument("--markdown", action="store_true", help="print the table as Markdown")
-    parser.add_argument("--section", choices=sorted(SECTIONS), help=argparse.SUPPRESS)
-    args = parser.parse_args()
+    parser, args = arguments(__doc__.splitlines()[0], SECTIONS)
     if args.section:
         print(json.dumps(SECTIONS[args.section](args.quick)))
         return

@@ -20,6 +20,7 @@ using platform::LParam;
 using platform::WParam;
 using platform::api;
 using platform::to_handle;
+using platform::to_utf16;
 using nb::arg;
 
 nb::object new_module(const char *name, const char *doc) {
@@ -51,11 +52,7 @@ public:
             return;
         }
         if (PyUnicode_Check(value.ptr())) {
-            nb::object encoded = nb::steal(PyUnicode_AsEncodedString(value.ptr(), "utf-16-le", "surrogatepass"));
-            if (!encoded.is_valid())
-                throw nb::python_error();
-            const auto *data = reinterpret_cast<const char16_t *>(PyBytes_AS_STRING(encoded.ptr()));
-            text_.assign(data, static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.ptr())) / 2);
+            text_ = to_utf16(value);
             bits_ = reinterpret_cast<std::uintptr_t>(text_.c_str());
             return;
         }
