@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "finding/window_search.hpp"
-#include "module/class_builder.hpp"
-#include "module/host.hpp"
-#include "module/subsystems.hpp"
-#include "platform/calls.hpp"
-#include "platform/win_error.hpp"
+#include "python/class_builder.hpp"
+#include "python/host.hpp"
+#include "finding/definitions.hpp"
+#include "platform/python/calls.hpp"
+#include "platform/python/win_error.hpp"
 
 namespace deskwand {
 

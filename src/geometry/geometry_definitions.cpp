@@ -1,6 +1,6 @@
 // Binds the element-geometry functions into the module in their public order.
 #include "geometry/element_geometry.hpp"
-#include "module/subsystems.hpp"
+#include "geometry/definitions.hpp"
 
 namespace deskwand {
 

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "geometry/element_geometry.hpp"
-#include "geometry/python_semantics.hpp"
-#include "module/class_builder.hpp"
-#include "module/host.hpp"
+#include "python/python_semantics.hpp"
+#include "python/class_builder.hpp"
+#include "python/host.hpp"
 
 namespace deskwand::geometry {
 

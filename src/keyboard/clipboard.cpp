@@ -2,11 +2,11 @@
 #include <cstring>
 #include <vector>
 
-#include "module/class_builder.hpp"
-#include "module/subsystems.hpp"
+#include "python/class_builder.hpp"
+#include "keyboard/definitions.hpp"
 #include "platform/win_api.hpp"
 #include "platform/win_constants.hpp"
-#include "platform/win_error.hpp"
+#include "platform/python/win_error.hpp"
 
 namespace deskwand {
 

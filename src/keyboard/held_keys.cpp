@@ -1,7 +1,7 @@
 // Key codes from host values and the release of held keys.
 #include "keyboard/held_keys.hpp"
 
-#include "platform/calls.hpp"
+#include "platform/python/calls.hpp"
 #include "platform/win_constants.hpp"
 
 namespace deskwand::keyboard {

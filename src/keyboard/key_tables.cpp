@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "module/class_builder.hpp"
-#include "module/subsystems.hpp"
+#include "python/class_builder.hpp"
+#include "keyboard/definitions.hpp"
 
 namespace deskwand {
 

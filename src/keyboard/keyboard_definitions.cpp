@@ -1,7 +1,7 @@
 // The keyboard methods of Win32: text input, key combinations and the shortcut presets.
 #include "keyboard/keyboard_methods.hpp"
-#include "module/class_builder.hpp"
-#include "module/subsystems.hpp"
+#include "python/class_builder.hpp"
+#include "keyboard/definitions.hpp"
 
 namespace deskwand {
 

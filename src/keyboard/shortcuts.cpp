@@ -2,8 +2,8 @@
 #include "keyboard/held_keys.hpp"
 #include "keyboard/key_names.hpp"
 #include "keyboard/keyboard_methods.hpp"
-#include "module/host.hpp"
-#include "platform/calls.hpp"
+#include "python/host.hpp"
+#include "platform/python/calls.hpp"
 #include "platform/win_constants.hpp"
 
 namespace deskwand::keyboard {

@@ -1,8 +1,8 @@
 // Typing text into a window as WM_CHAR messages, line feeds by pasting.
 #include "keyboard/held_keys.hpp"
 #include "keyboard/keyboard_methods.hpp"
-#include "module/host.hpp"
-#include "platform/calls.hpp"
+#include "python/host.hpp"
+#include "platform/python/calls.hpp"
 #include "platform/win_constants.hpp"
 
 namespace deskwand::keyboard {

@@ -1,10 +1,16 @@
 // Module initialisation: imports, constants and public names bound in their fixed order.
 #include <nanobind/nanobind.h>
 
-#include "module/described_function.hpp"
-#include "module/host.hpp"
-#include "module/subsystems.hpp"
-#include "platform/win_error.hpp"
+#include "python/described_function.hpp"
+#include "python/host.hpp"
+#include "finding/definitions.hpp"
+#include "geometry/definitions.hpp"
+#include "keyboard/definitions.hpp"
+#include "overlay/definitions.hpp"
+#include "platform/python/definitions.hpp"
+#include "platform/python/win_error.hpp"
+#include "spy/definitions.hpp"
+#include "window/definitions.hpp"
 
 namespace nb = nanobind;
 

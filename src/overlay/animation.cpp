@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "overlay/overlay_parts.hpp"
-#include "platform/tk_surface.hpp"
+#include "overlay/tk/tk_surface.hpp"
 
 namespace deskwand::overlay {
 

@@ -2,9 +2,9 @@
 #include <chrono>
 #include <memory>
 
-#include "module/closure.hpp"
-#include "module/host.hpp"
-#include "module/interned.hpp"
+#include "python/closure.hpp"
+#include "python/host.hpp"
+#include "python/interned.hpp"
 #include "overlay/call_queue.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/overlay_runtime.hpp"

@@ -1,8 +1,8 @@
 // Putting on and taking from the overlay's queue.Queue without running its Python methods.
 #include "overlay/call_queue.hpp"
 
-#include "module/host.hpp"
-#include "module/interned.hpp"
+#include "python/host.hpp"
+#include "python/interned.hpp"
 #include "overlay/overlay_parts.hpp"
 
 namespace deskwand::overlay {

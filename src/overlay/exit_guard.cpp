@@ -1,6 +1,6 @@
 // At interpreter exit, closes every running overlay and lets its GUI thread release Tk.
-#include "module/gil.hpp"
-#include "module/host.hpp"
+#include "python/gil.hpp"
+#include "python/host.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/overlay_runtime.hpp"
 

@@ -4,13 +4,13 @@
 
 #include <nanobind/stl/string.h>
 
-#include "module/host.hpp"
-#include "module/interned.hpp"
+#include "python/host.hpp"
+#include "python/interned.hpp"
 #include "overlay/call_queue.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/overlay_runtime.hpp"
-#include "platform/calls.hpp"
-#include "platform/tk_surface.hpp"
+#include "platform/python/calls.hpp"
+#include "overlay/tk/tk_surface.hpp"
 #include "platform/win_api.hpp"
 #include "platform/win_constants.hpp"
 

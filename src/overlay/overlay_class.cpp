@@ -1,7 +1,7 @@
 // The Overlay class: construction and its methods, assembled in their public order.
-#include "module/class_builder.hpp"
-#include "module/host.hpp"
-#include "module/subsystems.hpp"
+#include "python/class_builder.hpp"
+#include "python/host.hpp"
+#include "overlay/definitions.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/own_methods.hpp"
 

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "module/host.hpp"
+#include "python/host.hpp"
 
 namespace deskwand::overlay {
 

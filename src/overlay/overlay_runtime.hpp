@@ -13,9 +13,9 @@
 
 #include <nanobind/nanobind.h>
 
-#include "module/gil.hpp"
+#include "python/gil.hpp"
 
-#include "platform/tk_surface.hpp"
+#include "overlay/tk/tk_surface.hpp"
 
 namespace deskwand::overlay {
 

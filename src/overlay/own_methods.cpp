@@ -1,7 +1,7 @@
 // Direct calls of Overlay's own methods when nothing overrides or shadows them.
 #include "overlay/own_methods.hpp"
 
-#include "module/interned.hpp"
+#include "python/interned.hpp"
 #include "overlay/overlay_parts.hpp"
 
 namespace deskwand::overlay {

@@ -1,10 +1,10 @@
 // Overlay.add_rect, add_circle and add_point: creation steps run on the GUI thread.
-#include "module/closure.hpp"
-#include "module/host.hpp"
-#include "module/interned.hpp"
+#include "python/closure.hpp"
+#include "python/host.hpp"
+#include "python/interned.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/own_methods.hpp"
-#include "platform/tk_surface.hpp"
+#include "overlay/tk/tk_surface.hpp"
 
 namespace deskwand::overlay {
 

@@ -1,13 +1,13 @@
 // Shape handles: _ShapeBase and its subclasses Rect, Circle and Point.
-#include "module/class_builder.hpp"
-#include "module/closure.hpp"
-#include "module/host.hpp"
-#include "module/interned.hpp"
-#include "module/subsystems.hpp"
+#include "python/class_builder.hpp"
+#include "python/closure.hpp"
+#include "python/host.hpp"
+#include "python/interned.hpp"
+#include "overlay/definitions.hpp"
 #include "overlay/animation.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/own_methods.hpp"
-#include "platform/tk_surface.hpp"
+#include "overlay/tk/tk_surface.hpp"
 
 namespace deskwand {
 

@@ -1,8 +1,8 @@
 // The process-wide overlay: _OverlaySingleton behind a re-entrant lock and a weak reference.
-#include "module/class_builder.hpp"
-#include "module/gil.hpp"
-#include "module/host.hpp"
-#include "module/subsystems.hpp"
+#include "python/class_builder.hpp"
+#include "python/gil.hpp"
+#include "python/host.hpp"
+#include "overlay/definitions.hpp"
 #include "overlay/overlay_parts.hpp"
 
 namespace deskwand {

@@ -7,12 +7,12 @@
 #include <set>
 #include <stdexcept>
 
-#include "module/class_builder.hpp"
-#include "module/host.hpp"
-#include "module/subsystems.hpp"
-#include "platform/calls.hpp"
+#include "python/class_builder.hpp"
+#include "python/host.hpp"
+#include "spy/definitions.hpp"
+#include "platform/python/calls.hpp"
 #include "platform/win_constants.hpp"
-#include "platform/win_error.hpp"
+#include "platform/python/win_error.hpp"
 #include "spy/command_line.hpp"
 #include "spy/snippet_choice.hpp"
 #include "spy/spy_text.hpp"

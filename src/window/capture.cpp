@@ -6,10 +6,10 @@
 
 #include <nanobind/ndarray.h>
 
-#include "module/gil.hpp"
-#include "module/host.hpp"
-#include "platform/calls.hpp"
-#include "platform/win_error.hpp"
+#include "python/gil.hpp"
+#include "python/host.hpp"
+#include "platform/python/calls.hpp"
+#include "platform/python/win_error.hpp"
 #include "window/bbox_anchor.hpp"
 #include "window/win32_parts.hpp"
 

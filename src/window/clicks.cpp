@@ -1,8 +1,8 @@
 // click, hover and double_click of Win32: window messages at client points, or real input.
 #include <array>
 
-#include "module/host.hpp"
-#include "platform/calls.hpp"
+#include "python/host.hpp"
+#include "platform/python/calls.hpp"
 #include "platform/win_constants.hpp"
 #include "window/win32_parts.hpp"
 

@@ -1,5 +1,5 @@
 // scroll_wheel of Win32: one wheel message at a point kept clear of the rectangle's edges.
-#include "platform/calls.hpp"
+#include "platform/python/calls.hpp"
 #include "platform/win_constants.hpp"
 #include "window/bbox_anchor.hpp"
 #include "window/win32_parts.hpp"

@@ -1,10 +1,12 @@
 // The Win32 class: assembly in class-body order, the handle field, activation and shared helpers.
 #include <climits>
 
-#include "module/class_builder.hpp"
-#include "module/host.hpp"
-#include "module/subsystems.hpp"
-#include "platform/calls.hpp"
+#include "python/class_builder.hpp"
+#include "python/host.hpp"
+#include "finding/definitions.hpp"
+#include "keyboard/definitions.hpp"
+#include "window/definitions.hpp"
+#include "platform/python/calls.hpp"
 #include "platform/win_constants.hpp"
 #include "window/win32_parts.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <nanobind/nanobind.h>
 
-#include "module/class_builder.hpp"
+#include "python/class_builder.hpp"
 #include "platform/win_api.hpp"
 
 namespace deskwand::window {

@@ -1,5 +1,5 @@
 // Tk operations through tkinter, and the Tcl-event wake-up of the overlay's GUI thread.
-#include "platform/tk_surface.hpp"
+#include "overlay/tk/tk_surface.hpp"
 
 #include <iterator>
 #include <string>
@@ -20,8 +20,8 @@
 
 #include <nanobind/stl/string.h>
 
-#include "module/host.hpp"
-#include "module/interned.hpp"
+#include "python/host.hpp"
+#include "python/interned.hpp"
 
 namespace deskwand::platform::tk {
 

@@ -1,13 +1,13 @@
 // The module's Windows calls: handle conversion, GIL release around waits, errors where the host raises.
-#include "platform/calls.hpp"
+#include "platform/python/calls.hpp"
 
 #include <cstring>
 #include <climits>
 #include <cstdint>
 #include <string>
 
-#include "module/gil.hpp"
-#include "platform/win_error.hpp"
+#include "python/gil.hpp"
+#include "platform/python/win_error.hpp"
 
 namespace deskwand::platform {
 

@@ -5,11 +5,11 @@
 
 #include <nanobind/stl/string.h>
 
-#include "module/class_builder.hpp"
-#include "module/subsystems.hpp"
-#include "platform/calls.hpp"
+#include "python/class_builder.hpp"
+#include "platform/python/definitions.hpp"
+#include "platform/python/calls.hpp"
 #include "platform/win_constants.hpp"
-#include "platform/win_error.hpp"
+#include "platform/python/win_error.hpp"
 
 namespace deskwand {
 

@@ -1,5 +1,5 @@
 // The module's Windows error type and the messages of the codes its backends report.
-#include "platform/win_error.hpp"
+#include "platform/python/win_error.hpp"
 
 #include <string>
 

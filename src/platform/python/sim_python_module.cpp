@@ -7,9 +7,9 @@
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
-#include "module/class_builder.hpp"
-#include "module/subsystems.hpp"
-#include "platform/calls.hpp"
+#include "python/class_builder.hpp"
+#include "platform/python/definitions.hpp"
+#include "platform/python/calls.hpp"
 #include "platform/sim/sim_desktop.hpp"
 
 namespace deskwand {

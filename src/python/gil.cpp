@@ -1,5 +1,5 @@
 // Taking the GIL back without letting an exiting interpreter unwind the module's frames.
-#include "module/gil.hpp"
+#include "python/gil.hpp"
 
 #include <atomic>
 #include <chrono>

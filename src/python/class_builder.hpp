@@ -3,8 +3,8 @@
 
 #include <utility>
 
-#include "module/described_function.hpp"
-#include "module/public_callable.hpp"
+#include "python/described_function.hpp"
+#include "python/public_callable.hpp"
 
 namespace deskwand {
 

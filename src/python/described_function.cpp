@@ -1,7 +1,7 @@
 // The native callable type behind every public function and method of the module.
-#include "module/described_function.hpp"
+#include "python/described_function.hpp"
 
-#include "module/host.hpp"
+#include "python/host.hpp"
 
 #include <structmember.h>
 

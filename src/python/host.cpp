@@ -1,7 +1,7 @@
 // Host lookups made at call time through the module's own globals.
-#include "module/host.hpp"
+#include "python/host.hpp"
 
-#include "module/gil.hpp"
+#include "python/gil.hpp"
 
 namespace deskwand {
 

@@ -1,7 +1,7 @@
 // The screen rectangle the overlay covers, and the process DPI-awareness switch.
-#include "module/class_builder.hpp"
-#include "module/host.hpp"
-#include "module/subsystems.hpp"
+#include "python/class_builder.hpp"
+#include "python/host.hpp"
+#include "overlay/definitions.hpp"
 
 namespace deskwand {
 

@@ -1,5 +1,5 @@
 // The native type behind closure(): a vectorcall object owning one ClosureBody.
-#include "module/closure.hpp"
+#include "python/closure.hpp"
 
 #include <exception>
 

@@ -1,5 +1,5 @@
 // Class assembly for the module's native-backed Python classes.
-#include "module/class_builder.hpp"
+#include "python/class_builder.hpp"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 
 #include <nanobind/nanobind.h>
 
-#include "module/gil.hpp"
+#include "python/gil.hpp"
 
 namespace deskwand {
 
