@@ -1,4 +1,4 @@
-// Blink and flash: steps posted through the overlay's queue, ticks on the root's timer.
+// Blink and flash: steps posted like every handle operation, ticks on the root's timer.
 #include "overlay/animation.hpp"
 #include "python/truth.hpp"
 #include "python/ordinary_errors.hpp"
@@ -6,18 +6,14 @@
 #include <memory>
 
 #include "overlay/overlay_parts.hpp"
-#include "overlay/tk/tk_surface.hpp"
+#include "overlay/shape_handle.hpp"
+#include "overlay/tk/tkinter_calls.hpp"
 
 namespace deskwand::overlay {
 
-namespace tk = platform::tk;
-
 namespace {
 
-nb::object canvas_of(nb::handle shape) { return shape.attr("_ov").attr("_canvas"); }
 nb::object root_of(nb::handle shape) { return shape.attr("_ov").attr("_root"); }
-
-void post(nb::handle shape, nb::object step) { shape.attr("_ov").attr("_call")(step); }
 
 // Reads the item's state; false when the item cannot be asked (its canvas is gone).
 bool read_state(nb::handle shape, nb::object &state) {
@@ -113,10 +109,10 @@ void stop_blink_now(nb::handle shape) {
 }
 
 void start_blink(nb::object self, nb::object interval_ms) {
-    post(self, nb::cpp_function([self, interval_ms] {
+    post(self, [self, interval_ms] {
         stop_blink_now(self);
         self.attr("_blink_job") = tk::after(root_of(self), interval_ms, blink_tick(self, interval_ms));
-    }));
+    });
 }
 
 void flash(nb::object self, nb::object times, nb::object interval_sec, nb::object keep, nb::object end_visible) {
@@ -132,7 +128,7 @@ void flash(nb::object self, nb::object times, nb::object interval_sec, nb::objec
     if (PyObject_RichCompareBool(interval_ms.ptr(), nb::int_(1).ptr(), Py_LT) == 1)
         interval_ms = nb::int_(1);
 
-    post(self, nb::cpp_function([self, times, interval_ms, keep, end_visible] {
+    post(self, [self, times, interval_ms, keep, end_visible] {
         // Closed after this step was posted: its first tick would end the flash anyway, and
         // posting the stop step would only fail.
         if (!overlay_running(self))
@@ -144,7 +140,7 @@ void flash(nb::object self, nb::object times, nb::object interval_sec, nb::objec
             throw nb::python_error();
         auto f = std::make_shared<FlashRun>(FlashRun{self, nb::steal(count), interval_ms, keep, end_visible});
         tk::after(root_of(self), interval_ms, flash_tick(f));
-    }));
+    });
 }
 
 }  // namespace deskwand::overlay

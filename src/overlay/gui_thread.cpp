@@ -11,14 +11,16 @@
 #include "overlay/call_queue.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/overlay_runtime.hpp"
+#include "overlay/own_methods.hpp"
 #include "platform/python/calls.hpp"
-#include "overlay/tk/tk_surface.hpp"
+#include "overlay/tk/tcl_library.hpp"
+#include "overlay/tk/tcl_wakeup.hpp"
+#include "overlay/tk/tkinter_calls.hpp"
 #include "platform/win_api.hpp"
 #include "platform/win_constants.hpp"
 
 namespace deskwand::overlay {
 
-namespace tk = platform::tk;
 using names::operator""_name;
 
 namespace {
@@ -152,7 +154,7 @@ std::shared_ptr<Run> run_of_this_thread(OverlayState &state) {
         if (run->thread.is_valid() && run->thread.is(me))
             return run;
     // Called directly rather than as the target of start's thread: this thread is the run.
-    auto run = std::make_shared<Run>(++state.generations);
+    auto run = std::make_shared<Run>();
     run->thread = me;
     run->own_thread = false;
     state.current = run;
@@ -167,7 +169,10 @@ void set_field(nb::handle self, const char *name, nb::handle value) {
                       [&](nb::python_error &e) { e.discard_as_unraisable(self); });
 }
 
-// Steps 1 to 13: the window, its styles, the canvas, Escape, the wake-up and the first pump.
+// Sets up the run's window on this, its GUI thread: a borderless Tk root over the screen
+// rectangle, topmost and see-through, with its canvas and Escape to close; then the native
+// styles on its frame, the pump and wake-up commands and the overlay's fields. The run is
+// ready once the first pump is on the timer.
 void set_up(nb::object self, const std::shared_ptr<Run> &run, OverlayState &state, nb::object &root,
             nb::object &canvas) {
     nb::tuple screen = unpack(self.attr("_screen"), 4);
@@ -316,7 +321,7 @@ nb::object start(nb::object self) {
         raise_runtime_error(exiting_message);
     install_exit_guard();
     self.attr("_running") = true;
-    auto run = std::make_shared<Run>(++state->generations);
+    auto run = std::make_shared<Run>();
     state->current = run;
     state->live.push_back(run);
     nb::object thread = module_attr("threading").attr("Thread")(
@@ -354,7 +359,7 @@ void close(nb::object self) {
     nb::object shutdown = nb::cpp_function([self] {
         ignoring_ordinary_errors([&] { tk::destroy(self.attr("_root")); });
     });
-    self.attr("_call")(shutdown);
+    call_via_attr(self, shutdown, false);
     self.attr("_running") = false;
 }
 
@@ -370,7 +375,7 @@ void set_click_through(nb::object self, nb::object enabled) {
             exstyle &= ~platform::WS_EX_TRANSPARENT;
         api.SetWindowLongW(hwnd, platform::GWL_EXSTYLE, exstyle);
     });
-    self.attr("_call")(step);
+    call_via_attr(self, step, false);
 }
 
 }  // namespace deskwand::overlay

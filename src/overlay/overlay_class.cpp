@@ -5,6 +5,7 @@
 #include "overlay/definitions.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/own_methods.hpp"
+#include "overlay/shape_types.hpp"
 
 namespace deskwand {
 
@@ -59,16 +60,11 @@ void define_overlay(nb::module_ &m) {
                 nb::arg("bg_color").none() = nb::none(), nb::arg("dpi_aware").none() = true, nb::arg("use_virtual_screen").none() = true,
                 nb::arg("queue_poll_ms").none() = 10)
         .method("start", "(self)", "非阻塞启动，返回 self。", &overlay::start, nb::arg("self"))
-        .method("close", "(self)", "关闭覆盖层与 Tk 主循环。", &overlay::close, nb::arg("self"))
-        .method("add_rect", "(self, x1, y1, x2, y2, *, outline='red', width=4, fill='')", nullptr, &overlay::add_rect,
-                nb::arg("self"), nb::arg("x1").none(), nb::arg("y1").none(), nb::arg("x2").none(), nb::arg("y2").none(), nb::kw_only(),
-                nb::arg("outline").none() = "red", nb::arg("width").none() = 4, nb::arg("fill").none() = "")
-        .method("add_circle", "(self, cx, cy, r, *, outline='lime', width=6, fill='')", nullptr,
-                &overlay::add_circle, nb::arg("self"), nb::arg("cx").none(), nb::arg("cy").none(), nb::arg("r").none(), nb::kw_only(),
-                nb::arg("outline").none() = "lime", nb::arg("width").none() = 6, nb::arg("fill").none() = "")
-        .method("add_point", "(self, x, y, r=4, *, fill='yellow', outline=None, width=1)", nullptr,
-                &overlay::add_point, nb::arg("self"), nb::arg("x").none(), nb::arg("y").none(), nb::arg("r").none() = 4, nb::kw_only(),
-                nb::arg("fill").none() = "yellow", nb::arg("outline").none() = nb::none(), nb::arg("width").none() = 1)
+        .method("close", "(self)", "关闭覆盖层与 Tk 主循环。", &overlay::close, nb::arg("self"));
+    // add_rect, add_circle, add_point: one per shape type, in the table's order.
+    for (const overlay::ShapeType &type : overlay::shape_types())
+        type.declare_add(overlay, type);
+    overlay
         .method("set_click_through", "(self, enabled: bool)", nullptr, &overlay::set_click_through, nb::arg("self"),
                 nb::arg("enabled").none())
         .method("_tk_thread_main", "(self)", nullptr, &overlay::tk_thread_main, nb::arg("self"))

@@ -31,14 +31,6 @@ void close(nb::object self);
 void set_click_through(nb::object self, nb::object enabled);
 void tk_thread_main(nb::object self);
 
-// Shape creation (shape_creation.cpp): the add_* methods.
-nb::object add_rect(nb::object self, nb::object x1, nb::object y1, nb::object x2, nb::object y2,
-                    nb::object outline, nb::object width, nb::object fill);
-nb::object add_circle(nb::object self, nb::object cx, nb::object cy, nb::object r, nb::object outline,
-                      nb::object width, nb::object fill);
-nb::object add_point(nb::object self, nb::object x, nb::object y, nb::object r, nb::object fill,
-                     nb::object outline, nb::object width);
-
 // Python arithmetic on host numbers (any types that support it), raising the host's errors.
 nb::object py_add(nb::handle a, nb::handle b);
 nb::object py_sub(nb::handle a, nb::handle b);

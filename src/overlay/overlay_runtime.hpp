@@ -15,7 +15,8 @@
 
 #include "python/gil.hpp"
 
-#include "overlay/tk/tk_surface.hpp"
+#include "overlay/tk/tcl_wakeup.hpp"
+#include "platform/win_api.hpp"
 
 namespace deskwand::overlay {
 
@@ -81,10 +82,7 @@ Completions *&active_completions();
 struct Run {
     enum class Phase { starting, ready, ended };
 
-    explicit Run(std::uint64_t gen) : generation(gen) {}
-
-    const std::uint64_t generation;
-    platform::tk::Wakeup wakeup;
+    tk::Wakeup wakeup;
     unsigned long thread_ident = 0;  // PyThread ident of the GUI thread once it runs
     platform::Handle frame = 0;      // the window's top-level frame, once the desktop knows it
     bool own_thread = true;          // the thread was made by start() and ends with the run
@@ -120,7 +118,6 @@ private:
 // Everything native about one Overlay object; reached through the object's identity and
 // dropped when the object dies. Touched with the GIL held.
 struct OverlayState {
-    std::uint64_t generations = 0;
     std::shared_ptr<Run> current;               // the run of the latest start
     std::vector<std::shared_ptr<Run>> live;     // runs whose GUI thread has not finished
     std::vector<std::shared_ptr<CallBox>> waiting;

@@ -1,0 +1,82 @@
+// Every shape type the overlay draws, described once: handle class, add_* method, canvas item, coordinates.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <span>
+
+#include <nanobind/nanobind.h>
+
+#include "overlay/tk/canvas_items.hpp"
+
+namespace deskwand {
+class ClassBuilder;
+}
+
+namespace deskwand::overlay {
+
+namespace nb = nanobind;
+
+// The values placing a shape as its add_* method takes them: Rect's corners, a round shape's
+// centre and radius.
+class Geometry {
+public:
+    static constexpr std::size_t max_size = 4;
+    Geometry(std::initializer_list<nb::object> values);
+    std::size_t size() const { return size_; }
+    const nb::object &operator[](std::size_t i) const { return values_[i]; }
+    const nb::object *begin() const { return values_.data(); }
+    const nb::object *end() const { return values_.data() + size_; }
+
+private:
+    std::array<nb::object, max_size> values_;
+    std::size_t size_ = 0;
+};
+
+// The item options an add_* method takes.
+struct Style {
+    nb::object outline;
+    nb::object width;
+    nb::object fill;
+};
+
+// One shape type. The class definitions (shapes.cpp), Overlay's add_* methods
+// (overlay_class.cpp), the creation step (shape_creation.cpp) and the canvas item all read
+// it; a new shape is a new entry in shape_types() (shape_types.cpp) with its coordinates.
+struct ShapeType {
+    // The handle class, module.<class_name>, a subclass of _ShapeBase, and its own methods
+    // (those that place and size it).
+    const char *class_name;
+    const char *class_doc;
+    void (*define_handle)(ClassBuilder &cls, const ShapeType &type);
+    // Whether the handle is made with the geometry after (overlay, item_id), as
+    // Circle(overlay, item_id, cx, cy, r), or with none, as Rect(overlay, item_id).
+    bool handle_keeps_geometry;
+
+    // Overlay.<add_method>: `declare_add` adds it to the class with its signature and its
+    // parameters (the geometry, then the style), its body calling add_shape.
+    const char *add_method;
+    void (*declare_add)(ClassBuilder &overlay, const ShapeType &type);
+    // An outline that is false takes the fill colour (a point is then one disc).
+    bool outline_defaults_to_fill;
+
+    // The canvas item drawn, and its canvas coordinates for a geometry, made through the
+    // overlay's _to_canvas / _rect_coords as attribute look-up finds them (overrides apply).
+    const tk::CanvasItemKind &canvas_item;
+    nb::object (*canvas_coords)(nb::handle overlay, const Geometry &geometry);
+
+    // class_name as an interned string, made on first use with the GIL held: the creation
+    // step looks the class up on the module at every call, so a replacement takes effect.
+    nb::handle class_name_object() const;
+    mutable PyObject *class_name_interned = nullptr;  // kept for the life of the process
+};
+
+// In the order their classes are defined and their add_* methods appear on Overlay.
+std::span<const ShapeType> shape_types();
+
+// An add_* method's body: posts the creation step to the GUI thread and waits for the new
+// handle (shape_creation.cpp).
+nb::object add_shape(const ShapeType &type, nb::object self, Geometry geometry, Style style);
+
+}  // namespace deskwand::overlay

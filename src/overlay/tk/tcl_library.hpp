@@ -1,0 +1,37 @@
+// Tcl's C functions, taken from the Tcl library tkinter already loaded (no Tcl headers needed).
+#pragma once
+
+namespace deskwand::tk {
+
+// The few Tcl 8.6 declarations needed, written out so that tcl.h is not required.
+struct TclEvent;
+using TclEventProc = int (*)(TclEvent *, int);
+struct TclEvent {
+    TclEventProc proc;
+    TclEvent *next;
+};
+
+inline constexpr int tcl_queue_tail = 0;
+inline constexpr int tcl_eval_global = 0x20000;
+
+struct TclFunctions {
+    void (*thread_queue_event)(void *, TclEvent *, int) = nullptr;
+    void (*thread_alert)(void *) = nullptr;
+    void *(*get_current_thread)() = nullptr;
+    char *(*alloc)(unsigned int) = nullptr;
+    int (*eval_ex)(void *, const char *, int, int) = nullptr;
+    void (*get_version)(int *, int *, int *, int *) = nullptr;
+    void (*finalize_thread)() = nullptr;
+    // Every function but finalize_thread was found, in a Tcl 8.6.
+    bool ok = false;
+};
+
+// Resolved once, on first use.
+const TclFunctions &tcl();
+
+// Lets Tcl forget the calling thread once no interpreter of it is left. Tcl finds a thread's
+// event queue by thread id, and ids are reused: a queue left behind by an ended thread would
+// swallow events meant for a later thread with the same id.
+void finish_thread();
+
+}  // namespace deskwand::tk
