@@ -248,6 +248,10 @@ class LoggingOverlay(deskwand.Overlay):
     pytest.param(lambda ov: deskwand.Rect(ov, 1).move_to(5, 6, 7, 8),
                  [("_call", False), ("_rect_coords", 5, 6, 7, 8), ("_to_canvas", 5, 6), ("_to_canvas", 7, 8)],
                  id="rect-move_to"),
+    pytest.param(lambda ov: deskwand.Rect(ov, 1).start_blink(100000), [("_call", False)], id="start_blink"),
+    # The flash step posts the stop of any blink before its first tick.
+    pytest.param(lambda ov: deskwand.Rect(ov, 1).flash(times=1, interval_sec=100, keep=True),
+                 [("_call", False), ("_call", False)], id="flash"),
 ])
 @pytest.mark.parametrize("where", ["subclass", "instance"])
 def test_overridden_overlay_methods_are_called(display, desk, where, act, expected):
