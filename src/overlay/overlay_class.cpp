@@ -78,7 +78,7 @@ void define_overlay(nb::module_ &m) {
     nb::object cls = overlay.build();
     overlay::remember_own_methods(cls);
     // Registered at import, not at the first start: threads that only type or click are
-    // inside the module at exit too (see exit_guard.cpp and module/gil.hpp).
+    // inside the module at exit too (see exit_guard.cpp and python/gil.hpp).
     overlay::install_exit_guard();
     m.attr("Overlay") = cls;
 }

@@ -11,12 +11,6 @@
 
 namespace deskwand::overlay {
 
-Geometry::Geometry(std::initializer_list<nb::object> values) {
-    for (const nb::object &value : values)
-        if (size_ < max_size)
-            values_[size_++] = value;
-}
-
 nb::handle ShapeType::class_name_object() const {
     if (class_name_interned == nullptr) {
         class_name_interned = PyUnicode_InternFromString(class_name);
@@ -51,7 +45,7 @@ void define_rect_handle(ClassBuilder &cls, const ShapeType &type) {
     cls.method("move_to", "(self, x1: float, y1: float, x2: float, y2: float)", nullptr,
                [&type](nb::object self, nb::object x1, nb::object y1, nb::object x2, nb::object y2) {
                    post(self, [&type, self, x1, y1, x2, y2] {
-                       nb::object coords = type.canvas_coords(overlay_of(self), Geometry{x1, y1, x2, y2});
+                       nb::object coords = type.canvas_coords(overlay_of(self), Geometry(x1, y1, x2, y2));
                        tk::set_coords(canvas_of(self), item_of(self), coords);
                    });
                },
@@ -99,7 +93,7 @@ void define_round_handle(ClassBuilder &cls, const ShapeType &type, const RoundNa
                     self.attr(names.y_field) = y;
                     post(self, [&type, self, x, y] {
                         nb::object r = self.attr("_r");
-                        nb::object coords = type.canvas_coords(self.attr("_ov"), Geometry{x, y, r});
+                        nb::object coords = type.canvas_coords(self.attr("_ov"), Geometry(x, y, r));
                         tk::set_coords(canvas_of(self), self.attr("_id"), coords);
                     });
                 },
@@ -130,7 +124,8 @@ void declare_add_rect(ClassBuilder &overlay, const ShapeType &type) {
     overlay.method(type.add_method, "(self, x1, y1, x2, y2, *, outline='red', width=4, fill='')", nullptr,
                    [&type](nb::object self, nb::object x1, nb::object y1, nb::object x2, nb::object y2,
                            nb::object outline, nb::object width, nb::object fill) {
-                       return add_shape(type, self, {x1, y1, x2, y2}, {outline, width, fill});
+                       return add_shape(type, std::move(self), Geometry(std::move(x1), std::move(y1), std::move(x2), std::move(y2)),
+                                        Style{std::move(outline), std::move(width), std::move(fill)});
                    },
                    nb::arg("self"), nb::arg("x1").none(), nb::arg("y1").none(), nb::arg("x2").none(),
                    nb::arg("y2").none(), nb::kw_only(), nb::arg("outline").none() = "red",
@@ -141,7 +136,8 @@ void declare_add_circle(ClassBuilder &overlay, const ShapeType &type) {
     overlay.method(type.add_method, "(self, cx, cy, r, *, outline='lime', width=6, fill='')", nullptr,
                    [&type](nb::object self, nb::object cx, nb::object cy, nb::object r, nb::object outline,
                            nb::object width, nb::object fill) {
-                       return add_shape(type, self, {cx, cy, r}, {outline, width, fill});
+                       return add_shape(type, std::move(self), Geometry(std::move(cx), std::move(cy), std::move(r)),
+                                        Style{std::move(outline), std::move(width), std::move(fill)});
                    },
                    nb::arg("self"), nb::arg("cx").none(), nb::arg("cy").none(), nb::arg("r").none(), nb::kw_only(),
                    nb::arg("outline").none() = "lime", nb::arg("width").none() = 6, nb::arg("fill").none() = "");
@@ -151,7 +147,8 @@ void declare_add_point(ClassBuilder &overlay, const ShapeType &type) {
     overlay.method(type.add_method, "(self, x, y, r=4, *, fill='yellow', outline=None, width=1)", nullptr,
                    [&type](nb::object self, nb::object x, nb::object y, nb::object r, nb::object fill,
                            nb::object outline, nb::object width) {
-                       return add_shape(type, self, {x, y, r}, {outline, width, fill});
+                       return add_shape(type, std::move(self), Geometry(std::move(x), std::move(y), std::move(r)),
+                                        Style{std::move(outline), std::move(width), std::move(fill)});
                    },
                    nb::arg("self"), nb::arg("x").none(), nb::arg("y").none(), nb::arg("r").none() = 4, nb::kw_only(),
                    nb::arg("fill").none() = "yellow", nb::arg("outline").none() = nb::none(),

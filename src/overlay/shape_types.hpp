@@ -3,7 +3,8 @@
 
 #include <array>
 #include <cstddef>
-#include <initializer_list>
+#include <type_traits>
+#include <utility>
 #include <span>
 
 #include <nanobind/nanobind.h>
@@ -23,7 +24,11 @@ namespace nb = nanobind;
 class Geometry {
 public:
     static constexpr std::size_t max_size = 4;
-    Geometry(std::initializer_list<nb::object> values);
+    template <typename... Values>
+        requires(std::is_constructible_v<nb::object, Values &&> && ...)
+    explicit Geometry(Values &&...values) : values_{nb::object(std::forward<Values>(values))...}, size_(sizeof...(Values)) {
+        static_assert(sizeof...(Values) <= max_size, "a geometry has at most Geometry::max_size values");
+    }
     std::size_t size() const { return size_; }
     const nb::object &operator[](std::size_t i) const { return values_[i]; }
     const nb::object *begin() const { return values_.data(); }
