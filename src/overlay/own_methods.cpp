@@ -51,7 +51,7 @@ void remember_own_methods(nb::handle overlay_class) {
     }
 }
 
-bool is_stock(nb::handle self, OverlayMethod method) {
+bool is_own_method(nb::handle self, OverlayMethod method) {
     PyObject *original = own_methods[static_cast<std::size_t>(method)];
     if (original == nullptr)
         return false;
@@ -65,7 +65,7 @@ bool is_stock(nb::handle self, OverlayMethod method) {
 
 nb::object call_via_attr(nb::handle self, nb::handle fn, bool need_result) {
     nb::handle flag = need_result ? Py_True : Py_False;
-    if (is_stock(self, OverlayMethod::call))
+    if (is_own_method(self, OverlayMethod::call))
         return call(self, fn, flag);
     if (!need_result)
         return invoke_method(self, "_call"_name, {fn});
@@ -73,13 +73,13 @@ nb::object call_via_attr(nb::handle self, nb::handle fn, bool need_result) {
 }
 
 nb::object to_canvas_via_attr(nb::handle self, nb::handle x, nb::handle y) {
-    if (is_stock(self, OverlayMethod::to_canvas))
+    if (is_own_method(self, OverlayMethod::to_canvas))
         return to_canvas(self, x, y);
     return invoke_method(self, "_to_canvas"_name, {x, y});
 }
 
 nb::object rect_coords_via_attr(nb::handle self, nb::handle x1, nb::handle y1, nb::handle x2, nb::handle y2) {
-    if (is_stock(self, OverlayMethod::rect_coords))
+    if (is_own_method(self, OverlayMethod::rect_coords))
         return rect_coords(self, x1, y1, x2, y2);
     return invoke_method(self, "_rect_coords"_name, {x1, y1, x2, y2});
 }

@@ -18,7 +18,7 @@ void remember_own_methods(nb::handle overlay_class);
 // __getattribute__ or __getattr__ of a subclass), the class's entry is Overlay's own (no
 // subclass override) and the instance's __dict__ does not shadow it. The one test made before
 // the C++ function behind the method is run directly.
-bool is_stock(nb::handle self, OverlayMethod method);
+bool is_own_method(nb::handle self, OverlayMethod method);
 
 // self._call(fn, need_result), self._to_canvas(x, y) and self._rect_coords(x1, y1, x2, y2) as
 // written: a subclass's override or an attribute set on the instance is called; otherwise the
