@@ -4,8 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <type_traits>
-#include <utility>
 #include <span>
+#include <utility>
 
 #include <nanobind/nanobind.h>
 
@@ -48,7 +48,9 @@ struct Style {
 
 // One shape type. The class definitions (shapes.cpp), Overlay's add_* methods
 // (overlay_class.cpp), the creation step (shape_creation.cpp) and the canvas item all read
-// it; a new shape is a new entry in shape_types() (shape_types.cpp) with its coordinates.
+// it. A new shape is one entry in the table of shape_types.cpp, beside the functions it names:
+// its handle's methods and its add_* declaration (a round shape reuses define_round_handle),
+// and its coordinate function where neither corners nor a centred square fit.
 struct ShapeType {
     // The handle class, module.<class_name>, a subclass of _ShapeBase, and its own methods
     // (those that place and size it).
