@@ -1,0 +1,126 @@
+// The simulated desktop's call names in one table, and the opening every recorded or failable call begins with.
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <mutex>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/sim/sim_desktop.hpp"
+
+namespace deskwand::platform::sim {
+
+// One call the desktop records or lets fail: the name its record carries and fail_next takes.
+struct CallName {
+    constexpr CallName(std::string_view name, bool can_fail = true, std::string_view w_name = {})
+        : name(name), can_fail(can_fail), w_name(w_name) {}
+    std::string_view name;
+    bool can_fail;            // false: the call has no failure value (mouse_event, keybd_event)
+    std::string_view w_name;  // fail_next takes the Windows function's W name too
+};
+
+// Every name a call can be recorded or fail under. A call opens with a name from here or does
+// not compile, and fail_next accepts exactly the failable names of this table (and their W names).
+inline constexpr CallName call_names[] = {
+    // screen and process
+    {"GetSystemMetrics"},
+    {"SetProcessDPIAware"},
+    // windows
+    {"ShowWindow"},
+    {"SetWindowPos"},
+    {"ScreenToClient"},
+    {"GetWindowRect"},
+    {"GetParent"},
+    {"GetWindowLongW"},
+    {"SetWindowLongW"},
+    // finding windows
+    {"EnumWindows"},
+    {"EnumChildWindows"},
+    {"GetWindowTextW"},
+    {"InternalGetWindowText"},
+    {"GetClassNameW"},
+    {"GetWindowThreadProcessId"},
+    {"ChildWindowFromPointEx"},
+    // messages
+    {"SendMessage", true, "SendMessageW"},
+    {"PostMessage", true, "PostMessageW"},
+    {"SendMessageTimeout", true, "SendMessageTimeoutW"},
+    // input
+    {"SetCursorPos"},
+    {"GetCursorPos"},
+    {"mouse_event", false},
+    {"keybd_event", false},
+    {"GetAsyncKeyState"},
+    // GDI (GetObject: the bitmap query; GetBitmapBits also stands for handing the bits over shared)
+    {"GetWindowDC"},
+    {"ReleaseDC"},
+    {"CreateCompatibleDC"},
+    {"CreateCompatibleBitmap"},
+    {"SelectObject"},
+    {"PrintWindow"},
+    {"GetObject"},
+    {"GetBitmapBits"},
+    {"DeleteObject"},
+    {"DeleteDC"},
+    // clipboard and global memory
+    {"OpenClipboard"},
+    {"EmptyClipboard"},
+    {"SetClipboardData"},
+    {"CloseClipboard"},
+    {"GlobalAlloc"},
+    {"GlobalLock"},
+    {"GlobalUnlock"},
+    {"GlobalSize"},
+    {"GlobalFree"},
+};
+
+inline constexpr std::size_t call_count = std::size(call_names);
+
+// A call's place in the table, found while compiling: a name missing from the table is a
+// compile error (the throw cannot be evaluated in a constant expression).
+class CallId {
+public:
+    consteval CallId(const char *name) : index_(index_of(name)) {}
+    constexpr std::size_t index() const { return index_; }
+    constexpr const CallName &entry() const { return call_names[index_]; }
+
+private:
+    static consteval std::size_t index_of(std::string_view name) {
+        for (std::size_t i = 0; i < call_count; ++i)
+            if (call_names[i].name == name)
+                return i;
+        throw "not a name in call_names";
+    }
+    std::size_t index_;
+};
+
+// Holds the desktop's lock for the call's body, records the call under its table name, and
+// answers whether an injected failure applies. Usually:
+//     Call call(*this, "ShowWindow", {hwnd, cmd});
+//     if (call.injected_failure())
+//         return false;
+// A call that records only what it learns under the lock, or records when a later step
+// happens, opens without arguments and calls record() itself.
+class SimDesktop::Call {
+public:
+    Call(SimDesktop &desktop, CallId id) : desktop_(desktop), id_(id), lock_(desktop.mutex_) {}
+    Call(SimDesktop &desktop, CallId id, std::vector<EventArg> args) : Call(desktop, id) { record(std::move(args)); }
+    Call(const Call &) = delete;
+    Call &operator=(const Call &) = delete;
+
+    void record(std::vector<EventArg> args);
+    // Consumes one failure injected for this call and sets the thread's last error to it.
+    bool injected_failure();
+    // Calls that wait for a window's thread let go of the desktop meanwhile.
+    void unlock() { lock_.unlock(); }
+    void lock() { lock_.lock(); }
+
+private:
+    SimDesktop &desktop_;
+    CallId id_;
+    std::unique_lock<std::mutex> lock_;
+};
+
+}  // namespace deskwand::platform::sim
