@@ -78,6 +78,21 @@ inline constexpr CallName call_names[] = {
 
 inline constexpr std::size_t call_count = std::size(call_names);
 
+// Each name, W name included, stands for one call: fail_next must not have to choose.
+consteval bool call_names_are_unique() {
+    for (std::size_t i = 0; i < call_count; ++i)
+        for (std::size_t j = 0; j < call_count; ++j) {
+            const CallName &a = call_names[i];
+            const CallName &b = call_names[j];
+            if (!a.w_name.empty() && a.w_name == b.name)
+                return false;
+            if (i != j && (a.name == b.name || (!a.w_name.empty() && a.w_name == b.w_name)))
+                return false;
+        }
+    return true;
+}
+static_assert(call_names_are_unique());
+
 // A call's place in the table, found while compiling: a name missing from the table is a
 // compile error (the throw cannot be evaluated in a constant expression).
 class CallId {
