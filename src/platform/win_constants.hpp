@@ -5,6 +5,7 @@
 
 namespace deskwand::platform {
 
+inline constexpr unsigned WM_NULL = 0x0000;
 inline constexpr unsigned WM_SETTEXT = 0x000C;
 inline constexpr unsigned WM_GETTEXT = 0x000D;
 inline constexpr unsigned WM_GETTEXTLENGTH = 0x000E;
@@ -20,6 +21,7 @@ inline constexpr unsigned WM_RBUTTONUP = 0x0205;
 inline constexpr unsigned WM_MBUTTONDOWN = 0x0207;
 inline constexpr unsigned WM_MBUTTONUP = 0x0208;
 inline constexpr unsigned WM_MOUSEWHEEL = 0x020A;
+inline constexpr unsigned WM_APP = 0x8000;
 
 inline constexpr unsigned MK_LBUTTON = 0x0001;
 inline constexpr unsigned MK_RBUTTON = 0x0002;

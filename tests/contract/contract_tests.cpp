@@ -35,9 +35,7 @@ constexpr std::uint8_t VK_CONTROL = 0x11;
 constexpr int VK_LBUTTON = 0x01;
 constexpr int VK_RBUTTON = 0x02;
 constexpr int VK_MBUTTON = 0x04;
-constexpr unsigned WM_NULL = 0x0000;
-constexpr unsigned WM_APP_PROBE = 0x8000 + 7;  // WM_APP + 7: a message no control acts on
-constexpr unsigned ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr unsigned WM_APP_PROBE = w::WM_APP + 7;  // a message no control acts on
 
 bool key_is_down(short state) { return (static_cast<unsigned short>(state) & 0x8000u) != 0; }
 
@@ -219,7 +217,7 @@ TEST_P(Contract, CallsOnADestroyedWindowFailWithInvalidWindowHandle) {
         EXPECT_FALSE(api().CloseClipboard());
         EXPECT_EQ(api().last_error(), w::winerror::clipboard_not_open);
         EXPECT_TRUE(c.fails(api()));
-        EXPECT_EQ(api().last_error(), ERROR_INVALID_WINDOW_HANDLE);
+        EXPECT_EQ(api().last_error(), w::winerror::invalid_window_handle);
     }
 }
 
@@ -234,7 +232,7 @@ TEST_P(Contract, ErrorCodesHaveTheSystemsText) {
         {w::winerror::clipboard_not_open, u"Thread does not have a clipboard open.\r\n"},
     };
     // Wine and Windows agree on this one, so every backend gives its text exactly.
-    EXPECT_TRUE(api().FormatMessageW(ERROR_INVALID_WINDOW_HANDLE) == u"Invalid window handle.\r\n");
+    EXPECT_TRUE(api().FormatMessageW(w::winerror::invalid_window_handle) == u"Invalid window handle.\r\n");
     const bool worded_as_windows = harness->differs(Limit::system_message_texts).empty();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
@@ -429,7 +427,7 @@ TEST_P(Contract, SendMessageWaitsForABusyWindowAndPostMessageDoesNot) {
     EXPECT_TRUE(api().PostMessageW(windows.top, WM_APP_PROBE, 1, 2));
     auto posted = std::chrono::steady_clock::now() - started;
     started = std::chrono::steady_clock::now();
-    api().SendMessageW(windows.top, WM_NULL, 0, 0);
+    api().SendMessageW(windows.top, w::WM_NULL, 0, 0);
     auto sent = std::chrono::steady_clock::now() - started;
     harness->set_busy(windows.top, 0ms);
     // Lower bound with a margin for the clock's granularity; the post only has to return
@@ -570,7 +568,7 @@ TEST_P(Contract, EnumChildWindowsListsTheControlsInCreationOrder) {
     const Handle gone = windows.top;
     harness->destroy_window(gone);
     EXPECT_FALSE(api().EnumChildWindows(gone, [](Handle) { return true; }));
-    EXPECT_EQ(api().last_error(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(api().last_error(), w::winerror::invalid_window_handle);
 }
 
 TEST_P(Contract, WindowsReportClassTitleAndProcess) {
@@ -626,13 +624,13 @@ TEST_P(Contract, FindingCallsOnADestroyedWindowFail) {
     EXPECT_EQ(api().GetClassNameW(gone, buffer, 64), 0);
     EXPECT_NE(api().last_error(), 0u);
     EXPECT_EQ(api().GetWindowThreadProcessId(gone, &process), 0u);
-    EXPECT_EQ(api().last_error(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(api().last_error(), w::winerror::invalid_window_handle);
     EXPECT_EQ(api().InternalGetWindowText(gone, buffer, 64), 0);
     w::WParam answer = 0;
     EXPECT_EQ(api().SendMessageTimeoutW(gone, w::WM_GETTEXT, 64, reinterpret_cast<LParam>(buffer), w::SMTO_ABORTIFHUNG,
                                         100, &answer),
               0);
-    EXPECT_EQ(api().last_error(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(api().last_error(), w::winerror::invalid_window_handle);
 }
 
 TEST_P(Contract, GetClassNameOfADestroyedWindowReportsInvalidWindowHandle) {
@@ -641,7 +639,7 @@ TEST_P(Contract, GetClassNameOfADestroyedWindowReportsInvalidWindowHandle) {
     harness->destroy_window(windows.top);
     char16_t buffer[64];
     EXPECT_EQ(api().GetClassNameW(windows.top, buffer, 64), 0);
-    EXPECT_EQ(api().last_error(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(api().last_error(), w::winerror::invalid_window_handle);
 }
 
 TEST_P(Contract, VisibilityFollowsTheParentAndIncludesMinimised) {
