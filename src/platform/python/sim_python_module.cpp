@@ -1,6 +1,8 @@
 // The deskwand.simulated submodule: set up the simulated desktop and read what the module did to it.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,16 +95,10 @@ Handle create_window(nb::handle rect, nb::handle client_offset, Handle parent, b
     if (spec.class_name.empty() || spec.class_name.size() > 255)
         throw nb::value_error("class_name must have 1 to 255 characters");
     if (!process_id.is_none()) {
-        nb::object index = nb::steal(PyNumber_Index(process_id.ptr()));
-        if (!index.is_valid())
-            throw nb::python_error();
-        int overflow = 0;
-        long long pid = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
-        if (pid == -1 && PyErr_Occurred())
-            throw nb::python_error();
-        if (overflow != 0 || pid <= 0 || pid > 0xFFFFFFFFLL)
+        std::optional<long long> pid = platform::integer_within(process_id, 1, UINT32_MAX);
+        if (!pid)
             throw nb::value_error("process_id must be a positive 32-bit number, or None for this process");
-        spec.process_id = static_cast<unsigned long>(pid);
+        spec.process_id = static_cast<unsigned long>(*pid);
     }
     return desk().create_window(spec);
 }
