@@ -189,9 +189,7 @@ nb::object find_window(nb::handle title, nb::handle title_re, nb::handle class_n
 nb::object wait_window(nb::handle title, nb::handle title_re, nb::handle class_name, nb::handle process_id,
                        nb::handle visible_only, nb::handle timeout) {
     Search search = parse(title, title_re, class_name, process_id, visible_only);
-    double limit = PyFloat_AsDouble(timeout.ptr());
-    if (limit == -1.0 && PyErr_Occurred())
-        throw nb::python_error();
+    double limit = platform::to_double(timeout);
     if (!(limit >= 0) || std::isinf(limit))
         throw nb::value_error(("timeout must be a finite number of seconds >= 0, not " + repr_text(timeout)).c_str());
     using clock = std::chrono::steady_clock;

@@ -47,6 +47,19 @@ long to_long(nb::handle value) {
     return result;
 }
 
+void raise_argument_type(const char *function, const std::string &which, const char *expected, nb::handle value) {
+    std::string given = value.is_none() ? "None" : nb::type_name(value.type()).c_str();
+    throw nb::type_error(
+        (std::string(function) + "() argument " + which + " must be " + expected + ", not " + given).c_str());
+}
+
+double to_double(nb::handle value) {
+    double result = PyFloat_AsDouble(value.ptr());
+    if (result == -1.0 && PyErr_Occurred())
+        throw nb::python_error();
+    return result;
+}
+
 namespace {
 
 [[noreturn]] void raise_overflow(const char *message) {

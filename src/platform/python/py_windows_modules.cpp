@@ -134,11 +134,8 @@ T &self_as(nb::handle self, const char *type, const char *method) {
 // An argument that must be one of these objects, worded as the host's argument parser words it.
 template <typename T>
 T &object_arg(nb::handle value, const char *function, int position, const char *type) {
-    if (!nb::isinstance<T>(value)) {
-        std::string given = value.is_none() ? "None" : nb::type_name(value.type()).c_str();
-        throw nb::type_error((std::string(function) + "() argument " + std::to_string(position) + " must be " +
-                              type + ", not " + given).c_str());
-    }
+    if (!nb::isinstance<T>(value))
+        platform::raise_argument_type(function, std::to_string(position), type, value);
     return nb::cast<T &>(value);
 }
 

@@ -196,18 +196,9 @@ const char *const module_doc =
 // Arguments of the simulated desktop's functions, converted with the host's errors.
 
 std::string text_arg(nb::handle value, const char *function, const char *name) {
-    if (!PyUnicode_Check(value.ptr())) {
-        std::string given = value.is_none() ? "None" : nb::type_name(value.type()).c_str();
-        throw nb::type_error((std::string(function) + "() argument '" + name + "' must be str, not " + given).c_str());
-    }
+    if (!PyUnicode_Check(value.ptr()))
+        platform::raise_argument_type(function, "'" + std::string(name) + "'", "str", value);
     return nb::cast<std::string>(value);
-}
-
-double seconds_arg(nb::handle value) {
-    double seconds = PyFloat_AsDouble(value.ptr());
-    if (seconds == -1.0 && PyErr_Occurred())
-        throw nb::python_error();
-    return seconds;
 }
 
 }  // namespace
@@ -272,7 +263,7 @@ void define_simulated_module(nb::module_ &m) {
         "time per window); PostMessage does not.",
         [](nb::handle hwnd, nb::handle seconds) {
             Handle target = to_handle(hwnd);
-            desk().set_message_delay(target, seconds_arg(seconds));
+            desk().set_message_delay(target, platform::to_double(seconds));
         },
         arg("hwnd"), arg("seconds"));
     def("window_text", "(hwnd: int) -> str",
