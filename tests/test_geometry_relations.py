@@ -225,26 +225,3 @@ def test_description_rules_in_order(monkeypatch, holding, description):
                         lambda win, ele, bias: {key: key in holding for key in KEYS})
     assert deskwand.GetElementPositionDescription(None, None) == description
 
-
-def _doc(title, bias_text, returns):
-    return (f"\n    {title}\n    \n    参数:\n"
-            "        win: 主窗口元素 (uiautomation.Control对象)\n"
-            "        ele: 目标元素 (uiautomation.Control对象)\n"
-            f"        bias: {bias_text}\n    \n    返回:\n        {returns}\n    ")
-
-
-@pytest.mark.parametrize("name, doc", [
-    pytest.param("CheckElementPosition",
-                 _doc("判断目标元素相对于主窗口的位置关系", "偏移量，调整判断的边界 (默认为0)",
-                      "dict: 包含各种位置关系判断结果的字典"), id="check"),
-    pytest.param("IsElementInWindow",
-                 _doc("判断元素是否在窗口内（仅垂直方向）", "偏移量 (默认为0)",
-                      "bool: True表示元素在窗口内，False表示不在"), id="in-window"),
-    pytest.param("GetElementPositionDescription",
-                 _doc("获取元素位置的文字描述", "偏移量 (默认为0)", "str: 位置关系的文字描述"),
-                 id="description"),
-])
-def test_signature_and_docstring(name, doc):
-    fn = getattr(deskwand, name)
-    assert str(inspect.signature(fn)) == "(win, ele, bias=0)"
-    assert fn.__doc__ == doc

@@ -242,12 +242,3 @@ def test_unreadable_coordinate_ends_quietly(pauses, capsys):
     roll(pauses, scene)
     assert scene.names() == SETUP + LOOK
     assert capsys.readouterr().out == ""
-
-
-def test_signature_and_docstring():
-    assert str(inspect.signature(deskwand.RollIntoView)) == "(win, ele, equal=True, bias=0)"
-    assert deskwand.RollIntoView.__doc__ == (
-        "\n    将目标元素滚动到主窗口内可见区域\n\n    参数:\n"
-        "        win: 主窗口元素 (uiautomation.Control对象)\n"
-        "        ele: 目标元素 (uiautomation.Control对象)\n"
-        "        bias: 偏移量，元素边缘需要超过这个量才算完全在窗口内 (默认为0)\n    ")

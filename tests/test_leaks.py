@@ -10,6 +10,7 @@ import pytest
 
 import deskwand
 from deskwand import simulated
+from helpers import wait_until
 
 WINDOW = (300, 300, 364, 348)
 REPEATS = 40          # calls between the reference-count snapshots
@@ -319,9 +320,7 @@ def test_overlay_references_and_memory_stay_flat(display, desk, fn):
             # Everything posted so far has run once a waiting call returns; flashes still
             # ticking hold timers and their state until they remove their point, so wait
             # (bounded) until the canvas holds only the shape made below again.
-            deadline = time.monotonic() + 2
-            while item_count() > 1 and time.monotonic() < deadline:
-                time.sleep(0.005)
+            wait_until(lambda: item_count() <= 1, timeout=2)
             ov._call(lambda: None, need_result=True)
 
         for _ in range(3):

@@ -5,7 +5,7 @@ import threading
 import pytest
 
 import deskwand
-from overlay_helpers import finish, make_overlay, on_gui, ov, settle  # noqa: F401
+from helpers import finish, on_gui, settle
 
 WAIT = 10  # bound on every wait in these tests, in seconds
 

@@ -48,9 +48,8 @@ def test_attributes_are_bound_in_import_order():
     names = [n for n in vars(deskwand) if not (n.startswith("__") and n.endswith("__"))]
     fixed = HOST_ATTRIBUTES + [name for name, _ in CONSTANTS]
     assert names[:len(fixed)] == fixed
-    landed = [n for n in PUBLIC_NAMES if n in names]
-    assert names[len(fixed):len(fixed) + len(landed)] == landed
-    assert set(names[len(fixed) + len(landed):]) <= EXTRA_NAMES
+    assert names[len(fixed):len(fixed) + len(PUBLIC_NAMES)] == PUBLIC_NAMES
+    assert set(names[len(fixed) + len(PUBLIC_NAMES):]) == EXTRA_NAMES
 
 
 @pytest.mark.parametrize("name, value", [pytest.param(n, v, id=n) for n, v in CONSTANTS])
@@ -76,10 +75,10 @@ def test_typing_names_and_wintypes():
 
 def test_module_has_no_docstring_and_a_second_import_returns_it():
     assert deskwand.__doc__ is None
-    lock = getattr(getattr(deskwand, "_OverlaySingleton", None), "_lock", None)
+    lock = deskwand._OverlaySingleton._lock
     again = importlib.import_module("deskwand")
     assert again is deskwand
-    assert getattr(getattr(again, "_OverlaySingleton", None), "_lock", None) is lock
+    assert again._OverlaySingleton._lock is lock
 
 
 def test_import_has_no_visible_effect():
@@ -88,19 +87,17 @@ def test_import_has_no_visible_effect():
         before = {t.ident for t in threading.enumerate()}
         import deskwand
         from deskwand import simulated
-        singleton = getattr(deskwand, "_OverlaySingleton", None)
         print(json.dumps({
             "new_threads": len({t.ident for t in threading.enumerate()} - before),
             "dpi_aware": simulated.is_dpi_aware(),
             "windows": simulated.z_order(),
             "calls": simulated.calls(),
             "tk_root": tkinter._default_root is not None,
-            "singleton": None if singleton is None else repr(singleton._instance_ref),
+            "singleton": repr(deskwand._OverlaySingleton._instance_ref),
         }))
     """)
     assert seen == {"new_threads": 0, "dpi_aware": False, "windows": [], "calls": [], "tk_root": False,
-                    "singleton": seen["singleton"]}
-    assert seen["singleton"] in (None, "None")
+                    "singleton": "None"}
 
 
 def test_missing_pillow_fails_the_import_and_registers_nothing():
@@ -332,11 +329,10 @@ SURFACE = [
 
 
 def landed(path):
-    """The object at a dotted path of the module; skips the row while that name has not landed."""
+    """The object at a dotted path of the module; a missing name fails the test."""
     target = deskwand
     for part in path.split("."):
-        if not hasattr(target, part):
-            pytest.skip(f"{path} has not landed yet")
+        assert hasattr(target, part), f"deskwand.{path} is missing"
         target = getattr(target, part)
     return target
 
@@ -395,9 +391,8 @@ def test_class_bases(cls, bases):
                            "class_name", "process_id", "rect", "children", "child_at"], id="Win32"),
 ])
 def test_members_in_definition_order(cls, members):
-    namespace = list(vars(landed(cls)))
-    present = [m for m in members if m in namespace]
-    assert sorted(namespace.index(m) for m in present) == [namespace.index(m) for m in present]
+    bookkeeping = {"__module__", "__qualname__", "__doc__", "__dict__", "__weakref__"}
+    assert [name for name in vars(landed(cls)) if name not in bookkeeping] == members
 
 
 def test_singleton_class_data():
