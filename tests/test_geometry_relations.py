@@ -1,10 +1,10 @@
 """Relations between an element's rectangle and a window's: the sixteen flags, the vertical test, the sentence."""
-import inspect
 import operator
 
 import pytest
 
 import deskwand
+from ui_doubles import Element
 
 KEYS = [
     "ele_top_above_win_top",
@@ -24,18 +24,6 @@ KEYS = [
     "ele_and_win_overlap",
     "ele_and_win_separate",
 ]
-
-
-class Rect:
-    def __init__(self, left, top, right, bottom):
-        self.left, self.top, self.right, self.bottom = left, top, right, bottom
-
-
-class Element:
-    """Duck-typed UI element: only BoundingRectangle is needed here."""
-
-    def __init__(self, left, top, right, bottom):
-        self.BoundingRectangle = Rect(left, top, right, bottom)
 
 
 WIN = (0, 0, 100, 100)
@@ -109,7 +97,7 @@ def test_every_call_returns_a_new_dict_and_reads_rectangles_afresh():
     w, e = Element(*WIN), Element(10, 10, 20, 20)
     first = deskwand.CheckElementPosition(w, e)
     first["ele_and_win_overlap"] = "changed"
-    e.BoundingRectangle = Rect(10, 200, 20, 220)
+    e.rect = [10, 200, 20, 220]
     second = deskwand.CheckElementPosition(w, e)
     assert second is not first
     assert second["ele_completely_below_win"] is True
