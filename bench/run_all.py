@@ -23,7 +23,9 @@ from pathlib import Path
 
 BENCH = Path(__file__).resolve().parent
 sys.path.insert(0, str(BENCH))
+sys.path.insert(0, str(BENCH.parent / "scripts"))
 from bench_table import arguments, ms, render, run_section, us  # noqa: E402
+from xvfb import start_xvfb, stop_xvfb  # noqa: E402
 
 
 # ---- measurements, each run by `run_all.py --section NAME` in its own process ----
@@ -132,29 +134,6 @@ SECTIONS = {name[len("section_"):]: fn for name, fn in globals().items() if name
 
 # ---- the parent: runs the sections and prints the table ----
 
-def start_xvfb():
-    xvfb = shutil.which("Xvfb")
-    if xvfb is None:
-        return None
-    for number in range(150, 200):
-        if os.path.exists(f"/tmp/.X{number}-lock"):
-            continue
-        proc = subprocess.Popen([xvfb, f":{number}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline and proc.poll() is None:
-            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                os.environ["DISPLAY"] = f":{number}"
-                return proc
-            time.sleep(0.05)
-        proc.kill()
-        proc.wait()
-    return None
-
-
-
-
-
 def rows(quick):
     """(figure, deskwand value, baseline value, baseline name, ratio, target) per figure."""
     table = []
@@ -219,13 +198,16 @@ def main():
     if args.section:
         print(json.dumps(SECTIONS[args.section](args.quick)))
         return
-    xvfb = None if os.environ.get("DISPLAY") else start_xvfb()
+    xvfb = None
+    if not os.environ.get("DISPLAY"):
+        xvfb, name = start_xvfb(timeout=10)
+        if xvfb is not None:
+            os.environ["DISPLAY"] = name
     try:
         print(render(rows(args.quick), args.markdown))
     finally:
         if xvfb is not None:
-            xvfb.terminate()
-            xvfb.wait(10)
+            stop_xvfb(xvfb, timeout=10)
 
 
 if __name__ == "__main__":
