@@ -4,21 +4,19 @@ Each figure is measured in a fresh interpreter (the overlay ones on an X display
 started when DISPLAY is unset) so that no benchmark's patched globals or threads affect
 another; the measuring functions are those of the single benchmarks beside this script.
 Rows: overlay result-waiting call against the poll-only pump, add_rect per second (1 and 8
-calling threads, including the redraw) against the poll-only pump, capture + crop against bare Pillow frombuffer + crop of the same
-bytes, key-name extraction against re.findall, a platform call against an empty Python call,
-import time against importing the dependencies, find_windows(class_name=...) over 1,000
-windows against a plain loop (on Windows also the native backend against a ctypes loop).
+calling threads, including the redraw) against the poll-only pump, capture + crop against bare
+Pillow frombuffer + crop of the same bytes, key-name extraction against re.findall, a platform
+call against an empty Python call, import time against importing the dependencies,
+find_windows(class_name=...) over 1,000 windows against a plain loop (on Windows also the
+native backend against a ctypes loop).
 Ratios are deskwand / baseline.
 
 Run: PYTHONPATH=build/dev-<name> python bench/run_all.py [--quick] [--markdown]
 """
 import json
 import os
-import shutil
 import statistics
-import subprocess
 import sys
-import time
 from pathlib import Path
 
 BENCH = Path(__file__).resolve().parent
@@ -26,7 +24,6 @@ sys.path.insert(0, str(BENCH))
 sys.path.insert(0, str(BENCH.parent / "scripts"))
 from bench_table import arguments, ms, render, run_section, us  # noqa: E402
 from xvfb import start_xvfb, stop_xvfb  # noqa: E402
-
 
 # ---- measurements, each run by `run_all.py --section NAME` in its own process ----
 
@@ -50,9 +47,9 @@ def section_overlay(quick):
 
 
 def section_capture(quick):
-    import bench_capture as bc
     from PIL import Image
 
+    import bench_capture as bc
     import deskwand
     from deskwand import simulated
     simulated.reset()
@@ -84,7 +81,6 @@ def section_key_names(quick):
     import types
 
     import bench_key_names as bk
-
     import deskwand
     deskwand.CharacterCodes, deskwand.SpecialKeyNames, deskwand.GlobalKeyNames = {}, {}, []
     deskwand.time = types.SimpleNamespace(sleep=lambda seconds: None)
@@ -98,7 +94,6 @@ def section_key_names(quick):
 
 def section_platform_call(quick):
     import bench_platform_calls as bp
-
     from deskwand import simulated, win32gui
     simulated.reset()
     hwnd = simulated.create_window()

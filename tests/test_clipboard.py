@@ -1,5 +1,4 @@
 """SetClipboardText: Unicode text onto the clipboard, False while another owner holds it."""
-import inspect
 
 import pytest
 

@@ -1,5 +1,4 @@
 """Win32.input: characters as WM_CHAR messages, line feeds pasted, pauses between characters."""
-import inspect
 import types
 
 import pytest

@@ -2,7 +2,6 @@
 import gc
 import os
 import sys
-import time
 import tracemalloc
 import types
 

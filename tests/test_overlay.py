@@ -7,7 +7,7 @@ import time
 import pytest
 
 import deskwand
-from helpers import finish, on_gui, overlay_threads, settle, wait_until
+from helpers import on_gui, overlay_threads, settle, wait_until
 
 NOT_STARTED = "Overlay not started. Call start() first."
 

@@ -2,7 +2,7 @@
 import pytest
 
 import deskwand
-from helpers import finish, item_coords, item_option, on_gui, settle, wait_until
+from helpers import finish, item_coords, item_option, on_gui, settle
 
 
 def options(ov, item, *names):

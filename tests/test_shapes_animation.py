@@ -3,7 +3,6 @@ import threading
 
 import pytest
 
-import deskwand
 from helpers import item_option, on_gui, settle, wait_until
 
 

@@ -1,5 +1,4 @@
 """Key combinations (send_keys_shortcut) and the Ctrl+letter shortcut presets."""
-import inspect
 import random
 import re
 import types

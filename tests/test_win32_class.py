@@ -1,5 +1,4 @@
 """Win32: the handle field, activation and the development marker (its surface is in test_surface.py)."""
-import inspect
 
 import pytest
 

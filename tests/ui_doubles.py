@@ -1,4 +1,4 @@
-"""Stand-ins for a caller's UI objects: rectangles and uiautomation-like elements, for the geometry, bbox and leak tests."""
+"""Stand-ins for a caller's UI objects: rectangles and uiautomation-like elements (geometry, bbox, leak tests)."""
 
 
 class Rect:

@@ -25,8 +25,8 @@ import warnings
 from PIL import Image
 
 import deskwand
-from deskwand import simulated
 import fuzz_cli
+from deskwand import simulated
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 from ui_doubles import Rect  # noqa: E402  (tests/ holds the callers' stand-in types)
