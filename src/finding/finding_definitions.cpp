@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "finding/window_search.hpp"
+#include "python/truth.hpp"
 #include "python/class_builder.hpp"
 #include "python/host.hpp"
 #include "finding/definitions.hpp"
@@ -70,7 +71,7 @@ Search parse(nb::handle title, nb::handle title_re, nb::handle class_name, nb::h
             return;
         if (!PyUnicode_Check(value.ptr()))
             throw nb::type_error((std::string(name) + " must be a str or None, not '" + type_text(value) + "'").c_str());
-        into = platform::to_utf16(value);
+        into = to_utf16(value);
         mention(name, repr_text(value));
     };
     text_criterion("title", title, search.criteria.title);
@@ -98,10 +99,8 @@ Search parse(nb::handle title, nb::handle title_re, nb::handle class_name, nb::h
         search.criteria.process_id = static_cast<unsigned long>(pid);
         mention("process_id", repr_text(process_id));
     }
-    int visible = PyObject_IsTrue(visible_only.ptr());
-    if (visible < 0)
-        throw nb::python_error();
-    search.criteria.visible_only = visible != 0;
+    const bool visible = truth(visible_only);
+    search.criteria.visible_only = visible;
     mention("visible_only", visible ? "True" : "False");
     search.described = described;
     return search;
@@ -128,7 +127,7 @@ std::vector<Candidate> run(const Search &search, std::optional<Handle> parent) {
     nb::object fullmatch = search.pattern.attr("fullmatch");
     std::vector<Candidate> kept;
     for (Candidate &candidate : found)
-        if (!fullmatch(platform::from_utf16(candidate.title)).is_none())
+        if (!fullmatch(from_utf16(candidate.title)).is_none())
             kept.push_back(std::move(candidate));
     return kept;
 }
@@ -161,8 +160,8 @@ std::string describe_windows(const std::vector<Candidate> &found) {
             lines += " (closed since)";
             continue;
         }
-        lines += " title=" + (title ? repr_text(platform::from_utf16(*title)) : std::string("?"));
-        lines += " class_name=" + (cls ? repr_text(platform::from_utf16(*cls)) : std::string("?"));
+        lines += " title=" + (title ? repr_text(from_utf16(*title)) : std::string("?"));
+        lines += " class_name=" + (cls ? repr_text(from_utf16(*cls)) : std::string("?"));
         lines += " process_id=" + (process ? std::to_string(*process) : std::string("?"));
     }
     return lines;
@@ -242,11 +241,11 @@ auto read_or_raise(nb::handle self, const char *funcname, Read read) {
 }
 
 nb::str title(nb::handle self) {
-    return platform::from_utf16(read_or_raise(self, "GetWindowTextW", [](Handle h) { return window_title(api(), h); }));
+    return from_utf16(read_or_raise(self, "GetWindowTextW", [](Handle h) { return window_title(api(), h); }));
 }
 
 nb::str class_name(nb::handle self) {
-    return platform::from_utf16(read_or_raise(self, "GetClassNameW", [](Handle h) { return window_class(api(), h); }));
+    return from_utf16(read_or_raise(self, "GetClassNameW", [](Handle h) { return window_class(api(), h); }));
 }
 
 nb::int_ process_id(nb::handle self) {

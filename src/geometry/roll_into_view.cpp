@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "geometry/element_geometry.hpp"
+#include "python/ordinary_errors.hpp"
 #include "python/python_semantics.hpp"
 #include "python/class_builder.hpp"
 #include "python/host.hpp"
@@ -30,18 +31,17 @@ constexpr int max_still_scrolls = 3;
 // Reads the element's rectangle for this attempt. Yields nothing when the element has an
 // empty (all-zero) rectangle or when reading it fails: either way it cannot be scrolled to.
 std::optional<nb::object> readable_rect(nb::handle ele) {
-    try {
-        nb::object rect = ele.attr("BoundingRectangle");
-        bool empty = truth(and_(eq(rect.attr("top"), nb::int_(0)),
-                                [&] { return eq(rect.attr("bottom"), nb::int_(0)); }));
-        if (empty)
-            return std::nullopt;
-        return rect;
-    } catch (nb::python_error &e) {
-        if (!e.matches(PyExc_Exception))
-            throw;
-        return std::nullopt;  // An unreadable rectangle ends the attempts quietly.
-    }
+    // An unreadable rectangle ends the attempts quietly.
+    return on_ordinary_error(
+        [&]() -> std::optional<nb::object> {
+            nb::object rect = ele.attr("BoundingRectangle");
+            bool empty = truth(and_(eq(rect.attr("top"), nb::int_(0)),
+                                    [&] { return eq(rect.attr("bottom"), nb::int_(0)); }));
+            if (empty)
+                return std::nullopt;
+            return rect;
+        },
+        [](nb::python_error &) -> std::optional<nb::object> { return std::nullopt; });
 }
 
 void scroll(nb::handle win, const char *wheel) {

@@ -1,8 +1,8 @@
 // SetClipboardText: Unicode text onto the clipboard as CF_UNICODETEXT.
 #include <cstring>
-#include <vector>
 
 #include "python/class_builder.hpp"
+#include "python/utf16.hpp"
 #include "keyboard/definitions.hpp"
 #include "platform/win_api.hpp"
 #include "platform/win_constants.hpp"
@@ -11,31 +11,6 @@
 namespace deskwand {
 
 namespace {
-
-// The text's UTF-16 code units. Characters beyond U+FFFF become surrogate pairs and lone
-// surrogates pass through as they are, as a wide-character copy of the str would give them.
-std::vector<char16_t> utf16_units(nb::handle text) {
-    PyObject *str = text.ptr();
-#if PY_VERSION_HEX < 0x030C0000
-    if (PyUnicode_READY(str) != 0)
-        throw nb::python_error();
-#endif
-    const int kind = PyUnicode_KIND(str);
-    const void *data = PyUnicode_DATA(str);
-    const Py_ssize_t length = PyUnicode_GET_LENGTH(str);
-    std::vector<char16_t> units;
-    units.reserve(static_cast<std::size_t>(length));
-    for (Py_ssize_t i = 0; i < length; ++i) {
-        const Py_UCS4 c = PyUnicode_READ(kind, data, i);
-        if (c > 0xFFFF) {
-            units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        } else {
-            units.push_back(static_cast<char16_t>(c));
-        }
-    }
-    return units;
-}
 
 // Rejects non-text before the clipboard is touched, with the host's error for a value that
 // has no length and a plain TypeError for other non-str values.
@@ -85,7 +60,7 @@ private:
 
 // wcsncpy(destination, source, count): stops after the first zero unit and fills the rest of
 // the `count` units with zeros.
-void copy_like_wcsncpy(char16_t *destination, const std::vector<char16_t> &source, std::size_t count) {
+void copy_like_wcsncpy(char16_t *destination, std::u16string_view source, std::size_t count) {
     std::size_t i = 0;
     for (; i < count && i < source.size() && source[i] != 0; ++i)
         destination[i] = source[i];
@@ -95,7 +70,7 @@ void copy_like_wcsncpy(char16_t *destination, const std::vector<char16_t> &sourc
 
 bool set_clipboard_text(nb::handle text) {
     require_text(text);
-    const std::vector<char16_t> units = utf16_units(text);
+    const std::u16string units = to_utf16(text);
 
     platform::WinApi &api = platform::api();
     OpenClipboard clipboard(api);

@@ -1,5 +1,6 @@
 // Typing text into a window as WM_CHAR messages, line feeds by pasting.
 #include "keyboard/held_keys.hpp"
+#include "python/ordinary_errors.hpp"
 #include "keyboard/keyboard_methods.hpp"
 #include "python/host.hpp"
 #include "platform/python/calls.hpp"
@@ -89,16 +90,16 @@ void input_text(nb::handle self, nb::handle content, nb::handle delay) {
                 throw nb::python_error();
             break;
         }
-        try {
-            if (with_host_errors([&] { return type_character(self, character, line_feed, ord); }))
-                continue;
-        } catch (nb::python_error &e) {
-            // Each character stands alone: an ordinary failure is reported and typing goes
-            // on, while interrupts and exits still end the call.
-            if (!e.matches(PyExc_Exception))
-                throw;
-            report_failure(character, e.value());
-        }
+        // Each character stands alone: an ordinary failure is reported and typing goes on,
+        // while interrupts and exits still end the call.
+        const bool skip_pause = on_ordinary_error(
+            [&] { return with_host_errors([&] { return type_character(self, character, line_feed, ord); }); },
+            [&](nb::python_error &e) {
+                report_failure(character, e.value());
+                return false;
+            });
+        if (skip_pause)
+            continue;
         pause_after_character(delay);
     }
 }

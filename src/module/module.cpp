@@ -78,9 +78,14 @@ void initialise(nb::module_ m) {
     define_spy(m);
 }
 
-// Multi-phase init body. Errors from the host's imports propagate unchanged (a missing
-// Pillow surfaces as the host's own ModuleNotFoundError), and a failed exec leaves no
-// module registered.
+// Multi-phase init body: nanobind's NB_MODULE with one change. NB_MODULE chains every
+// initialisation error to an ImportError of its own; here errors from the host's imports
+// propagate unchanged (a missing Pillow surfaces as the host's own ModuleNotFoundError), and
+// a failed exec leaves no module registered. It calls the same nanobind internals as
+// NB_MODULE does, which only the 3.0 and 3.1 series are known to have.
+#if NB_VERSION_MAJOR != 3 || NB_VERSION_MINOR > 1
+#error "deskwand's module initialisation follows nanobind 3.0/3.1's NB_MODULE; see pyproject.toml"
+#endif
 int exec_module(PyObject *m) {
     nb::detail::internals = NB_CALL(nb_module_init)(NB_DOMAIN_STR, m);
     if (!nb::detail::internals)

@@ -1,5 +1,7 @@
 // Blink and flash: steps posted through the overlay's queue, ticks on the root's timer.
 #include "overlay/animation.hpp"
+#include "python/truth.hpp"
+#include "python/ordinary_errors.hpp"
 
 #include <memory>
 
@@ -38,7 +40,7 @@ void toggle(nb::handle shape, nb::handle state) {
     tk::set_state(canvas_of(shape), shape.attr("_id"), is_hidden(state) ? "normal" : "hidden");
 }
 
-bool overlay_running(nb::handle shape) { return truthy(shape.attr("_ov").attr("_running")); }
+bool overlay_running(nb::handle shape) { return truth(shape.attr("_ov").attr("_running")); }
 
 nb::object blink_tick(nb::object shape, nb::object interval_ms) {
     return nb::cpp_function([shape, interval_ms] {
@@ -74,9 +76,9 @@ nb::object flash_tick(std::shared_ptr<FlashRun> f) {
             tk::after(root_of(shape), f->interval_ms, flash_tick(f));
             return;
         }
-        if (truthy(f->keep)) {
+        if (truth(f->keep)) {
             try {
-                tk::set_state(canvas_of(shape), shape.attr("_id"), truthy(f->end_visible) ? "normal" : "hidden");
+                tk::set_state(canvas_of(shape), shape.attr("_id"), truth(f->end_visible) ? "normal" : "hidden");
             } catch (nb::python_error &e) {
                 if (!e.matches(tk::tcl_error()))
                     throw;
@@ -100,12 +102,7 @@ void stop_blink_now(nb::handle shape) {
     nb::object job = shape.attr("_blink_job");
     if (job.is_none())
         return;
-    try {
-        tk::after_cancel(root_of(shape), job);
-    } catch (nb::python_error &e) {
-        if (!e.matches(PyExc_Exception))
-            throw;
-    }
+    ignoring_ordinary_errors([&] { tk::after_cancel(root_of(shape), job); });
     shape.attr("_blink_job") = nb::none();
     try {
         tk::set_state(canvas_of(shape), shape.attr("_id"), "normal");

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "python/closure.hpp"
+#include "python/truth.hpp"
 #include "python/host.hpp"
 #include "python/interned.hpp"
 #include "overlay/call_queue.hpp"
@@ -14,12 +15,6 @@ namespace deskwand::overlay {
 
 using names::operator""_name;
 
-bool truthy(nb::handle value) {
-    int result = PyObject_IsTrue(value.ptr());
-    if (result < 0)
-        throw nb::python_error();
-    return result == 1;
-}
 
 void raise_runtime_error(const char *message) {
     PyErr_SetString(PyExc_RuntimeError, message);
@@ -155,9 +150,9 @@ nb::object call_and_wait(nb::handle self, nb::handle fn) {
 
 nb::object call(nb::handle self, nb::handle fn, nb::handle need_result) {
     nb::object held;
-    if (!truthy(attr_ref(self, "_running"_name, held)))
+    if (!truth(attr_ref(self, "_running"_name, held)))
         raise_runtime_error(not_started_message);
-    if (!truthy(need_result)) {
+    if (!truth(need_result)) {
         nb::object held_queue;
         queue_put(attr_ref(self, "_q"_name, held_queue), fn);
         wake(self);

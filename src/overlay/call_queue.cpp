@@ -1,5 +1,6 @@
 // Putting on and taking from the overlay's queue.Queue without running its Python methods.
 #include "overlay/call_queue.hpp"
+#include "python/truth.hpp"
 
 #include "python/host.hpp"
 #include "python/interned.hpp"
@@ -59,9 +60,9 @@ bool plain_unbounded(nb::handle q) {
     Peeked shut = peek_attr(q, "is_shutdown"_name);  // Python 3.13+
     if (!shut.known) {
         nb::object value = optional_attr(q, "is_shutdown"_name);
-        return !value.is_valid() || !truthy(value);
+        return !value.is_valid() || !truth(value);
     }
-    return !shut.value.is_valid() || !truthy(shut.value);
+    return !shut.value.is_valid() || !truth(shut.value);
 }
 
 // Condition.notify() under the held lock, skipped when nobody waits (notify does nothing then).

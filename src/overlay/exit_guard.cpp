@@ -1,5 +1,6 @@
 // At interpreter exit, closes every running overlay and lets its GUI thread release Tk.
 #include "python/gil.hpp"
+#include "python/ordinary_errors.hpp"
 #include "python/host.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/overlay_runtime.hpp"
@@ -26,12 +27,7 @@ constexpr double round_pause_seconds = 0.02;
 void close_round() {
     std::vector<nb::object> overlays = overlays_with_live_runs();
     for (nb::object &ov : overlays) {
-        try {
-            ov.attr("close")();
-        } catch (nb::python_error &e) {
-            if (!e.matches(PyExc_Exception))
-                throw;
-        }
+        ignoring_ordinary_errors([&] { ov.attr("close")(); });
     }
     unsigned long me = PyThread_get_thread_ident();
     for (nb::object &ov : overlays) {
@@ -41,14 +37,9 @@ void close_round() {
         for (auto run : std::vector<std::shared_ptr<Run>>(state->live)) {
             if (run->thread_ident == me || !run->thread.is_valid())
                 continue;
-            try {
-                run->thread.attr("join")(join_seconds);
-            } catch (nb::python_error &e) {
-                // A thread another caller has not started yet ("cannot join thread before it
-                // is started"): the next round finds it running.
-                if (!e.matches(PyExc_Exception))
-                    throw;
-            }
+            // A thread another caller has not started yet ("cannot join thread before it
+            // is started"): the next round finds it running.
+            ignoring_ordinary_errors([&] { run->thread.attr("join")(join_seconds); });
         }
     }
 }

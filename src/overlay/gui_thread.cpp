@@ -5,6 +5,8 @@
 #include <nanobind/stl/string.h>
 
 #include "python/host.hpp"
+#include "python/truth.hpp"
+#include "python/ordinary_errors.hpp"
 #include "python/interned.hpp"
 #include "overlay/call_queue.hpp"
 #include "overlay/overlay_parts.hpp"
@@ -130,7 +132,7 @@ void pump(nb::handle self, const std::shared_ptr<Run> &run) {
         std::shared_ptr<OverlayState> state = find_state(self);
         if (!state || !is_current(*state, run) || !run->root.is_valid())
             return;  // a newer run owns the overlay now
-        if (truthy(self.attr("_running")))
+        if (truth(self.attr("_running")))
             tk::after_command(run->root, self.attr("_queue_poll_ms"), pump_command);
         else
             drain(self, *run);
@@ -161,13 +163,8 @@ std::shared_ptr<Run> run_of_this_thread(OverlayState &state) {
 long as_long(nb::handle value) { return nb::cast<long>(nb::int_(nb::borrow(value))); }
 
 void set_field(nb::handle self, const char *name, nb::handle value) {
-    try {
-        self.attr(name) = value;
-    } catch (nb::python_error &e) {
-        if (!e.matches(PyExc_Exception))
-            throw;
-        e.discard_as_unraisable(self);
-    }
+    on_ordinary_error([&] { self.attr(name) = value; },
+                      [&](nb::python_error &e) { e.discard_as_unraisable(self); });
 }
 
 // Steps 1 to 13: the window, its styles, the canvas, Escape, the wake-up and the first pump.
@@ -209,7 +206,7 @@ void set_up(nb::object self, const std::shared_ptr<Run> &run, OverlayState &stat
     platform::Handle hwnd = api.GetParent(client);
     long exstyle = api.GetWindowLongW(hwnd, platform::GWL_EXSTYLE);
     exstyle |= platform::WS_EX_LAYERED;
-    if (truthy(self.attr("click_through")))
+    if (truth(self.attr("click_through")))
         exstyle |= platform::WS_EX_TRANSPARENT;
     api.SetWindowLongW(hwnd, platform::GWL_EXSTYLE, exstyle);
 
@@ -247,19 +244,11 @@ void release_tk(nb::object &root, nb::object &canvas, Run &run) {
         return;
     }
     for (const char *command : {pump_command, drain_command}) {
-        try {
-            tk::delete_command(root, command);  // they hold the overlay and the run
-        } catch (nb::python_error &e) {
-            if (!e.matches(PyExc_Exception))
-                throw;
-        }
+        // They hold the overlay and the run.
+        ignoring_ordinary_errors([&] { tk::delete_command(root, command); });
     }
-    try {
-        tk::destroy(root);  // after a normal end the application is gone and this fails
-    } catch (nb::python_error &e) {
-        if (!e.matches(PyExc_Exception))
-            throw;
-    }
+    // After a normal end the application is gone and this fails.
+    ignoring_ordinary_errors([&] { tk::destroy(root); });
     if (run.frame != 0)
         platform::api().release_toolkit_window(run.frame);
     tk::forget_default_root(root);
@@ -310,7 +299,7 @@ void tk_thread_main(nb::object self) {
 }
 
 nb::object start(nb::object self) {
-    if (truthy(self.attr("_running")))
+    if (truth(self.attr("_running")))
         return self;
     std::shared_ptr<OverlayState> state = state_of(self);
 
@@ -353,22 +342,17 @@ nb::object start(nb::object self) {
             }
             break;
         }
-        if (!truthy(self.attr("_running")))
+        if (!truth(self.attr("_running")))
             break;  // closed while starting
     }
     return self;
 }
 
 void close(nb::object self) {
-    if (!truthy(self.attr("_running")))
+    if (!truth(self.attr("_running")))
         return;
     nb::object shutdown = nb::cpp_function([self] {
-        try {
-            tk::destroy(self.attr("_root"));
-        } catch (nb::python_error &e) {
-            if (!e.matches(PyExc_Exception))
-                throw;
-        }
+        ignoring_ordinary_errors([&] { tk::destroy(self.attr("_root")); });
     });
     self.attr("_call")(shutdown);
     self.attr("_running") = false;
@@ -380,7 +364,7 @@ void set_click_through(nb::object self, nb::object enabled) {
         platform::Handle hwnd = platform::to_handle(self.attr("_hwnd"));
         long exstyle = api.GetWindowLongW(hwnd, platform::GWL_EXSTYLE);
         exstyle |= platform::WS_EX_LAYERED;
-        if (truthy(enabled))
+        if (truth(enabled))
             exstyle |= platform::WS_EX_TRANSPARENT;
         else
             exstyle &= ~platform::WS_EX_TRANSPARENT;

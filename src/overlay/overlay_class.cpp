@@ -1,5 +1,6 @@
 // The Overlay class: construction and its methods, assembled in their public order.
 #include "python/class_builder.hpp"
+#include "python/truth.hpp"
 #include "python/host.hpp"
 #include "overlay/definitions.hpp"
 #include "overlay/overlay_parts.hpp"
@@ -9,7 +10,6 @@ namespace deskwand {
 
 namespace {
 
-using overlay::truthy;
 
 constexpr const char *overlay_doc =
     "非阻塞屏幕覆盖层。\n"
@@ -28,10 +28,10 @@ constexpr const char *overlay_doc =
 void init(nb::object self, nb::object topmost, nb::object click_through, nb::object transparent_color,
           nb::object bg_color, nb::object dpi_aware, nb::object use_virtual_screen, nb::object queue_poll_ms) {
     // DPI awareness first, so that the screen rectangle below is in physical pixels.
-    if (truthy(dpi_aware))
+    if (truth(dpi_aware))
         module_attr("_set_dpi_aware")();
     self.attr("tx") = transparent_color;
-    self.attr("bg") = truthy(bg_color) ? bg_color : transparent_color;
+    self.attr("bg") = truth(bg_color) ? bg_color : transparent_color;
     self.attr("topmost") = topmost;
     self.attr("click_through") = click_through;
     self.attr("use_virtual_screen") = use_virtual_screen;

@@ -8,7 +8,6 @@ namespace deskwand::overlay {
 namespace nb = nanobind;
 
 // Python helpers used throughout the overlay.
-bool truthy(nb::handle value);
 [[noreturn]] void raise_runtime_error(const char *message);
 // Re-raises `exc` (an exception object) with its own traceback.
 [[noreturn]] void reraise(nb::handle exc);

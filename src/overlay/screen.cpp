@@ -1,5 +1,7 @@
 // The screen rectangle the overlay covers, and the process DPI-awareness switch.
 #include "python/class_builder.hpp"
+#include "python/truth.hpp"
+#include "python/ordinary_errors.hpp"
 #include "python/host.hpp"
 #include "overlay/definitions.hpp"
 
@@ -9,26 +11,19 @@ namespace {
 
 // Made through the module's `user32`, looked up at call time like every module global.
 void set_dpi_aware() {
-    try {
-        module_attr("user32").attr("SetProcessDPIAware")();
-    } catch (nb::python_error &e) {
-        if (!e.matches(PyExc_Exception))
-            throw;
-        // Failing to become DPI aware only means logical pixels; nothing to report.
-    }
+    // Failing to become DPI aware only means logical pixels; nothing to report.
+    ignoring_ordinary_errors([&] { module_attr("user32").attr("SetProcessDPIAware")(); });
 }
 
 nb::tuple get_screen_rect(nb::handle use_virtual_screen) {
     nb::object metrics = module_attr("user32").attr("GetSystemMetrics");
-    if (PyObject_IsTrue(use_virtual_screen.ptr()) == 1) {
+    if (truth(use_virtual_screen)) {
         nb::object x = metrics(module_attr("SM_XVIRTUALSCREEN"));
         nb::object y = metrics(module_attr("SM_YVIRTUALSCREEN"));
         nb::object w = metrics(module_attr("SM_CXVIRTUALSCREEN"));
         nb::object h = metrics(module_attr("SM_CYVIRTUALSCREEN"));
         return nb::make_tuple(x, y, w, h);
     }
-    if (PyErr_Occurred())
-        throw nb::python_error();
     nb::object w = metrics(module_attr("SM_CXSCREEN"));
     nb::object h = metrics(module_attr("SM_CYSCREEN"));
     return nb::make_tuple(0, 0, w, h);

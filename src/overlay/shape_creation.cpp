@@ -1,5 +1,6 @@
 // Overlay.add_rect, add_circle and add_point: creation steps run on the GUI thread.
 #include "python/closure.hpp"
+#include "python/truth.hpp"
 #include "python/host.hpp"
 #include "python/interned.hpp"
 #include "overlay/overlay_parts.hpp"
@@ -63,7 +64,7 @@ nb::object add_point(nb::object self, nb::object x, nb::object y, nb::object r, 
     nb::object create = closure([=]() -> nb::object {
         nb::tuple box = circle_box(self, x, y, r);
         // No outline colour of its own: the outline takes the fill, so the point is one disc.
-        nb::object edge = truthy(outline) ? outline : fill;
+        nb::object edge = truth(outline) ? outline : fill;
         nb::object iid = tk::create_oval(self.attr("_canvas"_name), box[0], box[1], box[2], box[3], edge, width, fill);
         return module_attr("Point"_name)(self, iid, x, y, r);
     });

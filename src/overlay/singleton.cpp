@@ -1,5 +1,6 @@
 // The process-wide overlay: _OverlaySingleton behind a re-entrant lock and a weak reference.
 #include "python/class_builder.hpp"
+#include "python/truth.hpp"
 #include "python/gil.hpp"
 #include "python/host.hpp"
 #include "overlay/definitions.hpp"
@@ -9,7 +10,6 @@ namespace deskwand {
 
 namespace {
 
-using overlay::truthy;
 
 constexpr const char *get_doc =
     "获取（或创建）全局唯一 Overlay。\n"
@@ -51,7 +51,7 @@ nb::object current(nb::handle cls) {
 nb::object get(nb::handle cls, nb::kwargs kwargs) {
     Held held(cls);
     nb::object inst = current(cls);
-    if (inst.is_none() || !truthy(inst.attr("_running"))) {
+    if (inst.is_none() || !truth(inst.attr("_running"))) {
         nb::object fresh = module_attr("Overlay")(**kwargs);
         fresh.attr("start")();
         inst = fresh;

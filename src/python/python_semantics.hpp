@@ -3,7 +3,9 @@
 
 #include <nanobind/nanobind.h>
 
-namespace deskwand::geometry {
+#include "python/truth.hpp"
+
+namespace deskwand {
 
 namespace nb = nanobind;
 
@@ -30,14 +32,6 @@ inline nb::object add(nb::handle a, nb::handle b) { return checked(PyNumber_Add(
 inline nb::object sub(nb::handle a, nb::handle b) { return checked(PyNumber_Subtract(a.ptr(), b.ptr())); }
 inline nb::object absolute(nb::handle a) { return checked(PyNumber_Absolute(a.ptr())); }
 
-// bool(x), raising what __bool__/__len__ raise.
-inline bool truth(nb::handle x) {
-    int result = PyObject_IsTrue(x.ptr());
-    if (result < 0)
-        throw nb::python_error();
-    return result == 1;
-}
-
 inline nb::object not_(nb::handle x) { return nb::bool_(!truth(x)); }
 
 // `a and <second>`: the second operand is evaluated only when `a` is truthy, as in Python.
@@ -56,4 +50,4 @@ nb::object or_(nb::object a, Second &&second) {
     return second();
 }
 
-}  // namespace deskwand::geometry
+}  // namespace deskwand

@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 #include "python/class_builder.hpp"
+#include "python/truth.hpp"
+#include "python/ordinary_errors.hpp"
 #include "python/host.hpp"
 #include "spy/definitions.hpp"
 #include "platform/python/calls.hpp"
@@ -327,12 +329,6 @@ std::string point_text(long x, long y) { return "(" + std::to_string(x) + ", " +
 
 // ------------------------------------------------------------------ the overlay
 
-bool truth(nb::handle value) {
-    const int result = PyObject_IsTrue(value.ptr());
-    if (result < 0)
-        throw nb::python_error();
-    return result != 0;
-}
 
 // The process-wide overlay for as long as the command outlines something. An overlay that
 // was already running belongs to the caller and stays; one started here is closed again.
@@ -392,14 +388,13 @@ private:
 
 // Starting the overlay can fail for reasons of the machine (no display): one line, exit 1.
 std::unique_ptr<Outline> open_outline(const std::string &subcommand, int &code) {
-    try {
-        return std::make_unique<Outline>();
-    } catch (nb::python_error &e) {
-        if (!e.matches(PyExc_Exception))
-            throw;
-        code = fail(subcommand, "cannot show the overlay: " + utf8(text_of(nb::str(e.value()))), exit_nothing);
-        return nullptr;
-    }
+    return on_ordinary_error([] { return std::make_unique<Outline>(); },
+                             [&](nb::python_error &e) -> std::unique_ptr<Outline> {
+                                 code = fail(subcommand,
+                                             "cannot show the overlay: " + utf8(text_of(nb::str(e.value()))),
+                                             exit_nothing);
+                                 return nullptr;
+                             });
 }
 
 bool is_overlay_gone(nb::python_error &e) { return e.matches(PyExc_RuntimeError); }

@@ -1,5 +1,6 @@
 // Bounding boxes, anchors and safe points computed with the host's own number operations.
 #include "window/bbox_anchor.hpp"
+#include "python/truth.hpp"
 
 #include <array>
 #include <cstring>
@@ -132,10 +133,7 @@ std::pair<nb::object, nb::object> anchor_point(const Box &box, nb::handle pos, A
 }
 
 nb::object add_bias(const nb::object &value, nb::handle bias) {
-    int is_true = PyObject_IsTrue(bias.ptr());
-    if (is_true < 0)
-        throw nb::python_error();
-    return value + (is_true ? nb::borrow(bias) : nb::object(nb::int_(0)));
+    return value + (truth(bias) ? nb::borrow(bias) : nb::object(nb::int_(0)));
 }
 
 nb::object safe_coordinate(const nb::object &low, const nb::object &high) {

@@ -1,5 +1,6 @@
 // hover_by_bbox and click_by_bbox of Win32: aim at a named anchor of a screen rectangle.
 #include "window/bbox_anchor.hpp"
+#include "python/truth.hpp"
 #include "window/win32_parts.hpp"
 
 namespace deskwand::window {
@@ -26,7 +27,7 @@ void click_by_bbox(nb::handle self, nb::handle bbox, nb::handle pos, nb::handle 
                    nb::handle xbias, nb::handle ybias, nb::handle activate, nb::handle move) {
     auto [x, y] = aimed_point(bbox, pos, xbias, ybias, AnchorNames::corners_and_edges);
     // The button is click's to validate, so a double click never looks at it.
-    if (truthy(double_click))
+    if (truth(double_click))
         self.attr("double_click")(x, y, activate, nb::arg("move") = move);
     else
         self.attr("click")(x, y, button, activate, nb::arg("move") = move);

@@ -7,6 +7,7 @@
 #include <nanobind/ndarray.h>
 
 #include "python/gil.hpp"
+#include "python/ordinary_errors.hpp"
 #include "python/host.hpp"
 #include "platform/python/calls.hpp"
 #include "platform/python/win_error.hpp"
@@ -94,14 +95,12 @@ private:
 
 // DKW_MODE as the host's int() reads it; anything that fails to read or convert means 0.
 nb::object print_flags_setting() {
-    try {
-        nb::object value = module_attr("os").attr("getenv")("DKW_MODE");
-        return nb::module_::import_("builtins").attr("int")(value);
-    } catch (nb::python_error &e) {
-        if (!e.matches(PyExc_Exception))
-            throw;
-        return nb::int_(0);
-    }
+    return on_ordinary_error(
+        [] {
+            nb::object value = module_attr("os").attr("getenv")("DKW_MODE");
+            return nb::module_::import_("builtins").attr("int")(value);
+        },
+        [](nb::python_error &) { return nb::object(nb::int_(0)); });
 }
 
 // The flags go to PrintWindow the way the host's foreign-function layer passes a plain

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "python/host.hpp"
+#include "python/truth.hpp"
 #include "platform/python/calls.hpp"
 #include "platform/win_constants.hpp"
 #include "window/win32_parts.hpp"
@@ -53,9 +54,9 @@ void move_cursor_to(nb::handle self, nb::handle x, nb::handle y) {
 
 void click(nb::handle self, nb::handle x, nb::handle y, nb::handle button, nb::handle activate, nb::handle move) {
     draw_debug_marker(self, x, y);
-    if (truthy(activate))
+    if (truth(activate))
         self.attr("activate")();
-    if (truthy(move)) {
+    if (truth(move)) {
         move_cursor_to(self, x, y);
         const Button &b = find_button(button);
         long dx = b.events_carry_point ? int_argument(x) : 0;
@@ -78,9 +79,9 @@ void hover(nb::handle self, nb::handle x, nb::handle y) {
 }
 
 void double_click(nb::handle self, nb::handle x, nb::handle y, nb::handle activate, nb::handle move) {
-    if (truthy(activate))
+    if (truth(activate))
         self.attr("activate")();
-    if (truthy(move)) {
+    if (truth(move)) {
         move_cursor_to(self, x, y);
         long dx = int_argument(x), dy = int_argument(y);
         for (int i = 0; i < 2; ++i) {

@@ -1,5 +1,6 @@
 // scroll_wheel of Win32: one wheel message at a point kept clear of the rectangle's edges.
 #include "platform/python/calls.hpp"
+#include "python/truth.hpp"
 #include "platform/win_constants.hpp"
 #include "window/bbox_anchor.hpp"
 #include "window/win32_parts.hpp"
@@ -12,7 +13,7 @@ void scroll_wheel(nb::handle self, nb::handle bbox, nb::handle delta, nb::handle
     using namespace platform;
     Box box = index_box(bbox);
     nb::object x, y;
-    if (truthy(use_safe_coord)) {
+    if (truth(use_safe_coord)) {
         x = safe_coordinate(box.left, box.right);
         y = safe_coordinate(box.top, box.bottom);
     } else {

@@ -2,6 +2,7 @@
 #include <climits>
 
 #include "python/class_builder.hpp"
+#include "python/truth.hpp"
 #include "python/host.hpp"
 #include "finding/definitions.hpp"
 #include "keyboard/definitions.hpp"
@@ -16,19 +17,13 @@ namespace window {
 
 platform::Handle window_handle(nb::handle self) { return platform::to_handle(self.attr("hwnd")); }
 
-bool truthy(nb::handle value) {
-    int result = PyObject_IsTrue(value.ptr());
-    if (result < 0)
-        throw nb::python_error();
-    return result != 0;
-}
 
 int int_argument(nb::handle value) { return platform::c_int(value); }
 
 void draw_debug_marker(nb::handle self, nb::handle x, nb::handle y) {
     // Read at every call: the switch may be flipped while the program runs.
     nb::object flag = host_environ_get("kestrel4_DEVELOP");
-    if (flag.is_none() || !truthy(flag))
+    if (flag.is_none() || !truth(flag))
         return;
     nb::object overlay = self.attr("_overlay");
     nb::object point = overlay.attr("add_point")(x, y, 6, nb::arg("fill") = "red");

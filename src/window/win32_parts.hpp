@@ -4,6 +4,7 @@
 #include <nanobind/nanobind.h>
 
 #include "python/class_builder.hpp"
+#include "python/truth.hpp"
 #include "platform/win_api.hpp"
 
 namespace deskwand::window {
@@ -25,7 +26,6 @@ void draw_debug_marker(nb::handle self, nb::handle x, nb::handle y);
 platform::Handle window_handle(nb::handle self);
 
 // Python truth value (`if value:`), errors propagating.
-bool truthy(nb::handle value);
 
 // A C int argument converted the way the host's Windows modules parse one: integers and
 // objects with __index__ are accepted, floats and other types raise TypeError, values

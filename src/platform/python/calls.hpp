@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/win_api.hpp"
+#include "python/utf16.hpp"
 
 // Every function here runs with the GIL held on entry and returns with it held. Calls that
 // may block (SendMessage, PrintWindow) release it while they wait. A failure raises the
@@ -25,9 +26,6 @@ Handle to_handle(nb::handle value);
 // too large a value OverflowError, as the host's integer arguments do.
 long to_long(nb::handle value);
 
-// A str as UTF-16 code units (lone surrogates kept), and back; anything but a str raises TypeError.
-std::u16string to_utf16(nb::handle text);
-nb::str from_utf16(const std::u16string &text);
 
 // Integer arguments follow one rule across the module, the host's Windows modules' own: an
 // integer that does not fit the parameter's C type raises OverflowError; nothing is cut

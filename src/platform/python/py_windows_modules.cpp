@@ -6,6 +6,7 @@
 #include <nanobind/stl/string.h>
 
 #include "python/class_builder.hpp"
+#include "python/truth.hpp"
 #include "platform/python/definitions.hpp"
 #include "platform/python/calls.hpp"
 #include "platform/win_constants.hpp"
@@ -20,7 +21,6 @@ using platform::LParam;
 using platform::WParam;
 using platform::api;
 using platform::to_handle;
-using platform::to_utf16;
 using nb::arg;
 
 nb::object new_module(const char *name, const char *doc) {
@@ -236,11 +236,9 @@ void define_win32ui_types(nb::handle m) {
     method(bitmap, "PyCBitmap", "GetBitmapBits", "(self, asString: bool = False) -> bytes",
            [](nb::handle self, nb::handle as_string) -> nb::object {
                const auto &b = self_as<BitmapObject>(self, "PyCBitmap", "GetBitmapBits");
-               int truth = PyObject_IsTrue(as_string.ptr());
-               if (truth < 0)
-                   throw nb::python_error();
+               const bool as_bytes = truth(as_string);
                nb::bytes bits = platform::get_bitmap_bits(bitmap_handle(b));
-               if (truth)
+               if (as_bytes)
                    return bits;
                return nb::module_::import_("builtins").attr("tuple")(bits);
            },

@@ -8,6 +8,7 @@
 #include <nanobind/stl/vector.h>
 
 #include "python/class_builder.hpp"
+#include "python/truth.hpp"
 #include "platform/python/definitions.hpp"
 #include "platform/python/calls.hpp"
 #include "platform/sim/sim_desktop.hpp"
@@ -20,10 +21,6 @@ namespace sim = platform::sim;
 using platform::Handle;
 
 sim::SimDesktop &desk() { return platform::simulated_desktop(); }
-
-std::u16string to_u16(nb::handle text) { return platform::to_utf16(text); }
-
-nb::str from_u16(const std::u16string &text) { return platform::from_utf16(text); }
 
 std::vector<long> numbers(nb::handle sequence, std::size_t count, const char *what) {
     nb::object items = nb::steal(PySequence_Tuple(sequence.ptr()));
@@ -66,7 +63,7 @@ sim::ShowState show_state(const std::string &name) {
 nb::object arg_object(const sim::EventArg &arg) {
     if (const auto *n = std::get_if<std::int64_t>(&arg))
         return nb::int_(*n);
-    return from_u16(std::get<std::u16string>(arg));
+    return from_utf16(std::get<std::u16string>(arg));
 }
 
 nb::tuple event_args(const sim::Event &e, bool with_name) {
@@ -91,8 +88,8 @@ Handle create_window(nb::handle rect, nb::handle client_offset, Handle parent, b
     spec.show = show_state(show);
     spec.exstyle = exstyle;
     spec.color = to_color(color);
-    spec.text = to_u16(text);
-    spec.class_name = to_u16(class_name);
+    spec.text = to_utf16(text);
+    spec.class_name = to_utf16(class_name);
     if (spec.class_name.empty() || spec.class_name.size() > 255)
         throw nb::value_error("class_name must have 1 to 255 characters");
     if (!process_id.is_none()) {
@@ -119,8 +116,8 @@ nb::dict window_info(Handle hwnd) {
     d["topmost"] = info.topmost;
     d["show"] = show_name(info.show);
     d["exstyle"] = info.exstyle;
-    d["text"] = from_u16(info.text);
-    d["class_name"] = from_u16(info.class_name);
+    d["text"] = from_utf16(info.text);
+    d["class_name"] = from_utf16(info.class_name);
     d["process_id"] = info.process_id;
     return d;
 }
@@ -180,7 +177,7 @@ nb::object clipboard_text() {
     auto text = desk().clipboard_text();
     if (!text)
         return nb::none();
-    return from_u16(*text);
+    return from_utf16(*text);
 }
 
 nb::list keys_down() {
@@ -201,12 +198,6 @@ const char *const module_doc =
     "reset() gives a fresh desktop: one 1920x1080 monitor, no windows, empty record.";
 
 // Arguments of the simulated desktop's functions, converted with the host's errors.
-bool truth(nb::handle value) {
-    int result = PyObject_IsTrue(value.ptr());
-    if (result < 0)
-        throw nb::python_error();
-    return result != 0;
-}
 
 std::string text_arg(nb::handle value, const char *function, const char *name) {
     if (!PyUnicode_Check(value.ptr())) {
@@ -290,7 +281,7 @@ void define_simulated_module(nb::module_ &m) {
         arg("hwnd"), arg("seconds"));
     def("window_text", "(hwnd: int) -> str",
         "The window's text, as typed into it by WM_CHAR, pasted with Ctrl+V or set with WM_SETTEXT.",
-        [](nb::handle hwnd) { return from_u16(desk().window_text(to_handle(hwnd))); }, arg("hwnd"));
+        [](nb::handle hwnd) { return from_utf16(desk().window_text(to_handle(hwnd))); }, arg("hwnd"));
     def("cursor", "()", "The cursor position (x, y).", [] {
         platform::Point p = desk().cursor();
         return nb::make_tuple(p.x, p.y);
@@ -301,7 +292,7 @@ void define_simulated_module(nb::module_ &m) {
     def("clipboard_text", "()", "The clipboard's CF_UNICODETEXT text, or None when empty.",
         [] { return clipboard_text(); });
     def("set_clipboard_text", "(text) -> None", "Put a text on the clipboard, as another program would.",
-        [](nb::handle text) { desk().set_clipboard_text(to_u16(text)); }, arg("text"));
+        [](nb::handle text) { desk().set_clipboard_text(to_utf16(text)); }, arg("text"));
     def("hold_clipboard", "(held: bool) -> None",
         "While held, another owner keeps the clipboard open and OpenClipboard fails (returns 0, last error 5).",
         [](nb::handle held) { desk().hold_clipboard(truth(held)); }, arg("held"));

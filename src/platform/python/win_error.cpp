@@ -1,5 +1,6 @@
 // The module's Windows error type and the messages of the codes its backends report.
 #include "platform/python/win_error.hpp"
+#include "python/utf16.hpp"
 
 #include <string>
 
@@ -36,13 +37,7 @@ nb::str win_error_text(unsigned long code) {
         text.pop_back();
     if (text.empty())
         return nb::str("Unknown error.");
-    int little_endian = -1;
-    PyObject *decoded = PyUnicode_DecodeUTF16(reinterpret_cast<const char *>(text.data()),
-                                              static_cast<Py_ssize_t>(text.size() * sizeof(char16_t)), "replace",
-                                              &little_endian);
-    if (decoded == nullptr)
-        throw nb::python_error();
-    return nb::steal<nb::str>(decoded);
+    return from_utf16(text, "replace");
 }
 
 void raise_win_error(const char *funcname, unsigned long code) {
