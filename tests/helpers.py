@@ -1,4 +1,4 @@
-"""Plain helpers shared by the test files: bounded waits, GUI-thread calls, the keyboard timeline.
+"""Plain helpers shared by the tests: bounded waits, GUI-thread calls, the keyboard timeline, a recording key table.
 
 The fixtures built on them (make_overlay, ov, timeline, ...) live in conftest.py."""
 import threading
@@ -81,6 +81,18 @@ class Timeline:
 
     def pauses(self):
         return [seconds for _, seconds in self.marks]
+
+
+class RecordingCodes(dict):
+    """A character table that knows no name and remembers every name it was asked for."""
+
+    def __init__(self):
+        super().__init__()
+        self.asked = []
+
+    def get(self, key, default=None):
+        self.asked.append(key)
+        return default
 
 
 def down(vk):

@@ -7,7 +7,7 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 import deskwand
-from helpers import down, pause, up
+from helpers import RecordingCodes, down, pause, up
 
 WM_KEYDOWN = 0x100
 
@@ -176,16 +176,6 @@ def test_preset_failure_releases_control_key(desk, timeline, monkeypatch, hwnd, 
 
 # Name extraction: the names looked up in CharacterCodes, in order, are exactly what the
 # lazy regular expression finds.
-
-class RecordingCodes(dict):
-    def __init__(self):
-        super().__init__()
-        self.asked = []
-
-    def get(self, key, default=None):
-        self.asked.append(key)
-        return default
-
 
 def extracted_names(text):
     codes = RecordingCodes()
