@@ -69,6 +69,10 @@ def display():
     """A running X display for Tk; starts Xvfb when DISPLAY is unset."""
     if os.environ.get("DESKWAND_TEST_NO_TK"):
         pytest.skip("Tk left out of this run (DESKWAND_TEST_NO_TK is set)")
+    if sys.platform == "win32":
+        # Tk on Windows draws on the desktop itself (under Wine, Wine's own X connection).
+        yield None
+        return
     if os.environ.get("DISPLAY"):
         yield os.environ["DISPLAY"]
         return
