@@ -38,7 +38,10 @@ host_python() {
     [ -n "$base" ] || { winlog "no Linux python3 found"; return 1; }
     mkdir -p "$WINDOWS_BUILD"
     "$base" -m venv "$venv" >&2 || return 1
-    timeout 600 "$venv/bin/python" -m pip install -q "nanobind>=2.4" "tomli>=2; python_version<'3.11'" >&2 \
+    # The same nanobind as the Linux build: the requirement written in pyproject.toml.
+    local nanobind_req
+    nanobind_req="$(grep -o '"nanobind[^"]*"' "$DESKWAND_ROOT/pyproject.toml" | tr -d '"')"
+    timeout 600 "$venv/bin/python" -m pip install -q "$nanobind_req" "tomli>=2; python_version<'3.11'" >&2 \
       || { winlog "installing nanobind into $venv failed"; return 1; }
   fi
   echo "$venv/bin/python"

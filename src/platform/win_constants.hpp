@@ -96,6 +96,23 @@ inline constexpr unsigned GMEM_FIXED = 0x0000;
 inline constexpr unsigned PW_CLIENTONLY = 0x1;
 inline constexpr unsigned PW_RENDERFULLCONTENT = 0x2;
 
+// Published in win32con beside the numbers above: the second Windows names of two show
+// commands, and the movable-memory flag.
+inline constexpr int SW_NORMAL = SW_SHOWNORMAL;
+inline constexpr int SW_MAXIMIZE = SW_SHOWMAXIMIZED;
+inline constexpr unsigned GMEM_MOVEABLE = 0x0002;
+
+// A constant under its Windows name, for the tables that publish constants by name (the
+// win32con module, the module's own globals). Built with DESKWAND_NAMED_CONSTANT, which
+// spells the name once, so a published name cannot drift from its value.
+struct NamedConstant {
+    const char *name;
+    std::int64_t value;
+};
+
+#define DESKWAND_NAMED_CONSTANT(NAME) \
+    ::deskwand::platform::NamedConstant { #NAME, static_cast<std::int64_t>(::deskwand::platform::NAME) }
+
 // MAKELONG as the host's win32api returns it on Windows: the DWORD packing of two 16-bit
 // values, read back as a signed 32-bit LONG.
 constexpr std::int32_t makelong(std::int64_t low, std::int64_t high) {
