@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness.hpp"
+#include "platform/virtual_keys.hpp"
 #include "platform/win_constants.hpp"
 
 // Found by argument-dependent lookup, so they live beside Rect.
@@ -30,11 +31,6 @@ namespace {
 namespace w = deskwand::platform;
 using namespace std::chrono_literals;
 
-constexpr std::uint8_t VK_SHIFT = 0x10;
-constexpr std::uint8_t VK_CONTROL = 0x11;
-constexpr int VK_LBUTTON = 0x01;
-constexpr int VK_RBUTTON = 0x02;
-constexpr int VK_MBUTTON = 0x04;
 constexpr unsigned WM_APP_PROBE = w::WM_APP + 7;  // a message no control acts on
 
 bool key_is_down(short state) { return (static_cast<unsigned short>(state) & 0x8000u) != 0; }
@@ -442,7 +438,8 @@ TEST_P(Contract, SendMessageWaitsForABusyWindowAndPostMessageDoesNot) {
 }
 
 TEST_P(Contract, KeyboardEventsLeaveTheKeyState) {
-    const std::uint8_t keys[] = {VK_SHIFT, VK_CONTROL, 'V', 162};
+    const std::uint8_t keys[] = {w::virtual_key("VK_SHIFT"), w::virtual_key("VK_CONTROL"), w::character_key('V'),
+                                 w::virtual_key("VK_LCONTROL")};
     for (std::uint8_t vk : keys) {
         SCOPED_TRACE(testing::Message() << "vk " << int(vk));
         api().keybd_event(vk, 0, 0, 0);
@@ -459,9 +456,9 @@ TEST_P(Contract, MouseButtonEventsLeaveTheButtonState) {
         int vk;
     };
     const Button buttons[] = {
-        {"left", w::MOUSEEVENTF_LEFTDOWN, w::MOUSEEVENTF_LEFTUP, VK_LBUTTON},
-        {"right", w::MOUSEEVENTF_RIGHTDOWN, w::MOUSEEVENTF_RIGHTUP, VK_RBUTTON},
-        {"middle", w::MOUSEEVENTF_MIDDLEDOWN, w::MOUSEEVENTF_MIDDLEUP, VK_MBUTTON},
+        {"left", w::MOUSEEVENTF_LEFTDOWN, w::MOUSEEVENTF_LEFTUP, w::virtual_key("VK_LBUTTON")},
+        {"right", w::MOUSEEVENTF_RIGHTDOWN, w::MOUSEEVENTF_RIGHTUP, w::virtual_key("VK_RBUTTON")},
+        {"middle", w::MOUSEEVENTF_MIDDLEDOWN, w::MOUSEEVENTF_MIDDLEUP, w::virtual_key("VK_MBUTTON")},
     };
     // Over an empty corner of the desktop, so that the presses land on no test window.
     ASSERT_TRUE(api().SetCursorPos(1900, 1060));

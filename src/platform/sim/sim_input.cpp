@@ -5,6 +5,7 @@
 
 #include "platform/sim/sim_call.hpp"
 #include "platform/sim/sim_internal.hpp"
+#include "platform/virtual_keys.hpp"
 #include "platform/win_constants.hpp"
 
 namespace deskwand::platform::sim {
@@ -30,7 +31,9 @@ std::vector<int> SimDesktop::keys_down() const {
     return down;
 }
 
-bool SimDesktop::ctrl_down() const { return keys_[17] || keys_[162] || keys_[163]; }
+bool SimDesktop::ctrl_down() const {
+    return keys_[virtual_key("VK_CONTROL")] || keys_[virtual_key("VK_LCONTROL")] || keys_[virtual_key("VK_RCONTROL")];
+}
 
 // ---------------------------------------------------------------- user32: input
 
@@ -66,18 +69,18 @@ void SimDesktop::mouse_event(unsigned flags, long dx, long dy, unsigned data, st
         cursor_.x = std::clamp<long>(x, v.left, v.right - 1);
         cursor_.y = std::clamp<long>(y, v.top, v.bottom - 1);
     }
-    // Mouse buttons show in the key state under VK_LBUTTON (1), VK_RBUTTON (2), VK_MBUTTON (4).
+    // Mouse buttons show in the key state under their virtual keys; data names the X button.
     auto press = [&](unsigned down, unsigned up, std::size_t vk) {
         if (flags & down)
             keys_[vk] = true;
         if (flags & up)
             keys_[vk] = false;
     };
-    press(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, 1);
-    press(MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, 2);
-    press(MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP, 4);
+    press(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, virtual_key("VK_LBUTTON"));
+    press(MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, virtual_key("VK_RBUTTON"));
+    press(MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP, virtual_key("VK_MBUTTON"));
     if (data == 1 || data == 2)
-        press(MOUSEEVENTF_XDOWN, MOUSEEVENTF_XUP, data == 1 ? 5 : 6);
+        press(MOUSEEVENTF_XDOWN, MOUSEEVENTF_XUP, data == 1 ? virtual_key("VK_XBUTTON1") : virtual_key("VK_XBUTTON2"));
 }
 
 void SimDesktop::keybd_event(std::uint8_t vk, std::uint8_t scan, unsigned flags, std::uintptr_t extra) {
