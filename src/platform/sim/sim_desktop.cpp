@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/sim/call_names.hpp"
 #include "platform/sim/sim_call.hpp"
 #include "platform/sim/sim_internal.hpp"
 #include "platform/win_constants.hpp"

@@ -104,7 +104,7 @@ public:
 
     // The next `count` calls of `name` fail with `error`. Names are the recorded ones
     // (SendMessage, PostMessage, GetObject for the bitmap query, ...), as the table of call
-    // names in sim_call.hpp lists them.
+    // names in call_names.hpp lists them.
     void fail_next(const std::string &name, unsigned long error, int count);
     static const std::set<std::string> &failable_names();
 
