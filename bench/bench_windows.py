@@ -1,4 +1,4 @@
-"""Windows figures with the native backend (run in a Windows CPython; here under Wine), each beside its baseline from the same run.
+"""Windows figures with the native backend (in a Windows CPython; here under Wine), each beside its same-run baseline.
 
 Rows: the overlay's result-waiting call against a poll-only pump; add_rect per second against
 plain tkinter creating the same shapes on the same kind of see-through window (override-redirect,
@@ -22,6 +22,7 @@ from pathlib import Path
 BENCH = Path(__file__).resolve().parent
 sys.path.insert(0, str(BENCH))
 from bench_table import SECTION_TIMEOUT, arguments, ms, render, run_section  # noqa: E402
+
 sys.path.insert(0, str(BENCH.parent / "tests" / "windows"))
 
 SHAPES = 1000
@@ -106,9 +107,9 @@ def section_add_rect(quick):
 
 def section_capture(quick):
     from PIL import Image
-    from target_window import TargetWindow
 
     import deskwand
+    from target_window import TargetWindow
     ready = threading.Event()
     holder = {}
 

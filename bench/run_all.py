@@ -4,27 +4,26 @@ Each figure is measured in a fresh interpreter (the overlay ones on an X display
 started when DISPLAY is unset) so that no benchmark's patched globals or threads affect
 another; the measuring functions are those of the single benchmarks beside this script.
 Rows: overlay result-waiting call against the poll-only pump, add_rect per second (1 and 8
-calling threads, including the redraw) against the poll-only pump, capture + crop against bare Pillow frombuffer + crop of the same
-bytes, key-name extraction against re.findall, a platform call against an empty Python call,
-import time against importing the dependencies, find_windows(class_name=...) over 1,000
-windows against a plain loop (on Windows also the native backend against a ctypes loop).
+calling threads, including the redraw) against the poll-only pump, capture + crop against bare
+Pillow frombuffer + crop of the same bytes, key-name extraction against re.findall, a platform
+call against an empty Python call, import time against importing the dependencies,
+find_windows(class_name=...) over 1,000 windows against a plain loop (on Windows also the
+native backend against a ctypes loop).
 Ratios are deskwand / baseline.
 
 Run: PYTHONPATH=build/dev-<name> python bench/run_all.py [--quick] [--markdown]
 """
 import json
 import os
-import shutil
 import statistics
-import subprocess
 import sys
-import time
 from pathlib import Path
 
 BENCH = Path(__file__).resolve().parent
 sys.path.insert(0, str(BENCH))
+sys.path.insert(0, str(BENCH.parent / "scripts"))
 from bench_table import arguments, ms, render, run_section, us  # noqa: E402
-
+from xvfb import start_xvfb, stop_xvfb  # noqa: E402
 
 # ---- measurements, each run by `run_all.py --section NAME` in its own process ----
 
@@ -48,9 +47,9 @@ def section_overlay(quick):
 
 
 def section_capture(quick):
-    import bench_capture as bc
     from PIL import Image
 
+    import bench_capture as bc
     import deskwand
     from deskwand import simulated
     simulated.reset()
@@ -82,7 +81,6 @@ def section_key_names(quick):
     import types
 
     import bench_key_names as bk
-
     import deskwand
     deskwand.CharacterCodes, deskwand.SpecialKeyNames, deskwand.GlobalKeyNames = {}, {}, []
     deskwand.time = types.SimpleNamespace(sleep=lambda seconds: None)
@@ -96,7 +94,6 @@ def section_key_names(quick):
 
 def section_platform_call(quick):
     import bench_platform_calls as bp
-
     from deskwand import simulated, win32gui
     simulated.reset()
     hwnd = simulated.create_window()
@@ -131,29 +128,6 @@ SECTIONS = {name[len("section_"):]: fn for name, fn in globals().items() if name
 
 
 # ---- the parent: runs the sections and prints the table ----
-
-def start_xvfb():
-    xvfb = shutil.which("Xvfb")
-    if xvfb is None:
-        return None
-    for number in range(150, 200):
-        if os.path.exists(f"/tmp/.X{number}-lock"):
-            continue
-        proc = subprocess.Popen([xvfb, f":{number}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline and proc.poll() is None:
-            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                os.environ["DISPLAY"] = f":{number}"
-                return proc
-            time.sleep(0.05)
-        proc.kill()
-        proc.wait()
-    return None
-
-
-
-
 
 def rows(quick):
     """(figure, deskwand value, baseline value, baseline name, ratio, target) per figure."""
@@ -219,13 +193,16 @@ def main():
     if args.section:
         print(json.dumps(SECTIONS[args.section](args.quick)))
         return
-    xvfb = None if os.environ.get("DISPLAY") else start_xvfb()
+    xvfb = None
+    if not os.environ.get("DISPLAY"):
+        xvfb, name = start_xvfb(timeout=10)
+        if xvfb is not None:
+            os.environ["DISPLAY"] = name
     try:
         print(render(rows(args.quick), args.markdown))
     finally:
         if xvfb is not None:
-            xvfb.terminate()
-            xvfb.wait(10)
+            stop_xvfb(xvfb, timeout=10)
 
 
 if __name__ == "__main__":

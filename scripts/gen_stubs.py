@@ -316,7 +316,8 @@ def _class_lines(cls: type, module: types.ModuleType, mod_key: str, samples: dic
             getter = _described(value.fget)
             ret = RETURN_TYPES.get(qual)
             if ret is None:
-                raise StubError(f"{qual}: no stub type for the property; add it to RETURN_TYPES in scripts/gen_stubs.py")
+                raise StubError(f"{qual}: no stub type for the property; "
+                                "add it to RETURN_TYPES in scripts/gen_stubs.py")
             body += ["    @property", f"    def {key}(self) -> {ret}: ..."]
             if getter is not None and getter.__doc__:
                 body[-1] = body[-1][:-4]
@@ -424,7 +425,8 @@ def generate(module_name: str = "deskwand") -> dict[str, str]:
 def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", type=Path, default=DEFAULT_OUT, help="stub package directory to write")
-    parser.add_argument("--check", action="store_true", help="compare with --out instead of writing; exit 1 on a difference")
+    parser.add_argument("--check", action="store_true",
+                        help="compare with --out instead of writing; exit 1 on a difference")
     args = parser.parse_args(argv)
     try:
         files = generate()
@@ -435,7 +437,8 @@ def main(argv: list[str] | None = None) -> int:
         diff = diff_with(files, args.out)
         if diff:
             print(diff, end="")
-            print("gen_stubs: the stubs differ from the module; run scripts/gen_stubs.py to update them", file=sys.stderr)
+            print("gen_stubs: the stubs differ from the module; run scripts/gen_stubs.py to update them",
+                  file=sys.stderr)
             return 1
         return 0
     args.out.mkdir(parents=True, exist_ok=True)

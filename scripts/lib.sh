@@ -3,7 +3,8 @@
 
 DESKWAND_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Installs the Debian packages that are missing (as root; with sudo otherwise).
+# Installs the Debian packages that are missing (as root; with sudo otherwise), each apt step
+# with a time limit.
 ensure_apt_packages() {
   local missing=()
   for pkg in "$@"; do
@@ -13,8 +14,8 @@ ensure_apt_packages() {
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   echo "==> installing system packages: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+  timeout 600 $sudo apt-get update -qq || return 1
+  DEBIAN_FRONTEND=noninteractive timeout 900 $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
 # Finds an interpreter of the given minor version (pyenv's first, then PATH).
@@ -42,25 +43,36 @@ ensure_venv() {
   echo "$venv/bin/python"
 }
 
-# Starts Xvfb on a free display when DISPLAY is unset; exports DISPLAY.
-ensure_display() {
-  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    DESKWAND_XVFB_PID=$!
-    for _ in $(seq 1 100); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
-      sleep 0.05
-    done
-    if [ -e "/tmp/.X11-unix/X$n" ]; then
-      export DISPLAY=":$n"
-      trap 'kill "$DESKWAND_XVFB_PID" 2>/dev/null || true' EXIT
+# Starts a private Xvfb (1920x1080x24, no TCP) and waits at most $1 seconds (default 10) until it
+# accepts connections; exports DISPLAY and sets DESKWAND_XVFB_PID (the caller stops it). With
+# -displayfd the server itself takes the first free display number (under its own lock file) and
+# writes it once it is ready, so concurrent runs never start on the same number.
+# The Python scripts and the test suite use scripts/xvfb.py, which does the same.
+start_xvfb() {
+  local limit="${1:-10}" numbers tries
+  numbers="$(mktemp)" || return 1
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$numbers" >/dev/null 2>&1 &
+  DESKWAND_XVFB_PID=$!
+  for ((tries = limit * 20; tries > 0; tries--)); do
+    if [ "$(wc -l <"$numbers")" -ge 1 ]; then
+      export DISPLAY=":$(head -n 1 "$numbers")"
+      rm -f "$numbers"
       return 0
     fi
-    kill "$DESKWAND_XVFB_PID" 2>/dev/null || true
+    kill -0 "$DESKWAND_XVFB_PID" 2>/dev/null || break
+    sleep 0.05
   done
+  rm -f "$numbers"
+  kill "$DESKWAND_XVFB_PID" 2>/dev/null || true
+  wait "$DESKWAND_XVFB_PID" 2>/dev/null || true
+  DESKWAND_XVFB_PID=""
   echo "could not start Xvfb" >&2
   return 1
+}
+
+# Starts Xvfb when there is no working display (stopped when the shell exits); exports DISPLAY.
+ensure_display() {
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
+  start_xvfb 5 || return 1
+  trap 'kill "$DESKWAND_XVFB_PID" 2>/dev/null || true' EXIT
 }

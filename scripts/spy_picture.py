@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes docs/images/spy-highlight.png: `deskwand highlight` outlining an application window on X.
 
-Usage (on an X display, e.g. Xvfb): python scripts/spy_picture.py [--out PATH]
+Usage: python scripts/spy_picture.py [--out PATH]   (on $DISPLAY; a private Xvfb when it is unset)
 
 X11 has no colour-keyed windows, so the overlay's white background hides what is under it (see
 docs/x11.md). On Windows the white is see-through; the picture shows that view by taking the
@@ -21,6 +21,7 @@ from PIL import Image, ImageGrab
 
 import deskwand
 from deskwand import simulated as desk
+from xvfb import start_xvfb, stop_xvfb
 
 ROOT = Path(__file__).resolve().parent.parent
 APP = textwrap.dedent("""
@@ -55,6 +56,21 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", default=str(ROOT / "docs" / "images" / "spy-highlight.png"))
     args = parser.parse_args()
+    xvfb = None
+    if not os.environ.get("DISPLAY"):
+        xvfb, display = start_xvfb(timeout=10)
+        if xvfb is None:
+            raise SystemExit("no X display, and Xvfb did not start")
+        os.environ["DISPLAY"] = display
+    try:
+        return draw(args.out)
+    finally:
+        if xvfb is not None:
+            stop_xvfb(xvfb)
+
+
+def draw(out):
+    """Shows the application, outlines it with `deskwand highlight` and writes the picture to `out`."""
     app = subprocess.Popen([sys.executable, "-c", APP], stdout=subprocess.PIPE, text=True)
     try:
         x, y, w, h = map(int, app.stdout.readline().split())
@@ -81,8 +97,8 @@ def main():
         desktop = Image.new("RGB", under.size, (58, 110, 165))  # Xvfb's root window is black
         desktop.paste(under.crop((x, y, x + w, y + h)), (x, y))
         picture = Image.composite(desktop, shot, see_through)
-        picture.crop((x - 60, y - 50, x + w + 60, y + h + 50)).save(args.out)
-        print(f"wrote {args.out}")
+        picture.crop((x - 60, y - 50, x + w + 60, y + h + 50)).save(out)
+        print(f"wrote {out}")
     finally:
         app.kill()
         app.wait(10)

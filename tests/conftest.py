@@ -1,8 +1,6 @@
-"""Shared fixtures: a fresh simulated desktop, recorded pauses, a virtual X display for Tk."""
+"""Shared fixtures: a fresh simulated desktop, recorded pauses, a virtual X display for Tk, overlays."""
 import os
-import shutil
-import subprocess
-import threading
+import sys
 import time
 import types
 from pathlib import Path
@@ -11,6 +9,10 @@ import pytest
 
 import deskwand
 from deskwand import simulated
+from helpers import JOIN_SECONDS, Timeline, finish, overlay_threads
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "scripts"))
+from xvfb import start_xvfb, stop_xvfb  # noqa: E402  (scripts/ is put on the path just above)
 
 # Which backend the suite runs against: "simulated" (the default; every test here) or "native"
 # (only tests/windows/, real windows under Windows or Wine). On Windows the native backend is the
@@ -52,36 +54,14 @@ def sleeps(monkeypatch):
     return recorded
 
 
-def _start_xvfb():
-    xvfb = shutil.which("Xvfb")
-    if xvfb is None:
-        return None, None
-    for number in range(90, 140):
-        if os.path.exists(f"/tmp/.X{number}-lock"):
-            continue
-        proc = subprocess.Popen(
-            [xvfb, f":{number}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                return proc, f":{number}"
-            if proc.poll() is not None:
-                break
-            time.sleep(0.05)
-        proc.kill()
-    return None, None
-
-
 def _close_overlays():
     deskwand._OverlaySingleton.close()
-    for thread in threading.enumerate():
-        if thread.name == "OverlayTk":
-            owner = getattr(thread, "_target", None)
-            overlay = getattr(owner, "__self__", None)
-            if overlay is not None:
-                overlay.close()
-            thread.join(timeout=10)
+    for thread in overlay_threads():
+        owner = getattr(thread, "_target", None)
+        overlay = getattr(owner, "__self__", None)
+        if overlay is not None:
+            overlay.close()
+        thread.join(timeout=JOIN_SECONDS)
 
 
 @pytest.fixture(scope="session")
@@ -89,10 +69,14 @@ def display():
     """A running X display for Tk; starts Xvfb when DISPLAY is unset."""
     if os.environ.get("DESKWAND_TEST_NO_TK"):
         pytest.skip("Tk left out of this run (DESKWAND_TEST_NO_TK is set)")
+    if sys.platform == "win32":
+        # Tk on Windows draws on the desktop itself (under Wine, Wine's own X connection).
+        yield None
+        return
     if os.environ.get("DISPLAY"):
         yield os.environ["DISPLAY"]
         return
-    proc, name = _start_xvfb()
+    proc, name = start_xvfb(timeout=10)
     if proc is None:
         pytest.skip("no X display and no Xvfb: install xvfb (the README's test command does)")
     os.environ["DISPLAY"] = name
@@ -102,5 +86,40 @@ def display():
         # Overlays still connected when the X server goes away would make Xlib end the process.
         _close_overlays()
         del os.environ["DISPLAY"]
-        proc.terminate()
-        proc.wait(timeout=10)
+        stop_xvfb(proc, timeout=10)
+
+
+@pytest.fixture
+def make_overlay(display, desk):
+    """Builds overlays (Overlay(**options)), closing and joining them after the test."""
+    made = []
+
+    def build(start=True, **options):
+        ov = deskwand.Overlay(**options)
+        made.append(ov)
+        return ov.start() if start else ov
+
+    yield build
+    for ov in made:
+        finish(ov)
+    deskwand._OverlaySingleton.close()
+
+
+@pytest.fixture
+def ov(make_overlay):
+    """A started overlay on the primary screen."""
+    return make_overlay()
+
+
+@pytest.fixture
+def timeline(desk, monkeypatch):
+    """Keyboard calls and pauses in one ordered list (helpers.Timeline); the pauses do not wait."""
+    recorder = Timeline(desk)
+    monkeypatch.setattr(deskwand, "time", types.SimpleNamespace(sleep=recorder.sleep))
+    return recorder
+
+
+@pytest.fixture
+def win(desk):
+    """A Win32 over a fresh simulated window."""
+    return deskwand.Win32(desk.create_window())

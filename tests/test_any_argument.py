@@ -159,7 +159,7 @@ def test_any_argument_fails_with_the_hosts_error(instances, sleeps, capsys, owne
     if owner != "deskwand":
         # The raw Windows calls hand out what they were asked for; the next case starts clean.
         simulated.reset()
-        made["Win32"].hwnd = hwnd = simulated.create_window()
+        made["Win32"].hwnd = simulated.create_window()
 
 
 def _host_error(function, *args):

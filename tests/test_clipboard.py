@@ -1,5 +1,4 @@
 """SetClipboardText: Unicode text onto the clipboard, False while another owner holds it."""
-import inspect
 
 import pytest
 
@@ -95,8 +94,3 @@ def test_no_memory_block_is_left_behind(desk, failing):
     except deskwand.error:
         pass
     assert desk.live_memory_blocks() == 0
-
-
-def test_surface():
-    assert str(inspect.signature(deskwand.SetClipboardText)) == "(text: str) -> bool"
-    assert deskwand.SetClipboardText.__doc__ == "\n    Return bool, True if succeed otherwise False.\n    "

@@ -8,7 +8,6 @@ import types
 import pytest
 
 import deskwand
-from deskwand import simulated
 
 OTHER_PID = 4242
 SMTO_ABORTIFHUNG = 2

@@ -1,10 +1,10 @@
 """Relations between an element's rectangle and a window's: the sixteen flags, the vertical test, the sentence."""
-import inspect
 import operator
 
 import pytest
 
 import deskwand
+from ui_doubles import Element
 
 KEYS = [
     "ele_top_above_win_top",
@@ -26,18 +26,6 @@ KEYS = [
 ]
 
 
-class Rect:
-    def __init__(self, left, top, right, bottom):
-        self.left, self.top, self.right, self.bottom = left, top, right, bottom
-
-
-class Element:
-    """Duck-typed UI element: only BoundingRectangle is needed here."""
-
-    def __init__(self, left, top, right, bottom):
-        self.BoundingRectangle = Rect(left, top, right, bottom)
-
-
 WIN = (0, 0, 100, 100)
 
 # (window, element, bias, relations that hold, description)
@@ -54,8 +42,8 @@ CASES = [
                   "ele_and_win_overlap"},
                  "元素完全在窗口内部", id="negative-bias-widens-window"),
     pytest.param(WIN, (10, 0, 20, 100), 0,
-                 {"ele_vertically_inside_win", "win_vertically_inside_ele", "ele_horizontally_inside_win", "ele_completely_inside_win",
-                  "ele_and_win_overlap"},
+                 {"ele_vertically_inside_win", "win_vertically_inside_ele", "ele_horizontally_inside_win",
+                  "ele_completely_inside_win", "ele_and_win_overlap"},
                  "元素完全在窗口内部", id="edges-on-window-edges-are-inside"),
     pytest.param(WIN, (10, 100, 20, 150), 0,
                  {"ele_bottom_below_win_bottom", "ele_completely_below_win", "ele_horizontally_inside_win",
@@ -109,7 +97,7 @@ def test_every_call_returns_a_new_dict_and_reads_rectangles_afresh():
     w, e = Element(*WIN), Element(10, 10, 20, 20)
     first = deskwand.CheckElementPosition(w, e)
     first["ele_and_win_overlap"] = "changed"
-    e.BoundingRectangle = Rect(10, 200, 20, 220)
+    e.rect = [10, 200, 20, 220]
     second = deskwand.CheckElementPosition(w, e)
     assert second is not first
     assert second["ele_completely_below_win"] is True
@@ -225,26 +213,3 @@ def test_description_rules_in_order(monkeypatch, holding, description):
                         lambda win, ele, bias: {key: key in holding for key in KEYS})
     assert deskwand.GetElementPositionDescription(None, None) == description
 
-
-def _doc(title, bias_text, returns):
-    return (f"\n    {title}\n    \n    参数:\n"
-            "        win: 主窗口元素 (uiautomation.Control对象)\n"
-            "        ele: 目标元素 (uiautomation.Control对象)\n"
-            f"        bias: {bias_text}\n    \n    返回:\n        {returns}\n    ")
-
-
-@pytest.mark.parametrize("name, doc", [
-    pytest.param("CheckElementPosition",
-                 _doc("判断目标元素相对于主窗口的位置关系", "偏移量，调整判断的边界 (默认为0)",
-                      "dict: 包含各种位置关系判断结果的字典"), id="check"),
-    pytest.param("IsElementInWindow",
-                 _doc("判断元素是否在窗口内（仅垂直方向）", "偏移量 (默认为0)",
-                      "bool: True表示元素在窗口内，False表示不在"), id="in-window"),
-    pytest.param("GetElementPositionDescription",
-                 _doc("获取元素位置的文字描述", "偏移量 (默认为0)", "str: 位置关系的文字描述"),
-                 id="description"),
-])
-def test_signature_and_docstring(name, doc):
-    fn = getattr(deskwand, name)
-    assert str(inspect.signature(fn)) == "(win, ele, bias=0)"
-    assert fn.__doc__ == doc

@@ -1,9 +1,8 @@
 """Scrolling an element into a window's visible area through the element's own wheel methods."""
-import inspect
-
 import pytest
 
 import deskwand
+from ui_doubles import Element
 
 WARNING = "Warning: 滚动操作达到最大尝试次数(20)，可能元素无法完全滚动到视图内\n"
 
@@ -24,14 +23,12 @@ class Scene:
     """
 
     def __init__(self, win, ele, step=30, exists=True, failures=None):
-        self.win_rect = win
-        self.ele_rect = list(ele)
         self.step = step
-        self.exists = exists
         self.failures = failures or {}
         self.log = []
-        self.window = Window(self)
-        self.element = Item(self)
+        self.element = Element(*ele, name="ele", exists=exists, note=self.note)
+        self.window = Element(*win, name="win", wheel=self.wheel, note=self.note)
+        self.ele_rect = self.element.rect
 
     def note(self, *entry):
         self.log.append(entry)
@@ -41,58 +38,10 @@ class Scene:
             raise error
 
     def wheel(self, direction):
-        # Scrolling down moves the content, and so the element, up the screen.
-        self.ele_rect[1] -= direction * self.step
-        self.ele_rect[3] -= direction * self.step
+        self.element.scroll(direction, self.step)
 
     def names(self):
         return [entry[0] for entry in self.log]
-
-
-class Rect:
-    def __init__(self, scene, left, top, right, bottom):
-        self.scene = scene
-        self.left, self.top, self.right, self.bottom = left, top, right, bottom
-
-    def height(self):
-        self.scene.note("height")
-        return self.bottom - self.top
-
-    def ycenter(self):
-        self.scene.note("ycenter")
-        return (self.top + self.bottom) // 2
-
-
-class Window:
-    def __init__(self, scene):
-        self.scene = scene
-
-    @property
-    def BoundingRectangle(self):
-        self.scene.note("win.rect")
-        return Rect(self.scene, *self.scene.win_rect)
-
-    def WheelUp(self):
-        self.scene.note("WheelUp")
-        self.scene.wheel(-1)
-
-    def WheelDown(self):
-        self.scene.note("WheelDown")
-        self.scene.wheel(+1)
-
-
-class Item:
-    def __init__(self, scene):
-        self.scene = scene
-
-    @property
-    def BoundingRectangle(self):
-        self.scene.note("ele.rect")
-        return Rect(self.scene, *self.scene.ele_rect)
-
-    def Exists(self, *args):
-        self.scene.note("Exists", *args)
-        return self.scene.exists
 
 
 @pytest.fixture
@@ -242,12 +191,3 @@ def test_unreadable_coordinate_ends_quietly(pauses, capsys):
     roll(pauses, scene)
     assert scene.names() == SETUP + LOOK
     assert capsys.readouterr().out == ""
-
-
-def test_signature_and_docstring():
-    assert str(inspect.signature(deskwand.RollIntoView)) == "(win, ele, equal=True, bias=0)"
-    assert deskwand.RollIntoView.__doc__ == (
-        "\n    将目标元素滚动到主窗口内可见区域\n\n    参数:\n"
-        "        win: 主窗口元素 (uiautomation.Control对象)\n"
-        "        ele: 目标元素 (uiautomation.Control对象)\n"
-        "        bias: 偏移量，元素边缘需要超过这个量才算完全在窗口内 (默认为0)\n    ")

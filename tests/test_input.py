@@ -1,19 +1,13 @@
 """Win32.input: characters as WM_CHAR messages, line feeds pasted, pauses between characters."""
-import inspect
 import types
 
 import pytest
 
 import deskwand
-from keyboard_timeline import down, pause, timeline, up  # noqa: F401  (timeline is a fixture)
+from helpers import down, pause, up
 
 WM_CHAR = 0x102
 WM_KEYDOWN = 0x100
-
-
-@pytest.fixture
-def win(desk):
-    return deskwand.Win32(desk.create_window())
 
 
 @pytest.fixture
@@ -132,13 +126,3 @@ def test_errors_outside_the_character_step_propagate(desk, win, timeline, conten
     with pytest.raises(TypeError):
         win.input(content, delay)
     assert timeline.merged() == [char(win, unit) for unit in expected_sent]
-
-
-def test_input_surface():
-    method = deskwand.Win32.input
-    assert str(inspect.signature(method)) == "(self, content: str, delay: float = -1)"
-    assert inspect.signature(method).parameters["delay"].default == -1
-    assert type(inspect.signature(method).parameters["delay"].default) is int
-    assert method.__doc__ == (
-        "\n        Input text.\n        \n        Args:\n            content: The text to input.\n"
-        "            delay: The delay between each character. Default is random between 0.01 and 0.05\n        ")

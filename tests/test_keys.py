@@ -71,8 +71,6 @@ SPECIAL_ALIASES = {
 
 def test_keys_is_a_plain_class_with_the_key_codes_in_order():
     keys = deskwand.Keys
-    assert keys.__bases__ == (object,)
-    assert keys.__doc__ == "Key codes from Win32."
     attributes = [(name, value) for name, value in vars(keys).items() if name.startswith("VK_")]
     assert attributes == EXPECTED_KEYS
     assert all(type(value) is int for _, value in attributes)

@@ -2,7 +2,6 @@
 import gc
 import os
 import sys
-import time
 import tracemalloc
 import types
 
@@ -10,6 +9,8 @@ import pytest
 
 import deskwand
 from deskwand import simulated
+from helpers import wait_until
+from ui_doubles import Element, Rect
 
 WINDOW = (300, 300, 364, 348)
 REPEATS = 40          # calls between the reference-count snapshots
@@ -27,41 +28,6 @@ def fresh_int(n):
     """An int object of its own; small ints are shared, so none is used here."""
     assert not -5 <= n <= 256
     return int(str(n))
-
-
-class Rect:
-    """A caller's rectangle, read through its attributes by the mouse methods."""
-
-    def __init__(self, left, top, right, bottom):
-        self.left, self.top, self.right, self.bottom = left, top, right, bottom
-
-    def height(self):
-        return self.bottom - self.top
-
-    def ycenter(self):
-        return (self.top + self.bottom) // 2
-
-
-class Element:
-    """A UI element whose wheel moves it; BoundingRectangle is read afresh on every access."""
-
-    def __init__(self, *rect):
-        self.rect = list(rect)
-
-    @property
-    def BoundingRectangle(self):
-        return Rect(*self.rect)
-
-    def Exists(self, *args):
-        return True
-
-    def WheelUp(self):
-        self.rect[1] += 40
-        self.rect[3] += 40
-
-    def WheelDown(self):
-        self.rect[1] -= 40
-        self.rect[3] -= 40
 
 
 def arguments():
@@ -319,9 +285,7 @@ def test_overlay_references_and_memory_stay_flat(display, desk, fn):
             # Everything posted so far has run once a waiting call returns; flashes still
             # ticking hold timers and their state until they remove their point, so wait
             # (bounded) until the canvas holds only the shape made below again.
-            deadline = time.monotonic() + 2
-            while item_count() > 1 and time.monotonic() < deadline:
-                time.sleep(0.005)
+            wait_until(lambda: item_count() <= 1, timeout=2)
             ov._call(lambda: None, need_result=True)
 
         for _ in range(3):

@@ -7,7 +7,7 @@ import time
 import pytest
 
 import deskwand
-from overlay_helpers import finish, make_overlay, on_gui, ov, overlay_threads, settle, wait_until  # noqa: F401
+from helpers import on_gui, overlay_threads, settle, wait_until
 
 NOT_STARTED = "Overlay not started. Call start() first."
 

@@ -5,7 +5,7 @@ import threading
 import pytest
 
 import deskwand
-from overlay_helpers import finish, make_overlay, on_gui, ov, settle  # noqa: F401
+from helpers import finish, on_gui, settle
 
 WAIT = 10  # bound on every wait in these tests, in seconds
 
@@ -159,7 +159,7 @@ def test_waiter_queued_after_close_raises_or_returns(make_overlay):
                 results.append(ov._call(lambda: "ran", need_result=True))
             except RuntimeError as error:
                 results.append(str(error))
-            except deskwand.tk.TclError as error:
+            except deskwand.tk.TclError:
                 results.append("tcl")
 
         t = threading.Thread(target=waiter)

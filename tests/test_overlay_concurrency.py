@@ -2,8 +2,7 @@
 import os
 import sys
 
-import deskwand
-from overlay_helpers import finish, make_overlay, overlay_threads, wait_until  # noqa: F401
+from helpers import overlay_threads, wait_until
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "stress"))
 from overlay_stress import hammer  # noqa: E402

@@ -5,7 +5,7 @@ import sys
 import pytest
 from PIL import ImageGrab
 
-from overlay_helpers import make_overlay, on_gui, ov, settle, wait_until  # noqa: F401
+from helpers import on_gui, settle, wait_until
 
 RED, YELLOW, CYAN, WHITE = (255, 0, 0), (255, 255, 0), (0, 255, 255), (255, 255, 255)
 WIN32 = sys.platform == "win32"

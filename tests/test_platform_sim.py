@@ -8,16 +8,9 @@ import pytest
 
 import deskwand
 from deskwand import kernel32, msvcrt, user32, win32api, win32con, win32gui, win32ui
+from helpers import wait_until
 
 BAD = 0x7FFF0000  # never a simulated handle
-
-
-def wait_until(predicate, timeout=5.0):
-    deadline = time.monotonic() + timeout
-    while not predicate():
-        if time.monotonic() > deadline:
-            raise AssertionError("condition not reached in time")
-        time.sleep(0.005)
 
 
 @pytest.mark.parametrize("monitors, expected", [
@@ -100,7 +93,7 @@ def test_send_message_blocks_for_the_window_while_post_message_and_python_go_on(
     sender = threading.Thread(target=win32api.SendMessage, args=(hwnd, win32con.WM_CHAR, ord("a"), 0))
     sender.start()
     try:
-        wait_until(lambda: desk.calls("SendMessage"))
+        assert wait_until(lambda: desk.calls("SendMessage"))
         # The sender is inside the window's handling; this thread still runs Python (the GIL
         # is free) and a posted message returns without waiting for the busy window.
         win32api.PostMessage(hwnd, win32con.WM_CHAR, ord("b"), 0)

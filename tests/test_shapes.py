@@ -2,8 +2,7 @@
 import pytest
 
 import deskwand
-from overlay_helpers import (finish, item_coords, item_option, make_overlay, on_gui, ov, settle,  # noqa: F401
-                             wait_until)
+from helpers import finish, item_coords, item_option, on_gui, settle
 
 
 def options(ov, item, *names):

@@ -1,8 +1,9 @@
 """Blinking and flashing on the GUI thread's timers: toggles, end states, intervals, interactions."""
+import threading
+
 import pytest
 
-import deskwand
-from overlay_helpers import item_option, make_overlay, on_gui, ov, settle, wait_until  # noqa: F401
+from helpers import item_option, on_gui, settle, wait_until
 
 
 @pytest.fixture
@@ -85,9 +86,11 @@ def test_blink_toggles_until_stopped_and_ends_visible(ov, states):
     settle(ov)
     assert rect._blink_job is None and item_option(ov, rect._id, "state") == "normal"
     assert states[:4] == ["hidden", "normal", "hidden", "normal"]
+    # A timer 40 ms out fires after any tick a running blink (every 5 ms) would still have had.
     count = len(states)
-    ov._call(lambda: ov._root.after(40, lambda: None), need_result=True)
-    assert wait_until(lambda: True, timeout=0.05) and len(states) == count
+    later = threading.Event()
+    ov._call(lambda: ov._root.after(40, later.set), need_result=True)
+    assert wait_until(later.is_set) and len(states) == count
 
 
 def test_stop_before_the_first_tick_cancels_it(ov, states):

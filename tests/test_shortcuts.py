@@ -1,5 +1,4 @@
 """Key combinations (send_keys_shortcut) and the Ctrl+letter shortcut presets."""
-import inspect
 import random
 import re
 import types
@@ -8,14 +7,9 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 import deskwand
-from keyboard_timeline import down, pause, timeline, up  # noqa: F401  (timeline is a fixture)
+from helpers import RecordingCodes, down, pause, up
 
 WM_KEYDOWN = 0x100
-
-
-@pytest.fixture
-def win(desk):
-    return deskwand.Win32(desk.create_window())
 
 
 def posted(win, vk):
@@ -123,21 +117,19 @@ def test_missing_hwnd_raises_attribute_error_at_first_ordinary_key(desk, timelin
 
 
 PRESETS = [
-    pytest.param("shortcut_paste", 86, "Paste the clipboard content.", id="paste"),
-    pytest.param("shortcut_copy", 67, "Copy the selected content.", id="copy"),
-    pytest.param("shortcut_search", 70, "Open the search dialog.", id="search"),
-    pytest.param("shortcut_select_all", 65, "Select all text.", id="select-all"),
+    pytest.param("shortcut_paste", 86, id="paste"),
+    pytest.param("shortcut_copy", 67, id="copy"),
+    pytest.param("shortcut_search", 70, id="search"),
+    pytest.param("shortcut_select_all", 65, id="select-all"),
 ]
 
 
-@pytest.mark.parametrize("method, letter, summary", PRESETS)
-def test_preset_sends_ctrl_letter(desk, win, timeline, monkeypatch, method, letter, summary):
+@pytest.mark.parametrize("method, letter", PRESETS)
+def test_preset_sends_ctrl_letter(desk, win, timeline, monkeypatch, method, letter):
     monkeypatch.delenv("DORAVUDO_CTRL", raising=False)
     assert getattr(win, method)() is None
     assert timeline.merged() == [down(17), pause(0.1), sent(win, letter), up(letter), up(17), pause(0.1)]
     assert desk.keys_down() == []
-    assert getattr(deskwand.Win32, method).__doc__ == f"\n        {summary}\n        "
-    assert str(inspect.signature(getattr(deskwand.Win32, method))) == "(self)"
 
 
 @pytest.mark.parametrize("setting, ctrl", [
@@ -182,26 +174,8 @@ def test_preset_failure_releases_control_key(desk, timeline, monkeypatch, hwnd, 
     assert desk.keys_down() == []
 
 
-def test_send_keys_shortcut_surface():
-    method = deskwand.Win32.send_keys_shortcut
-    assert str(inspect.signature(method)) == "(self, keys: str)"
-    assert method.__doc__ == (
-        "\n        Send a key combination.\n\n        Args:\n            keys: The key combination. str\n\n"
-        "        Example:\n            send_keys_shortcut('{LCTRL}{V}')  # Paste\n        ")
-
-
 # Name extraction: the names looked up in CharacterCodes, in order, are exactly what the
 # lazy regular expression finds.
-
-class RecordingCodes(dict):
-    def __init__(self):
-        super().__init__()
-        self.asked = []
-
-    def get(self, key, default=None):
-        self.asked.append(key)
-        return default
-
 
 def extracted_names(text):
     codes = RecordingCodes()

@@ -4,7 +4,7 @@ import threading
 import pytest
 
 import deskwand
-from overlay_helpers import finish, make_overlay, overlay_threads  # noqa: F401
+from helpers import finish, overlay_threads
 
 
 @pytest.fixture

@@ -15,7 +15,7 @@ import pytest
 from PIL import ImageGrab
 
 import deskwand
-from overlay_helpers import JOIN_SECONDS, overlay_threads, settle, wait_until
+from helpers import JOIN_SECONDS, overlay_threads, settle, wait_until
 
 LAYERED_TRANSPARENT = 0x80000 | 0x20
 RED, WHITE = (255, 0, 0), (255, 255, 255)

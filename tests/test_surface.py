@@ -48,9 +48,8 @@ def test_attributes_are_bound_in_import_order():
     names = [n for n in vars(deskwand) if not (n.startswith("__") and n.endswith("__"))]
     fixed = HOST_ATTRIBUTES + [name for name, _ in CONSTANTS]
     assert names[:len(fixed)] == fixed
-    landed = [n for n in PUBLIC_NAMES if n in names]
-    assert names[len(fixed):len(fixed) + len(landed)] == landed
-    assert set(names[len(fixed) + len(landed):]) <= EXTRA_NAMES
+    assert names[len(fixed):len(fixed) + len(PUBLIC_NAMES)] == PUBLIC_NAMES
+    assert set(names[len(fixed) + len(PUBLIC_NAMES):]) == EXTRA_NAMES
 
 
 @pytest.mark.parametrize("name, value", [pytest.param(n, v, id=n) for n, v in CONSTANTS])
@@ -76,10 +75,10 @@ def test_typing_names_and_wintypes():
 
 def test_module_has_no_docstring_and_a_second_import_returns_it():
     assert deskwand.__doc__ is None
-    lock = getattr(getattr(deskwand, "_OverlaySingleton", None), "_lock", None)
+    lock = deskwand._OverlaySingleton._lock
     again = importlib.import_module("deskwand")
     assert again is deskwand
-    assert getattr(getattr(again, "_OverlaySingleton", None), "_lock", None) is lock
+    assert again._OverlaySingleton._lock is lock
 
 
 def test_import_has_no_visible_effect():
@@ -88,19 +87,17 @@ def test_import_has_no_visible_effect():
         before = {t.ident for t in threading.enumerate()}
         import deskwand
         from deskwand import simulated
-        singleton = getattr(deskwand, "_OverlaySingleton", None)
         print(json.dumps({
             "new_threads": len({t.ident for t in threading.enumerate()} - before),
             "dpi_aware": simulated.is_dpi_aware(),
             "windows": simulated.z_order(),
             "calls": simulated.calls(),
             "tk_root": tkinter._default_root is not None,
-            "singleton": None if singleton is None else repr(singleton._instance_ref),
+            "singleton": repr(deskwand._OverlaySingleton._instance_ref),
         }))
     """)
     assert seen == {"new_threads": 0, "dpi_aware": False, "windows": [], "calls": [], "tk_root": False,
-                    "singleton": seen["singleton"]}
-    assert seen["singleton"] in (None, "None")
+                    "singleton": "None"}
 
 
 def test_missing_pillow_fails_the_import_and_registers_nothing():
@@ -190,7 +187,8 @@ SURFACE = [
     ("_set_dpi_aware", "()", None),
     ("_get_screen_rect", "(use_virtual_screen: bool)", None),
     # shape handles, blink and flash
-    ("_ShapeBase", "(overlay: 'Overlay', item_id: int)", "所有形状的公共控制接口。所有 GUI 调用都会被投递到 Tk 线程执行。"),
+    ("_ShapeBase", "(overlay: 'Overlay', item_id: int)",
+     "所有形状的公共控制接口。所有 GUI 调用都会被投递到 Tk 线程执行。"),
     ("_ShapeBase.__init__", "(self, overlay: 'Overlay', item_id: int)", None),
     ("_ShapeBase.set_color", "(self, color: str)", None),
     ("_ShapeBase.set_outline_color", "(self, color: str)", None),
@@ -218,7 +216,8 @@ SURFACE = [
     ("Circle", "(overlay: 'Overlay', item_id: int, cx: float, cy: float, r: float)", "圆（用椭圆接口；外接正方形）"),
     ("Circle.move_to", "(self, cx: float, cy: float)", None),
     ("Circle.resize", "(self, r: float)", None),
-    ("Point", "(overlay: 'Overlay', item_id: int, x: float, y: float, r: float)", "点（实心小圆），通过半径 r 控制大小。"),
+    ("Point", "(overlay: 'Overlay', item_id: int, x: float, y: float, r: float)",
+     "点（实心小圆），通过半径 r 控制大小。"),
     ("Point.move_to", "(self, x: float, y: float)", None),
     ("Point.resize", "(self, r: float)", None),
     # overlay window, call marshalling, shape creation
@@ -248,7 +247,8 @@ SURFACE = [
      "kwargs 会在首次创建时传入 Overlay(**kwargs)。\n"
      "后续调用忽略 kwargs（如需改变参数，请先显式 close）。"),
     ("_OverlaySingleton.close", "()", "关闭并清空全局实例。"),
-    ("get_overlay", "(**kwargs) -> Overlay", "便捷函数：获取全局 Overlay 单例。\n示例：ov = get_overlay(click_through=True)"),
+    ("get_overlay", "(**kwargs) -> Overlay",
+     "便捷函数：获取全局 Overlay 单例。\n示例：ov = get_overlay(click_through=True)"),
     # key tables
     ("Keys", NO_CHECK, "Key codes from Win32."),
     # clipboard
@@ -281,7 +281,8 @@ SURFACE = [
          "ybias: The y-coordinate bias. Default is 0."])),
     ("Win32.scroll_wheel", "(self, bbox, delta=120, use_safe_coord=True)",
      method_doc("Scroll the mouse wheel at the specified client coordinates.", [
-         "bbox: 边界矩形 (left, top, right, bottom) 或 Rect 对象", "delta: 滚动量，默认为120。正值向上滚动，负值向下滚动",
+         "bbox: 边界矩形 (left, top, right, bottom) 或 Rect 对象",
+         "delta: 滚动量，默认为120。正值向上滚动，负值向下滚动",
          "use_safe_coord: 是否使用安全坐标（远离窗口边缘），默认为True"])),
     ("Win32.input", "(self, content: str, delay: float = -1)",
      method_doc("Input text.", ["content: The text to input.",
@@ -316,8 +317,8 @@ SURFACE = [
     ("AmbiguousWindowError", NO_CHECK, "Several windows matched the criteria of find_window."),
     # element geometry
     ("RollIntoView", "(win, ele, equal=True, bias=0)",
-     function_doc("将目标元素滚动到主窗口内可见区域", [WIN, ELE, "bias: 偏移量，元素边缘需要超过这个量才算完全在窗口内 (默认为0)"],
-                  None, blank="")),
+     function_doc("将目标元素滚动到主窗口内可见区域",
+                  [WIN, ELE, "bias: 偏移量，元素边缘需要超过这个量才算完全在窗口内 (默认为0)"], None, blank="")),
     ("CheckElementPosition", "(win, ele, bias=0)",
      function_doc("判断目标元素相对于主窗口的位置关系", [WIN, ELE, "bias: 偏移量，调整判断的边界 (默认为0)"],
                   "dict: 包含各种位置关系判断结果的字典")),
@@ -332,11 +333,10 @@ SURFACE = [
 
 
 def landed(path):
-    """The object at a dotted path of the module; skips the row while that name has not landed."""
+    """The object at a dotted path of the module; a missing name fails the test."""
     target = deskwand
     for part in path.split("."):
-        if not hasattr(target, part):
-            pytest.skip(f"{path} has not landed yet")
+        assert hasattr(target, part), f"deskwand.{path} is missing"
         target = getattr(target, part)
     return target
 
@@ -395,9 +395,8 @@ def test_class_bases(cls, bases):
                            "class_name", "process_id", "rect", "children", "child_at"], id="Win32"),
 ])
 def test_members_in_definition_order(cls, members):
-    namespace = list(vars(landed(cls)))
-    present = [m for m in members if m in namespace]
-    assert sorted(namespace.index(m) for m in present) == [namespace.index(m) for m in present]
+    bookkeeping = {"__module__", "__qualname__", "__doc__", "__dict__", "__weakref__"}
+    assert [name for name in vars(landed(cls)) if name not in bookkeeping] == members
 
 
 def test_singleton_class_data():

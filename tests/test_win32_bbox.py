@@ -4,6 +4,7 @@ import struct
 import pytest
 
 from deskwand import Win32
+from ui_doubles import rect_named
 
 
 class Recorder(Win32):
@@ -122,11 +123,7 @@ def test_unpacking_errors_before_any_input(bbox, error, message):
 
 def make_rect(**edges):
     """An object of a type named "Rect" that iterates over decoy values."""
-    Rect = type("Rect", (), {"__iter__": lambda self: iter((9, 9, 9, 9))})
-    rect = Rect()
-    for k, v in edges.items():
-        setattr(rect, k, v)
-    return rect
+    return rect_named(__iter__=lambda self: iter((9, 9, 9, 9)), **edges)
 
 
 def test_rect_named_object_is_read_through_attributes():

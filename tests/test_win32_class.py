@@ -1,89 +1,10 @@
-"""Win32: the class surface, the handle field, activation and the development marker."""
-import inspect
+"""Win32: the handle field, activation and the development marker (its surface is in test_surface.py)."""
 
 import pytest
 
 import deskwand
 from deskwand import Win32
-
-
-def test_members_in_class_body_order():
-    names = [n for n in vars(Win32) if n not in ("__module__", "__qualname__", "__doc__", "__dict__", "__weakref__")]
-    assert names == [
-        "__init__", "_overlay", "activate", "click", "hover", "double_click", "hover_by_bbox", "click_by_bbox",
-        "scroll_wheel", "input", "send_keys_shortcut", "shortcut_paste", "shortcut_copy", "shortcut_search",
-        "shortcut_select_all", "capture",
-        # beyond the described class, after its members: finding windows and controls
-        "title", "class_name", "process_id", "rect", "children", "child_at"]
-    assert Win32.__doc__ is None
-    assert Win32.__bases__ == (object,)
-    assert isinstance(vars(Win32)["_overlay"], property)
-
-
-@pytest.mark.parametrize("name, signature", [
-    pytest.param("__init__", "(self, hwnd)", id="init"),
-    pytest.param("activate", "(self)", id="activate"),
-    pytest.param("click", "(self, x: int, y: int, button: Literal['left', 'right', 'mid'] = 'left', "
-                          "activate: bool = False, move: bool = False)", id="click"),
-    pytest.param("hover", "(self, x: int, y: int)", id="hover"),
-    pytest.param("double_click", "(self, x: int, y: int, activate: bool = False, move: bool = False)",
-                 id="double_click"),
-    pytest.param("hover_by_bbox", "(self, bbox, pos: Literal['center', 'top', 'bottom', 'right', 'left'] = 'center', "
-                                  "xbias: int = 0, ybias: int = 0)", id="hover_by_bbox"),
-    pytest.param("click_by_bbox", "(self, bbox, pos: Literal['center', 'top', 'bottom', 'right', 'left'] = 'center', "
-                                  "button: Literal['left', 'right', 'mid'] = 'left', double_click: bool = False, "
-                                  "xbias: int = 0, ybias: int = 0, activate: bool = False, move: bool = False)",
-                 id="click_by_bbox"),
-    pytest.param("scroll_wheel", "(self, bbox, delta=120, use_safe_coord=True)", id="scroll_wheel"),
-    pytest.param("capture", "(self, bbox)", id="capture"),
-])
-def test_signatures(name, signature):
-    assert str(inspect.signature(getattr(Win32, name))).replace("typing.", "") == signature
-
-
-E = " " * 8
-A = " " * 12
-
-
-@pytest.mark.parametrize("name, doc", [
-    pytest.param("__init__", None, id="init"),
-    pytest.param("capture", None, id="capture"),
-    pytest.param("activate", f"\n{E}Activate the window.\n{E}", id="activate"),
-    pytest.param("hover", f"\n{E}Move the mouse to the specified client coordinates.\n{E}", id="hover"),
-    pytest.param("click", (
-        f"\n{E}Click at the specified client coordinates, with an option to move the mouse first.\n\n{E}Args:\n"
-        f"{A}x: The x-coordinate.\n{A}y: The y-coordinate.\n"
-        f'{A}button: The button to click. Default is "left".\n'
-        f"{A}activate: Whether to activate the window before clicking.\n"
-        f"{A}move: Whether to move the mouse to the position before clicking and trigger a mouse click event.\n{E}"),
-        id="click"),
-    pytest.param("double_click", (
-        f"\n{E}Double click at the specified client coordinates, with an option to move the mouse first.\n\n"
-        f"{E}Args:\n{A}x: The x-coordinate.\n{A}y: The y-coordinate.\n"
-        f"{A}activate: Whether to activate the window before clicking.\n"
-        f"{A}move: Whether to move the mouse to the position before double-clicking.\n{E}"), id="double_click"),
-    pytest.param("hover_by_bbox", (
-        f"\n{E}Move the mouse to the specified position relative to the bounding box.\n\n{E}Args:\n"
-        f"{A}bbox: The bounding box (left, top, right, bottom).\n"
-        f'{A}pos: The position to move to. Default is "center".\n'
-        f"{A}xbias: The x-coordinate bias. Default is 0.\n{A}ybias: The y-coordinate bias. Default is 0.\n{E}"),
-        id="hover_by_bbox"),
-    pytest.param("click_by_bbox", (
-        f"\n{E}Click at the specified position relative to the bounding box.\n\n{E}Args:\n"
-        f"{A}bbox: The bounding box (left, top, right, bottom).\n"
-        f'{A}pos: The position to click. Default is "center".\n'
-        f'{A}button: The button to click. Default is "left". When `double_click` is True, this argument is ignored.\n'
-        f"{A}double_click: Whether to double click. Default is False.\n"
-        f"{A}xbias: The x-coordinate bias. Default is 0.\n{A}ybias: The y-coordinate bias. Default is 0.\n{E}"),
-        id="click_by_bbox"),
-    pytest.param("scroll_wheel", (
-        f"\n{E}Scroll the mouse wheel at the specified client coordinates.\n\n{E}Args:\n"
-        f"{A}bbox: 边界矩形 (left, top, right, bottom) 或 Rect 对象\n"
-        f"{A}delta: 滚动量，默认为120。正值向上滚动，负值向下滚动\n"
-        f"{A}use_safe_coord: 是否使用安全坐标（远离窗口边缘），默认为True\n{E}"), id="scroll_wheel"),
-])
-def test_docstrings(name, doc):
-    assert getattr(Win32, name).__doc__ == doc
+from helpers import JOIN_SECONDS, overlay_threads, wait_until
 
 
 @pytest.mark.parametrize("hwnd", [pytest.param(12345, id="int"), pytest.param("not a handle", id="str"),
@@ -217,8 +138,6 @@ def test_overlay_property_asks_the_singleton_each_time(monkeypatch):
 
 
 def test_marker_on_the_real_overlay_flashes_and_goes(desk, display, monkeypatch):
-    import threading
-    import time
     hwnd = desk.create_window()
     monkeypatch.setenv("kestrel4_DEVELOP", "1")
     overlay = deskwand.get_overlay()   # held here so the singleton keeps this one
@@ -237,12 +156,9 @@ def test_marker_on_the_real_overlay_flashes_and_goes(desk, display, monkeypatch)
         assert overlay._call(lambda: overlay._canvas.itemcget(point._id, "fill"), need_result=True) == "red"
         assert len(desk.calls("SendMessage")) == 2
         # Three toggles half a second apart, then the point is removed.
-        deadline = time.monotonic() + 10
-        while point._id in overlay._call(lambda: overlay._canvas.find_all(), need_result=True):
-            assert time.monotonic() < deadline, "the flashed marker was never removed"
-            time.sleep(0.1)
+        assert wait_until(lambda: point._id not in overlay._call(lambda: overlay._canvas.find_all(), need_result=True),
+                          timeout=10, interval=0.1), "the flashed marker was never removed"
     finally:
         overlay.close()
-        for thread in threading.enumerate():
-            if thread.name == "OverlayTk":
-                thread.join(timeout=10)
+        for thread in overlay_threads():
+            thread.join(timeout=JOIN_SECONDS)

@@ -4,6 +4,7 @@ import struct
 import pytest
 
 from deskwand import Win32
+from ui_doubles import Rect, rect_named
 
 
 def packed(low, high):
@@ -71,10 +72,9 @@ def test_screen_coordinates_no_cursor_move_no_z_change(desk, window):
 
 
 def test_box_forms(desk, window):
-    Rect = type("Rect", (), {"left": 0, "top": 0, "right": 100, "bottom": 50})
     w = Win32(window)
     w.scroll_wheel([0, 0, 100, 50, "ignored"])
-    w.scroll_wheel(Rect())
+    w.scroll_wheel(Rect(0, 0, 100, 50))
     assert [c[4] for c in desk.calls()] == [packed(50, 25)] * 2
 
 
@@ -82,7 +82,7 @@ def test_box_forms(desk, window):
     pytest.param((1, 2, 3), IndexError, id="three-items"),
     pytest.param(5, TypeError, id="not-indexable"),
     pytest.param(("a", "b", "c", "d"), TypeError, id="strings"),
-    pytest.param(type("Rect", (), {"left": 0})(), AttributeError, id="rect-missing-attribute"),
+    pytest.param(rect_named(left=0), AttributeError, id="rect-missing-attribute"),
 ])
 def test_bad_boxes_fail_before_sending(desk, window, bbox, error):
     with pytest.raises(error):

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -92,11 +93,10 @@ Search parse(nb::handle title, nb::handle title_re, nb::handle class_name, nb::h
     if (!process_id.is_none()) {
         if (!PyLong_Check(process_id.ptr()) || PyBool_Check(process_id.ptr()))
             throw nb::type_error(("process_id must be an int or None, not '" + type_text(process_id) + "'").c_str());
-        int overflow = 0;
-        long long pid = PyLong_AsLongLongAndOverflow(process_id.ptr(), &overflow);
-        if (overflow != 0 || pid < 0 || pid > 0xFFFFFFFFLL)
+        std::optional<long long> pid = platform::integer_within(process_id, 0, UINT32_MAX);
+        if (!pid)
             throw nb::value_error(("process_id must be from 0 to 4294967295, not " + repr_text(process_id)).c_str());
-        search.criteria.process_id = static_cast<unsigned long>(pid);
+        search.criteria.process_id = static_cast<unsigned long>(*pid);
         mention("process_id", repr_text(process_id));
     }
     const bool visible = truth(visible_only);
@@ -189,9 +189,7 @@ nb::object find_window(nb::handle title, nb::handle title_re, nb::handle class_n
 nb::object wait_window(nb::handle title, nb::handle title_re, nb::handle class_name, nb::handle process_id,
                        nb::handle visible_only, nb::handle timeout) {
     Search search = parse(title, title_re, class_name, process_id, visible_only);
-    double limit = PyFloat_AsDouble(timeout.ptr());
-    if (limit == -1.0 && PyErr_Occurred())
-        throw nb::python_error();
+    double limit = platform::to_double(timeout);
     if (!(limit >= 0) || std::isinf(limit))
         throw nb::value_error(("timeout must be a finite number of seconds >= 0, not " + repr_text(timeout)).c_str());
     using clock = std::chrono::steady_clock;
@@ -269,11 +267,10 @@ long coordinate(nb::handle value, const char *name) {
         PyErr_Clear();
         throw nb::type_error((std::string(name) + " must be an int, not '" + type_text(value) + "'").c_str());
     }
-    int overflow = 0;
-    long long v = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
-    if (overflow != 0 || v < -0x80000000LL || v > 0x7FFFFFFFLL)
+    std::optional<long long> v = platform::integer_within(index, INT32_MIN, INT32_MAX);
+    if (!v)
         throw nb::value_error((std::string(name) + " is outside the screen's coordinate range").c_str());
-    return static_cast<long>(v);
+    return static_cast<long>(*v);
 }
 
 nb::object child_at(nb::handle self, nb::handle x, nb::handle y) {

@@ -6,23 +6,12 @@
 
 namespace deskwand::keyboard {
 
-namespace {
-
-nb::object as_index(nb::handle value) {
-    PyObject *index = PyNumber_Index(value.ptr());
-    if (index == nullptr)
-        throw nb::python_error();
-    return nb::steal(index);
-}
-
-}  // namespace
-
 std::uint8_t virtual_key(nb::handle code) {
-    return static_cast<std::uint8_t>(PyLong_AsUnsignedLongLongMask(as_index(code).ptr()) & 0xFF);
+    return static_cast<std::uint8_t>(PyLong_AsUnsignedLongLongMask(platform::as_index(code).ptr()) & 0xFF);
 }
 
 std::uintptr_t message_param(nb::handle value) {
-    return static_cast<std::uintptr_t>(PyLong_AsUnsignedLongLongMask(as_index(value).ptr()));
+    return static_cast<std::uintptr_t>(PyLong_AsUnsignedLongLongMask(platform::as_index(value).ptr()));
 }
 
 std::intptr_t bound_window(nb::handle self) { return platform::to_handle(self.attr("hwnd")); }

@@ -1,4 +1,4 @@
-// The key-code tables GlobalKeyNames, Keys, CharacterCodes and SpecialKeyNames, from one key list.
+// The key-code tables GlobalKeyNames, Keys, CharacterCodes and SpecialKeyNames, from one key list over Windows' virtual keys.
 #include <array>
 #include <string>
 #include <string_view>
@@ -6,6 +6,7 @@
 
 #include "python/class_builder.hpp"
 #include "keyboard/definitions.hpp"
+#include "platform/virtual_keys.hpp"
 
 namespace deskwand {
 
@@ -34,119 +35,183 @@ struct KeyRow {
 
 constexpr std::string_view own = "@";
 
+using platform::character_key;
+using platform::virtual_key;
+
+// The Windows key of that name, under the same name.
+consteval KeyRow key(std::string_view windows_name, std::string_view names = own) {
+    return KeyRow{windows_name, virtual_key(windows_name), names};
+}
+
+// The Windows key `windows_name` under a spelling of Keys' own (an alias or an old spelling).
+consteval KeyRow spelled(std::string_view attribute, std::string_view windows_name, std::string_view names) {
+    return KeyRow{attribute, virtual_key(windows_name), names};
+}
+
 // Every `Keys` attribute in definition order; the two dictionaries are derived from it.
 constexpr std::array key_list{
-    KeyRow{"VK_LBUTTON", 1, own},
-    KeyRow{"VK_RBUTTON", 2, own},
-    KeyRow{"VK_CANCEL", 3, own},
-    KeyRow{"VK_MBUTTON", 4, own},
-    KeyRow{"VK_XBUTTON1", 5, own},
-    KeyRow{"VK_XBUTTON2", 6, own},
-    KeyRow{"VK_BACK", 8, own},
-    KeyRow{"VK_TAB", 9, own},
-    KeyRow{"VK_CLEAR", 12, own},
-    KeyRow{"VK_RETURN", 13, "@ ENTER"},
-    KeyRow{"VK_ENTER", 13, ""},
-    KeyRow{"VK_SHIFT", 16, own},
-    KeyRow{"VK_CONTROL", 17, "CTRL @"},
-    KeyRow{"VK_MENU", 18, "ALT"},
-    KeyRow{"VK_PAUSE", 19, own},
-    KeyRow{"VK_CAPITAL", 20, own},
-    KeyRow{"VK_KANA", 21, own},
-    KeyRow{"VK_HANGUEL", 21, own},
-    KeyRow{"VK_HANGUL", 21, own},
-    KeyRow{"VK_JUNJA", 23, own},
-    KeyRow{"VK_FINAL", 24, own},
-    KeyRow{"VK_HANJA", 25, own},
-    KeyRow{"VK_KANJI", 25, own},
-    KeyRow{"VK_ESCAPE", 27, "ESC @"},
-    KeyRow{"VK_CONVERT", 28, own},
-    KeyRow{"VK_NONCONVERT", 29, own},
-    KeyRow{"VK_ACCEPT", 30, own},
-    KeyRow{"VK_MODECHANGE", 31, own},
-    KeyRow{"VK_SPACE", 32, own},
-    KeyRow{"VK_PRIOR", 33, "@ PAGEUP"},
-    KeyRow{"VK_PAGEUP", 33, ""},
-    KeyRow{"VK_NEXT", 34, "@ PAGEDOWN"},
-    KeyRow{"VK_PAGEDOWN", 34, ""},
-    KeyRow{"VK_END", 35, own},
-    KeyRow{"VK_HOME", 36, own},
-    KeyRow{"VK_LEFT", 37, own},
-    KeyRow{"VK_UP", 38, own},
-    KeyRow{"VK_RIGHT", 39, own},
-    KeyRow{"VK_DOWN", 40, own},
-    KeyRow{"VK_SELECT", 41, own},
-    KeyRow{"VK_PRINT", 42, own},
-    KeyRow{"VK_EXECUTE", 43, own},
-    KeyRow{"VK_SNAPSHOT", 44, "@ PRINTSCREEN"},
-    KeyRow{"VK_INSERT", 45, "@ INS"},
-    KeyRow{"VK_DELETE", 46, "@ DEL"},
-    KeyRow{"VK_HELP", 47, own},
-    KeyRow{"VK_", 48, "", Series::digits, 10},
-    KeyRow{"VK_", 65, "", Series::letters, 26},
-    KeyRow{"VK_LWIN", 91, "WIN @"},
-    KeyRow{"VK_RWIN", 92, own},
-    KeyRow{"VK_APPS", 93, own},
-    KeyRow{"VK_SLEEP", 95, own},
-    KeyRow{"VK_NUMPAD", 96, own, Series::numpad, 10},
-    KeyRow{"VK_MULTIPLY", 106, own},
-    KeyRow{"VK_ADD", 107, own},
-    KeyRow{"VK_SEPARATOR", 108, own},
-    KeyRow{"VK_SUBTRACT", 109, own},
-    KeyRow{"VK_DECIMAL", 110, own},
-    KeyRow{"VK_DIVIDE", 111, own},
-    KeyRow{"VK_F", 112, own, Series::numbered, 24},
-    KeyRow{"VK_NUMLOCK", 144, own},
-    KeyRow{"VK_SCROLL", 145, own},
-    KeyRow{"VK_LSHIFT", 160, own},
-    KeyRow{"VK_RSHIFT", 161, own},
-    KeyRow{"VK_LCONTROL", 162, "@ LCTRL"},
-    KeyRow{"VK_RCONTROL", 163, "@ RCTRL"},
-    KeyRow{"VK_LMENU", 164, "LALT"},
-    KeyRow{"VK_RMENU", 165, "RALT"},
-    KeyRow{"VK_BROWSER_BACK", 166, own},
-    KeyRow{"VK_BROWSER_FORWARD", 167, own},
-    KeyRow{"VK_BROWSER_REFRESH", 168, own},
-    KeyRow{"VK_BROWSER_STOP", 169, own},
-    KeyRow{"VK_BROWSER_SEARCH", 170, own},
-    KeyRow{"VK_BROWSER_FAVORITES", 171, own},
-    KeyRow{"VK_BROWSER_HOME", 172, own},
-    KeyRow{"VK_VOLUME_MUTE", 173, own},
-    KeyRow{"VK_VOLUME_DOWN", 174, own},
-    KeyRow{"VK_VOLUME_UP", 175, own},
-    KeyRow{"VK_MEDIA_NEXT_TRACK", 176, own},
-    KeyRow{"VK_MEDIA_PREV_TRACK", 177, own},
-    KeyRow{"VK_MEDIA_STOP", 178, own},
-    KeyRow{"VK_MEDIA_PLAY_PAUSE", 179, own},
-    KeyRow{"VK_LAUNCH_MAIL", 180, own},
-    KeyRow{"VK_LAUNCH_MEDIA_SELECT", 181, own},
-    KeyRow{"VK_LAUNCH_APP1", 182, own},
-    KeyRow{"VK_LAUNCH_APP2", 183, own},
-    KeyRow{"VK_OEM_1", 186, own},
-    KeyRow{"VK_OEM_PLUS", 187, own},
-    KeyRow{"VK_OEM_COMMA", 188, own},
-    KeyRow{"VK_OEM_MINUS", 189, own},
-    KeyRow{"VK_OEM_PERIOD", 190, own},
-    KeyRow{"VK_OEM_2", 191, own},
-    KeyRow{"VK_OEM_3", 192, own},
-    KeyRow{"VK_OEM_4", 219, own},
-    KeyRow{"VK_OEM_5", 220, own},
-    KeyRow{"VK_OEM_6", 221, own},
-    KeyRow{"VK_OEM_7", 222, own},
-    KeyRow{"VK_OEM_8", 223, own},
-    KeyRow{"VK_OEM_102", 226, own},
-    KeyRow{"VK_PROCESSKEY", 229, own},
-    KeyRow{"VK_PACKET", 231, own},
-    KeyRow{"VK_ATTN", 246, own},
-    KeyRow{"VK_CRSEL", 247, own},
-    KeyRow{"VK_EXSEL", 248, own},
-    KeyRow{"VK_EREOF", 249, own},
-    KeyRow{"VK_PLAY", 250, own},
-    KeyRow{"VK_ZOOM", 251, own},
-    KeyRow{"VK_NONAME", 252, own},
-    KeyRow{"VK_PA1", 253, own},
-    KeyRow{"VK_OEM_CLEAR", 254, own},
+    key("VK_LBUTTON"),
+    key("VK_RBUTTON"),
+    key("VK_CANCEL"),
+    key("VK_MBUTTON"),
+    key("VK_XBUTTON1"),
+    key("VK_XBUTTON2"),
+    key("VK_BACK"),
+    key("VK_TAB"),
+    key("VK_CLEAR"),
+    key("VK_RETURN", "@ ENTER"),
+    spelled("VK_ENTER", "VK_RETURN", ""),
+    key("VK_SHIFT"),
+    key("VK_CONTROL", "CTRL @"),
+    key("VK_MENU", "ALT"),
+    key("VK_PAUSE"),
+    key("VK_CAPITAL"),
+    key("VK_KANA"),
+    spelled("VK_HANGUEL", "VK_HANGEUL", own),
+    key("VK_HANGUL"),
+    key("VK_JUNJA"),
+    key("VK_FINAL"),
+    key("VK_HANJA"),
+    key("VK_KANJI"),
+    key("VK_ESCAPE", "ESC @"),
+    key("VK_CONVERT"),
+    key("VK_NONCONVERT"),
+    key("VK_ACCEPT"),
+    key("VK_MODECHANGE"),
+    key("VK_SPACE"),
+    key("VK_PRIOR", "@ PAGEUP"),
+    spelled("VK_PAGEUP", "VK_PRIOR", ""),
+    key("VK_NEXT", "@ PAGEDOWN"),
+    spelled("VK_PAGEDOWN", "VK_NEXT", ""),
+    key("VK_END"),
+    key("VK_HOME"),
+    key("VK_LEFT"),
+    key("VK_UP"),
+    key("VK_RIGHT"),
+    key("VK_DOWN"),
+    key("VK_SELECT"),
+    key("VK_PRINT"),
+    key("VK_EXECUTE"),
+    key("VK_SNAPSHOT", "@ PRINTSCREEN"),
+    key("VK_INSERT", "@ INS"),
+    key("VK_DELETE", "@ DEL"),
+    key("VK_HELP"),
+    KeyRow{"VK_", character_key('0'), "", Series::digits, 10},
+    KeyRow{"VK_", character_key('A'), "", Series::letters, 26},
+    key("VK_LWIN", "WIN @"),
+    key("VK_RWIN"),
+    key("VK_APPS"),
+    key("VK_SLEEP"),
+    KeyRow{"VK_NUMPAD", virtual_key("VK_NUMPAD0"), own, Series::numpad, 10},
+    key("VK_MULTIPLY"),
+    key("VK_ADD"),
+    key("VK_SEPARATOR"),
+    key("VK_SUBTRACT"),
+    key("VK_DECIMAL"),
+    key("VK_DIVIDE"),
+    KeyRow{"VK_F", virtual_key("VK_F1"), own, Series::numbered, 24},
+    key("VK_NUMLOCK"),
+    key("VK_SCROLL"),
+    key("VK_LSHIFT"),
+    key("VK_RSHIFT"),
+    key("VK_LCONTROL", "@ LCTRL"),
+    key("VK_RCONTROL", "@ RCTRL"),
+    key("VK_LMENU", "LALT"),
+    key("VK_RMENU", "RALT"),
+    key("VK_BROWSER_BACK"),
+    key("VK_BROWSER_FORWARD"),
+    key("VK_BROWSER_REFRESH"),
+    key("VK_BROWSER_STOP"),
+    key("VK_BROWSER_SEARCH"),
+    key("VK_BROWSER_FAVORITES"),
+    key("VK_BROWSER_HOME"),
+    key("VK_VOLUME_MUTE"),
+    key("VK_VOLUME_DOWN"),
+    key("VK_VOLUME_UP"),
+    key("VK_MEDIA_NEXT_TRACK"),
+    key("VK_MEDIA_PREV_TRACK"),
+    key("VK_MEDIA_STOP"),
+    key("VK_MEDIA_PLAY_PAUSE"),
+    key("VK_LAUNCH_MAIL"),
+    key("VK_LAUNCH_MEDIA_SELECT"),
+    key("VK_LAUNCH_APP1"),
+    key("VK_LAUNCH_APP2"),
+    key("VK_OEM_1"),
+    key("VK_OEM_PLUS"),
+    key("VK_OEM_COMMA"),
+    key("VK_OEM_MINUS"),
+    key("VK_OEM_PERIOD"),
+    key("VK_OEM_2"),
+    key("VK_OEM_3"),
+    key("VK_OEM_4"),
+    key("VK_OEM_5"),
+    key("VK_OEM_6"),
+    key("VK_OEM_7"),
+    key("VK_OEM_8"),
+    key("VK_OEM_102"),
+    key("VK_PROCESSKEY"),
+    key("VK_PACKET"),
+    key("VK_ATTN"),
+    key("VK_CRSEL"),
+    key("VK_EXSEL"),
+    key("VK_EREOF"),
+    key("VK_PLAY"),
+    key("VK_ZOOM"),
+    key("VK_NONAME"),
+    key("VK_PA1"),
+    key("VK_OEM_CLEAR"),
 };
+
+// The name of the index-th attribute of a row ("VK_F" and 11 give "VK_F12"), built at
+// compile time for the check below and at import for the class.
+struct AttributeName {
+    char text[32] = {};
+    std::size_t size = 0;
+
+    constexpr void append(std::string_view part) {
+        for (char c : part)
+            text[size++] = c;
+    }
+    constexpr void append(char c) { text[size++] = c; }
+    constexpr std::string_view view() const { return {text, size}; }
+};
+
+constexpr AttributeName attribute_name(const KeyRow &row, int index) {
+    AttributeName name;
+    name.append(row.name);
+    switch (row.series) {
+    case Series::single: break;
+    case Series::digits:
+    case Series::numpad: name.append(static_cast<char>('0' + index)); break;
+    case Series::letters: name.append(static_cast<char>('A' + index)); break;
+    case Series::numbered:
+        if (index + 1 >= 10)
+            name.append(static_cast<char>('0' + (index + 1) / 10));
+        name.append(static_cast<char>('0' + (index + 1) % 10));
+        break;
+    }
+    return name;
+}
+
+// Every attribute that bears a Windows name has that key's code, and a digit or letter
+// attribute its character's code: the series count on consecutive codes, checked here.
+consteval bool codes_agree_with_windows() {
+    constexpr std::string_view prefix = "VK_";
+    for (const KeyRow &row : key_list) {
+        for (int i = 0; i < row.count; ++i) {
+            const AttributeName name = attribute_name(row, i);
+            const std::string_view bare = name.view().substr(prefix.size());
+            if (platform::is_virtual_key_name(name.view())) {
+                if (virtual_key(name.view()) != row.code + i)
+                    return false;
+            } else if (bare.size() == 1 && character_key(bare[0]) != row.code + i) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(codes_agree_with_windows());
 
 // Typed characters other than digits and letters, in CharacterCodes order, with the Keys
 // attribute each one types.
@@ -173,17 +238,6 @@ struct KeyAttribute {
     std::vector<std::string> special_names;
 };
 
-std::string suffix(const KeyRow &row, int index) {
-    switch (row.series) {
-    case Series::single: return {};
-    case Series::digits:
-    case Series::numpad: return std::string(1, static_cast<char>('0' + index));
-    case Series::letters: return std::string(1, static_cast<char>('A' + index));
-    case Series::numbered: return std::to_string(index + 1);
-    }
-    return {};
-}
-
 std::vector<std::string> special_names_of(std::string_view names, std::string_view own_name) {
     std::vector<std::string> result;
     while (!names.empty()) {
@@ -200,7 +254,7 @@ std::vector<KeyAttribute> key_attributes() {
     std::vector<KeyAttribute> attributes;
     for (const KeyRow &row : key_list) {
         for (int i = 0; i < row.count; ++i) {
-            std::string name = std::string(row.name) + suffix(row, i);
+            std::string name(attribute_name(row, i).view());
             std::string_view bare = std::string_view(name).substr(prefix.size());
             attributes.push_back({name, row.code + i, special_names_of(row.names, bare)});
         }

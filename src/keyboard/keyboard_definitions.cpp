@@ -2,6 +2,7 @@
 #include "keyboard/keyboard_methods.hpp"
 #include "python/class_builder.hpp"
 #include "keyboard/definitions.hpp"
+#include "platform/virtual_keys.hpp"
 
 namespace deskwand {
 
@@ -22,10 +23,10 @@ struct Preset {
 };
 
 constexpr Preset presets[] = {
-    {"shortcut_paste", "\n        Paste the clipboard content.\n        ", 86},
-    {"shortcut_copy", "\n        Copy the selected content.\n        ", 67},
-    {"shortcut_search", "\n        Open the search dialog.\n        ", 70},
-    {"shortcut_select_all", "\n        Select all text.\n        ", 65},
+    {"shortcut_paste", "\n        Paste the clipboard content.\n        ", platform::character_key('V')},
+    {"shortcut_copy", "\n        Copy the selected content.\n        ", platform::character_key('C')},
+    {"shortcut_search", "\n        Open the search dialog.\n        ", platform::character_key('F')},
+    {"shortcut_select_all", "\n        Select all text.\n        ", platform::character_key('A')},
 };
 
 }  // namespace

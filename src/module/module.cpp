@@ -9,6 +9,7 @@
 #include "overlay/definitions.hpp"
 #include "platform/python/definitions.hpp"
 #include "platform/python/win_error.hpp"
+#include "platform/win_constants.hpp"
 #include "spy/definitions.hpp"
 #include "window/definitions.hpp"
 
@@ -48,15 +49,14 @@ void initialise(nb::module_ m) {
 
     m.attr("user32") = make_user32();
 
-    m.attr("GWL_EXSTYLE") = -20;
-    m.attr("WS_EX_LAYERED") = 0x80000;
-    m.attr("WS_EX_TRANSPARENT") = 0x20;
-    m.attr("SM_CXSCREEN") = 0;
-    m.attr("SM_CYSCREEN") = 1;
-    m.attr("SM_XVIRTUALSCREEN") = 76;
-    m.attr("SM_YVIRTUALSCREEN") = 77;
-    m.attr("SM_CXVIRTUALSCREEN") = 78;
-    m.attr("SM_CYVIRTUALSCREEN") = 79;
+    // Windows numbers also published as module globals, under their Windows names.
+    for (const platform::NamedConstant &constant : {
+             DESKWAND_NAMED_CONSTANT(GWL_EXSTYLE), DESKWAND_NAMED_CONSTANT(WS_EX_LAYERED),
+             DESKWAND_NAMED_CONSTANT(WS_EX_TRANSPARENT), DESKWAND_NAMED_CONSTANT(SM_CXSCREEN),
+             DESKWAND_NAMED_CONSTANT(SM_CYSCREEN), DESKWAND_NAMED_CONSTANT(SM_XVIRTUALSCREEN),
+             DESKWAND_NAMED_CONSTANT(SM_YVIRTUALSCREEN), DESKWAND_NAMED_CONSTANT(SM_CXVIRTUALSCREEN),
+             DESKWAND_NAMED_CONSTANT(SM_CYVIRTUALSCREEN)})
+        m.attr(constant.name) = constant.value;
 
     define_screen(m);
     define_shapes(m);

@@ -5,6 +5,7 @@
 
 namespace deskwand::platform {
 
+inline constexpr unsigned WM_NULL = 0x0000;
 inline constexpr unsigned WM_SETTEXT = 0x000C;
 inline constexpr unsigned WM_GETTEXT = 0x000D;
 inline constexpr unsigned WM_GETTEXTLENGTH = 0x000E;
@@ -20,6 +21,7 @@ inline constexpr unsigned WM_RBUTTONUP = 0x0205;
 inline constexpr unsigned WM_MBUTTONDOWN = 0x0207;
 inline constexpr unsigned WM_MBUTTONUP = 0x0208;
 inline constexpr unsigned WM_MOUSEWHEEL = 0x020A;
+inline constexpr unsigned WM_APP = 0x8000;
 
 inline constexpr unsigned MK_LBUTTON = 0x0001;
 inline constexpr unsigned MK_RBUTTON = 0x0002;
@@ -32,6 +34,8 @@ inline constexpr unsigned MOUSEEVENTF_RIGHTDOWN = 0x0008;
 inline constexpr unsigned MOUSEEVENTF_RIGHTUP = 0x0010;
 inline constexpr unsigned MOUSEEVENTF_MIDDLEDOWN = 0x0020;
 inline constexpr unsigned MOUSEEVENTF_MIDDLEUP = 0x0040;
+inline constexpr unsigned MOUSEEVENTF_XDOWN = 0x0080;
+inline constexpr unsigned MOUSEEVENTF_XUP = 0x0100;
 inline constexpr unsigned MOUSEEVENTF_WHEEL = 0x0800;
 inline constexpr unsigned MOUSEEVENTF_ABSOLUTE = 0x8000;
 
@@ -41,8 +45,14 @@ inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
 inline constexpr int SW_SHOWMINIMIZED = 2;
 inline constexpr int SW_SHOWMAXIMIZED = 3;
+inline constexpr int SW_SHOWNOACTIVATE = 4;
+inline constexpr int SW_SHOW = 5;
 inline constexpr int SW_MINIMIZE = 6;
+inline constexpr int SW_SHOWMINNOACTIVE = 7;
+inline constexpr int SW_SHOWNA = 8;
 inline constexpr int SW_RESTORE = 9;
+inline constexpr int SW_SHOWDEFAULT = 10;
+inline constexpr int SW_FORCEMINIMIZE = 11;
 
 inline constexpr std::intptr_t HWND_TOP = 0;
 inline constexpr std::intptr_t HWND_BOTTOM = 1;
@@ -52,8 +62,15 @@ inline constexpr unsigned SWP_NOSIZE = 0x0001;
 inline constexpr unsigned SWP_NOMOVE = 0x0002;
 inline constexpr unsigned SWP_NOZORDER = 0x0004;
 inline constexpr unsigned SWP_NOACTIVATE = 0x0010;
+inline constexpr unsigned SWP_SHOWWINDOW = 0x0040;
+inline constexpr unsigned SWP_HIDEWINDOW = 0x0080;
 
+inline constexpr int GWL_STYLE = -16;
 inline constexpr int GWL_EXSTYLE = -20;
+inline constexpr long WS_MAXIMIZE = 0x01000000;
+inline constexpr long WS_VISIBLE = 0x10000000;
+inline constexpr long WS_MINIMIZE = 0x20000000;
+inline constexpr long WS_CHILD = 0x40000000;
 inline constexpr long WS_EX_TOPMOST = 0x00000008;
 inline constexpr long WS_EX_TRANSPARENT = 0x00000020;
 inline constexpr long WS_EX_LAYERED = 0x00080000;
@@ -78,6 +95,23 @@ inline constexpr unsigned CF_UNICODETEXT = 13;
 inline constexpr unsigned GMEM_FIXED = 0x0000;
 inline constexpr unsigned PW_CLIENTONLY = 0x1;
 inline constexpr unsigned PW_RENDERFULLCONTENT = 0x2;
+
+// Published in win32con beside the numbers above: the second Windows names of two show
+// commands, and the movable-memory flag.
+inline constexpr int SW_NORMAL = SW_SHOWNORMAL;
+inline constexpr int SW_MAXIMIZE = SW_SHOWMAXIMIZED;
+inline constexpr unsigned GMEM_MOVEABLE = 0x0002;
+
+// A constant under its Windows name, for the tables that publish constants by name (the
+// win32con module, the module's own globals). Built with DESKWAND_NAMED_CONSTANT, which
+// spells the name once, so a published name cannot drift from its value.
+struct NamedConstant {
+    const char *name;
+    std::int64_t value;
+};
+
+#define DESKWAND_NAMED_CONSTANT(NAME) \
+    ::deskwand::platform::NamedConstant { #NAME, static_cast<std::int64_t>(::deskwand::platform::NAME) }
 
 // MAKELONG as the host's win32api returns it on Windows: the DWORD packing of two 16-bit
 // values, read back as a signed 32-bit LONG.

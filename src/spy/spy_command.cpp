@@ -30,7 +30,6 @@ constexpr int exit_usage = 2;
 constexpr double follow_poll_seconds = 0.1;
 constexpr double flash_step_seconds = 0.25;
 constexpr int max_parent_steps = 256;  // guards a parent walk against a cycle of a broken desktop
-constexpr unsigned long invalid_window_handle = 1400;
 
 // ------------------------------------------------------------------ host text and output
 
@@ -83,7 +82,8 @@ bool is_gone(nb::python_error &e) {
     if (!e.matches(platform::win_error_type()))
         return false;
     nb::object code = nb::getattr(e.value(), "winerror", nb::none());
-    return !code.is_none() && PyLong_Check(code.ptr()) && PyLong_AsUnsignedLong(code.ptr()) == invalid_window_handle;
+    return !code.is_none() && PyLong_Check(code.ptr()) &&
+           PyLong_AsUnsignedLong(code.ptr()) == platform::winerror::invalid_window_handle;
 }
 
 std::intptr_t handle_of(nb::handle win) { return platform::to_handle(win.attr("hwnd")); }

@@ -1,6 +1,7 @@
 // capture of Win32: the window paints itself into an off-screen bitmap, which is cropped.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -106,17 +107,14 @@ nb::object print_flags_setting() {
 // The flags go to PrintWindow the way the host's foreign-function layer passes a plain
 // integer: anything from LONG_MIN to ULONG_MAX of 32-bit Windows, reinterpreted as UINT.
 unsigned print_flags(const nb::object &setting) {
-    int overflow = 0;
-    long long value = PyLong_AsLongLongAndOverflow(setting.ptr(), &overflow);
-    if (value == -1 && PyErr_Occurred())
-        throw nb::python_error();
-    if (overflow != 0 || value < INT32_MIN || value > static_cast<long long>(UINT32_MAX)) {
+    std::optional<long long> value = platform::integer_within(setting, INT32_MIN, UINT32_MAX);
+    if (!value) {
         nb::object argument_error = module_attr("ctypes").attr("ArgumentError");
         PyErr_SetObject(argument_error.ptr(),
                         nb::str("argument 3: <class 'OverflowError'>: int too long to convert").ptr());
         throw nb::python_error();
     }
-    return static_cast<unsigned>(static_cast<std::uint32_t>(value));
+    return static_cast<unsigned>(static_cast<std::uint32_t>(*value));
 }
 
 // A read-only buffer over the bitmap's bits for Pillow to decode, so the pixels are not

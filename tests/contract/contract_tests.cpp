@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness.hpp"
+#include "platform/virtual_keys.hpp"
 #include "platform/win_constants.hpp"
 
 // Found by argument-dependent lookup, so they live beside Rect.
@@ -30,14 +31,7 @@ namespace {
 namespace w = deskwand::platform;
 using namespace std::chrono_literals;
 
-constexpr std::uint8_t VK_SHIFT = 0x10;
-constexpr std::uint8_t VK_CONTROL = 0x11;
-constexpr int VK_LBUTTON = 0x01;
-constexpr int VK_RBUTTON = 0x02;
-constexpr int VK_MBUTTON = 0x04;
-constexpr unsigned WM_NULL = 0x0000;
-constexpr unsigned WM_APP_PROBE = 0x8000 + 7;  // WM_APP + 7: a message no control acts on
-constexpr unsigned ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr unsigned WM_APP_PROBE = w::WM_APP + 7;  // a message no control acts on
 
 bool key_is_down(short state) { return (static_cast<unsigned short>(state) & 0x8000u) != 0; }
 
@@ -219,7 +213,7 @@ TEST_P(Contract, CallsOnADestroyedWindowFailWithInvalidWindowHandle) {
         EXPECT_FALSE(api().CloseClipboard());
         EXPECT_EQ(api().last_error(), w::winerror::clipboard_not_open);
         EXPECT_TRUE(c.fails(api()));
-        EXPECT_EQ(api().last_error(), ERROR_INVALID_WINDOW_HANDLE);
+        EXPECT_EQ(api().last_error(), w::winerror::invalid_window_handle);
     }
 }
 
@@ -234,7 +228,7 @@ TEST_P(Contract, ErrorCodesHaveTheSystemsText) {
         {w::winerror::clipboard_not_open, u"Thread does not have a clipboard open.\r\n"},
     };
     // Wine and Windows agree on this one, so every backend gives its text exactly.
-    EXPECT_TRUE(api().FormatMessageW(ERROR_INVALID_WINDOW_HANDLE) == u"Invalid window handle.\r\n");
+    EXPECT_TRUE(api().FormatMessageW(w::winerror::invalid_window_handle) == u"Invalid window handle.\r\n");
     const bool worded_as_windows = harness->differs(Limit::system_message_texts).empty();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
@@ -429,7 +423,7 @@ TEST_P(Contract, SendMessageWaitsForABusyWindowAndPostMessageDoesNot) {
     EXPECT_TRUE(api().PostMessageW(windows.top, WM_APP_PROBE, 1, 2));
     auto posted = std::chrono::steady_clock::now() - started;
     started = std::chrono::steady_clock::now();
-    api().SendMessageW(windows.top, WM_NULL, 0, 0);
+    api().SendMessageW(windows.top, w::WM_NULL, 0, 0);
     auto sent = std::chrono::steady_clock::now() - started;
     harness->set_busy(windows.top, 0ms);
     // Lower bound with a margin for the clock's granularity; the post only has to return
@@ -444,7 +438,8 @@ TEST_P(Contract, SendMessageWaitsForABusyWindowAndPostMessageDoesNot) {
 }
 
 TEST_P(Contract, KeyboardEventsLeaveTheKeyState) {
-    const std::uint8_t keys[] = {VK_SHIFT, VK_CONTROL, 'V', 162};
+    const std::uint8_t keys[] = {w::virtual_key("VK_SHIFT"), w::virtual_key("VK_CONTROL"), w::character_key('V'),
+                                 w::virtual_key("VK_LCONTROL")};
     for (std::uint8_t vk : keys) {
         SCOPED_TRACE(testing::Message() << "vk " << int(vk));
         api().keybd_event(vk, 0, 0, 0);
@@ -461,9 +456,9 @@ TEST_P(Contract, MouseButtonEventsLeaveTheButtonState) {
         int vk;
     };
     const Button buttons[] = {
-        {"left", w::MOUSEEVENTF_LEFTDOWN, w::MOUSEEVENTF_LEFTUP, VK_LBUTTON},
-        {"right", w::MOUSEEVENTF_RIGHTDOWN, w::MOUSEEVENTF_RIGHTUP, VK_RBUTTON},
-        {"middle", w::MOUSEEVENTF_MIDDLEDOWN, w::MOUSEEVENTF_MIDDLEUP, VK_MBUTTON},
+        {"left", w::MOUSEEVENTF_LEFTDOWN, w::MOUSEEVENTF_LEFTUP, w::virtual_key("VK_LBUTTON")},
+        {"right", w::MOUSEEVENTF_RIGHTDOWN, w::MOUSEEVENTF_RIGHTUP, w::virtual_key("VK_RBUTTON")},
+        {"middle", w::MOUSEEVENTF_MIDDLEDOWN, w::MOUSEEVENTF_MIDDLEUP, w::virtual_key("VK_MBUTTON")},
     };
     // Over an empty corner of the desktop, so that the presses land on no test window.
     ASSERT_TRUE(api().SetCursorPos(1900, 1060));
@@ -570,7 +565,7 @@ TEST_P(Contract, EnumChildWindowsListsTheControlsInCreationOrder) {
     const Handle gone = windows.top;
     harness->destroy_window(gone);
     EXPECT_FALSE(api().EnumChildWindows(gone, [](Handle) { return true; }));
-    EXPECT_EQ(api().last_error(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(api().last_error(), w::winerror::invalid_window_handle);
 }
 
 TEST_P(Contract, WindowsReportClassTitleAndProcess) {
@@ -626,13 +621,13 @@ TEST_P(Contract, FindingCallsOnADestroyedWindowFail) {
     EXPECT_EQ(api().GetClassNameW(gone, buffer, 64), 0);
     EXPECT_NE(api().last_error(), 0u);
     EXPECT_EQ(api().GetWindowThreadProcessId(gone, &process), 0u);
-    EXPECT_EQ(api().last_error(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(api().last_error(), w::winerror::invalid_window_handle);
     EXPECT_EQ(api().InternalGetWindowText(gone, buffer, 64), 0);
     w::WParam answer = 0;
     EXPECT_EQ(api().SendMessageTimeoutW(gone, w::WM_GETTEXT, 64, reinterpret_cast<LParam>(buffer), w::SMTO_ABORTIFHUNG,
                                         100, &answer),
               0);
-    EXPECT_EQ(api().last_error(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(api().last_error(), w::winerror::invalid_window_handle);
 }
 
 TEST_P(Contract, GetClassNameOfADestroyedWindowReportsInvalidWindowHandle) {
@@ -641,7 +636,7 @@ TEST_P(Contract, GetClassNameOfADestroyedWindowReportsInvalidWindowHandle) {
     harness->destroy_window(windows.top);
     char16_t buffer[64];
     EXPECT_EQ(api().GetClassNameW(windows.top, buffer, 64), 0);
-    EXPECT_EQ(api().last_error(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(api().last_error(), w::winerror::invalid_window_handle);
 }
 
 TEST_P(Contract, VisibilityFollowsTheParentAndIncludesMinimised) {

@@ -25,8 +25,11 @@ import warnings
 from PIL import Image
 
 import deskwand
-from deskwand import simulated
 import fuzz_cli
+from deskwand import simulated
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+from ui_doubles import Rect  # noqa: E402  (tests/ holds the callers' stand-in types)
 
 deskwand.simulated.use()  # the native backend is Windows' default; these runs drive the simulated desktop
 
@@ -41,13 +44,6 @@ HOVER_ANCHORS = CLICK_ANCHORS + ["rightcenter", "leftcenter", "topcenter", "bott
 CAPTURE_STEPS = ["GetWindowRect", "GetWindowDC", "CreateCompatibleDC", "CreateCompatibleBitmap",
                  "SelectObject", "PrintWindow", "GetObject", "GetBitmapBits", "DeleteObject",
                  "DeleteDC", "ReleaseDC"]
-
-
-class Rect:
-    """A caller's rectangle type: read through its attributes by the mouse methods."""
-
-    def __init__(self, left, top, right, bottom):
-        self.left, self.top, self.right, self.bottom = left, top, right, bottom
 
 
 class Indexable:

@@ -8,6 +8,7 @@ other line breaks, astral characters, lone surrogates and arbitrary code points.
 Run: PYTHONPATH=build/dev-<name> python tests/fuzz/fuzz_key_names.py --count 1000000 [--seed N]
      (or --seconds S). Exits 1 and prints the first mismatching string on a difference.
 """
+import os
 import random
 import re
 import sys
@@ -16,6 +17,9 @@ import types
 
 import deskwand
 import fuzz_cli
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+from helpers import RecordingCodes  # noqa: E402  (tests/ holds the shared test helpers)
 
 deskwand.simulated.use()  # the native backend is Windows' default; these runs drive the simulated desktop
 
@@ -26,18 +30,6 @@ ALPHABET = ["{", "}", "\n", "\r", "\u2028", "\x85", "\x0b", "\x00", "a", "Z", " 
             "\u4e2d", "\U0001F600", "\U00010000", "\U0010FFFF", "\ud800", "\udbff", "\udc00",
             "\udfff", "\\", "."]
 WEIGHTS = [10, 10, 4, 2, 1, 1, 1, 1, 6, 3, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]
-
-
-class RecordingCodes(dict):
-    """A character table that knows no name and remembers every name it was asked for."""
-
-    def __init__(self):
-        super().__init__()
-        self.asked = []
-
-    def get(self, key, default=None):
-        self.asked.append(key)
-        return default
 
 
 def random_text(rng):

@@ -14,6 +14,8 @@ from ctypes import wintypes
 
 import pytest
 
+from deskwand import Keys
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 TARGET_SCRIPT = os.path.join(HERE, "target_window.py")
 START_TIMEOUT = 30  # a first Wine window in a fresh process can take seconds
@@ -32,7 +34,6 @@ user32.GetAsyncKeyState.restype = ctypes.c_short
 user32.PostMessageW.argtypes = [wintypes.HWND, wintypes.UINT, wintypes.WPARAM, wintypes.LPARAM]
 keybd_event = user32.keybd_event
 WM_APP = 0x8000
-VK_SHIFT = 0x10
 KEYEVENTF_KEYUP = 0x2
 
 
@@ -108,9 +109,9 @@ class ForeignWindow:
         pressed by a system-wide key event a moment later (its key state catches up with its
         first keyboard input), so one Shift press and release goes first."""
         bring_to_front(self.hwnd)
-        keybd_event(VK_SHIFT, 0, 0, 0)
-        keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0)
-        self.wait_for(lambda r: any(m.get("msg") == "WM_KEYUP" and m["wparam"] == VK_SHIFT for m in r))
+        keybd_event(Keys.VK_SHIFT, 0, 0, 0)
+        keybd_event(Keys.VK_SHIFT, 0, KEYEVENTF_KEYUP, 0)
+        self.wait_for(lambda r: any(m.get("msg") == "WM_KEYUP" and m["wparam"] == Keys.VK_SHIFT for m in r))
         self.reports.clear()
 
     def client_to_screen(self, x, y):

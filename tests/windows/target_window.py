@@ -8,9 +8,10 @@ never outlives the test that started it).
 Usage: target_window.py LEFT TOP RIGHT BOTTOM RED GREEN BLUE [--title TEXT] [--children]
 --children adds two standard controls to the client area, a "Button" ("OK", client rectangle
 10,10-90,40) and an "Edit" (10,50-210,80), whose handles the ready line names. A message
-WM_APP (0x8000) posted to the window makes its thread sleep WPARAM milliseconds: a hung window. Imported, `TargetWindow` runs the same window on a thread of the caller's
-process, reporting into a callback (for what Wine only does within one process, such as
-PrintWindow of a window that paints itself).
+WM_APP (0x8000) posted to the window makes its thread sleep WPARAM milliseconds: a hung window.
+Imported, `TargetWindow` runs the same window on a thread of the caller's process, reporting
+into a callback (for what Wine only does within one process, such as PrintWindow of a window
+that paints itself).
 
 The window handles mouse and key messages itself, as native controls do: a Tk window under Wine
 reads the real button state and ignores message-path clicks, so it would be no witness. Its
@@ -20,8 +21,8 @@ its text.
 
 Report fields: "msg" (the message name), "wparam", "x"/"y" (mouse messages, client coordinates),
 "ctrl"/"shift"/"alt" (key messages: whether the key was down in this thread's key state when the
-message was handled), "code"/"control" (WM_COMMAND from a child control), "text" (the text typed and pasted so far: after character messages, and in
-the "pasted" report that follows a Ctrl+V key-down).
+message was handled), "code"/"control" (WM_COMMAND from a child control), "text" (the text
+typed and pasted so far: after character messages, and in the "pasted" report that follows a Ctrl+V key-down).
 """
 import argparse
 import ctypes

@@ -5,10 +5,10 @@ from ctypes import wintypes
 import pytest
 
 import deskwand
+from deskwand import Keys
 from native_helpers import held_keys, under_wine
 
 MK_LBUTTON, MK_RBUTTON, MK_MBUTTON = 0x1, 0x2, 0x10
-VK_CONTROL = 0x11
 
 
 def names(reports):
@@ -110,12 +110,12 @@ def test_preset_combines_with_ctrl_in_the_foreground_window(target, preset, lett
     # in between, most likely by Wine bringing it in line with the X server's keyboard, where a
     # synthetic Ctrl is never down. Wine gets three tries; a preset that never holds Ctrl while
     # the letter arrives still fails every one.
-    expected = [(VK_CONTROL, True), (letter, True)]
+    expected = [(Keys.VK_CONTROL, True), (letter, True)]
     tries = []
     for _ in range(3 if under_wine() else 1):
         target.make_foreground()
         getattr(deskwand.Win32(target.hwnd), preset)()
-        reports = target.wait_for(lambda r: any(m["msg"] == "WM_KEYUP" and m["wparam"] == VK_CONTROL for m in r))
+        reports = target.wait_for(lambda r: any(m["msg"] == "WM_KEYUP" and m["wparam"] == Keys.VK_CONTROL for m in r))
         tries.append([(r["wparam"], r["ctrl"]) for r in reports if r["msg"] == "WM_KEYDOWN"])
         if tries[-1] == expected:
             break
@@ -133,7 +133,7 @@ def test_preset_to_a_background_window_comes_without_ctrl(target, foreign_window
     # The letter is a message to the window; Ctrl is keyboard input, which goes to the
     # foreground window's thread only.
     assert [(r["wparam"], r["ctrl"]) for r in reports if r["msg"] == "WM_KEYDOWN"] == [(ord("A"), False)]
-    assert [r["wparam"] for r in front.settle() if r["msg"] == "WM_KEYDOWN"] == [VK_CONTROL]
+    assert [r["wparam"] for r in front.settle() if r["msg"] == "WM_KEYDOWN"] == [Keys.VK_CONTROL]
 
 
 # Whether the posted letter of send_keys_shortcut sees Ctrl is a race (the letter is posted
@@ -144,7 +144,7 @@ def test_key_combination_posts_its_letter_and_presses_ctrl(target):
     deskwand.Win32(target.hwnd).send_keys_shortcut("{CTRL}{SHIFT}{K}")
     target.wait_for(lambda r: sum(m["msg"] == "WM_KEYUP" for m in r) >= 3)
     downs = sorted(r["wparam"] for r in target.reports if r["msg"] == "WM_KEYDOWN")
-    assert downs == sorted([VK_CONTROL, 0x10, ord("K")])
+    assert downs == sorted([Keys.VK_CONTROL, Keys.VK_SHIFT, Keys.VK_K])
 
 
 def window_text(hwnd):

@@ -1,4 +1,4 @@
-"""The overlay on win32 Tk with the native backend: its frame and styles through the Windows API, its pixels on the screen."""
+"""The overlay on win32 Tk with the native backend: frame and styles through the Windows API, pixels on the screen."""
 import time
 
 import pytest

@@ -32,12 +32,30 @@ Handle to_handle(nb::handle value) {
     return static_cast<Handle>(unsigned_value);
 }
 
-long to_long(nb::handle value) {
+nb::object as_index(nb::handle value) {
     nb::object index = nb::steal(PyNumber_Index(value.ptr()));
     if (!index.is_valid())
         throw nb::python_error();
+    return index;
+}
+
+long to_long(nb::handle value) {
+    nb::object index = as_index(value);
     long result = PyLong_AsLong(index.ptr());
     if (result == -1 && PyErr_Occurred())
+        throw nb::python_error();
+    return result;
+}
+
+void raise_argument_type(const char *function, const std::string &which, const char *expected, nb::handle value) {
+    std::string given = value.is_none() ? "None" : nb::type_name(value.type()).c_str();
+    throw nb::type_error(
+        (std::string(function) + "() argument " + which + " must be " + expected + ", not " + given).c_str());
+}
+
+double to_double(nb::handle value) {
+    double result = PyFloat_AsDouble(value.ptr());
+    if (result == -1.0 && PyErr_Occurred())
         throw nb::python_error();
     return result;
 }
@@ -49,27 +67,45 @@ namespace {
     throw nb::python_error();
 }
 
-// The host's integer conversion of an argument (floats refused by name, then __index__).
+// An object's __index__ value as a long long, with the side it overflows that range on
+// (-1 below, 1 above, 0 when it fits).
+struct IndexValue {
+    long long value;
+    int overflow;
+};
+
+IndexValue index_value(nb::handle value) {
+    nb::object index = as_index(value);
+    IndexValue result{0, 0};
+    result.value = PyLong_AsLongLongAndOverflow(index.ptr(), &result.overflow);
+    if (result.value == -1 && PyErr_Occurred())
+        throw nb::python_error();
+    return result;
+}
+
+// The host's integer conversion of an argument (floats refused by name, then __index__);
+// values beyond long long's range come back as its ends, which every C type's range refuses.
 long long integer_value(nb::handle value) {
     if (PyFloat_Check(value.ptr())) {
         PyErr_SetString(PyExc_TypeError, "integer argument expected, got float");
         throw nb::python_error();
     }
-    nb::object index = nb::steal(PyNumber_Index(value.ptr()));
-    if (!index.is_valid())
-        throw nb::python_error();
-    int overflow = 0;
-    long long result = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
-    if (result == -1 && PyErr_Occurred())
-        throw nb::python_error();
-    if (overflow > 0)
+    IndexValue index = index_value(value);
+    if (index.overflow > 0)
         return LLONG_MAX;
-    if (overflow < 0)
+    if (index.overflow < 0)
         return LLONG_MIN;
-    return result;
+    return index.value;
 }
 
 }  // namespace
+
+std::optional<long long> integer_within(nb::handle value, long long low, long long high) {
+    IndexValue index = index_value(value);
+    if (index.overflow != 0 || index.value < low || index.value > high)
+        return std::nullopt;
+    return index.value;
+}
 
 int c_int(nb::handle value) {
     long long v = integer_value(value);

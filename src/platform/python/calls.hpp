@@ -4,6 +4,7 @@
 #include <nanobind/nanobind.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/win_api.hpp"
@@ -22,10 +23,29 @@ namespace nb = nanobind;
 // raises the host's TypeError naming what was given.
 Handle to_handle(nb::handle value);
 
+// The host's int for an object with __index__ (an int stands for itself); anything else
+// raises the host's TypeError ("'float' object cannot be interpreted as an integer").
+nb::object as_index(nb::handle value);
+
 // A host integer (or an object with __index__) as a C long; anything else raises TypeError,
 // too large a value OverflowError, as the host's integer arguments do.
 long to_long(nb::handle value);
 
+// A host number (a float, or an object with __float__ or __index__) as a C double; anything
+// else raises the host's TypeError ("must be real number, not str").
+double to_double(nb::handle value);
+
+// A host integer (or an object with __index__) when it lies within low .. high, std::nullopt
+// when it lies outside, however far; anything else raises the host's TypeError. For the
+// arguments whose range error is the module's own (process ids, coordinates).
+std::optional<long long> integer_within(nb::handle value, long long low, long long high);
+
+
+// The host argument parser's TypeError for an argument of the wrong type, "<function>()
+// argument <which> must be <expected>, not <given>": `which` is a position ("1") or a quoted
+// name ("'show'"); the given value is named by its type, None as "None".
+[[noreturn]] void raise_argument_type(const char *function, const std::string &which, const char *expected,
+                                      nb::handle value);
 
 // Integer arguments follow one rule across the module, the host's Windows modules' own: an
 // integer that does not fit the parameter's C type raises OverflowError; nothing is cut

@@ -9,6 +9,7 @@
 #include "python/truth.hpp"
 #include "platform/python/definitions.hpp"
 #include "platform/python/calls.hpp"
+#include "platform/virtual_keys.hpp"
 #include "platform/win_constants.hpp"
 #include "platform/python/win_error.hpp"
 
@@ -98,67 +99,25 @@ Handle bitmap_handle(const BitmapObject &bitmap) {
 
 // ---------------------------------------------------------------- the modules
 
-const std::pair<const char *, long> win32con_constants[] = {
-    {"WM_SETTEXT", platform::WM_SETTEXT}, {"WM_GETTEXT", platform::WM_GETTEXT},
-    {"WM_GETTEXTLENGTH", platform::WM_GETTEXTLENGTH}, {"WM_KEYDOWN", platform::WM_KEYDOWN},
-    {"WM_KEYUP", platform::WM_KEYUP}, {"WM_CHAR", platform::WM_CHAR}, {"WM_MOUSEMOVE", platform::WM_MOUSEMOVE},
-    {"WM_LBUTTONDOWN", platform::WM_LBUTTONDOWN}, {"WM_LBUTTONUP", platform::WM_LBUTTONUP},
-    {"WM_LBUTTONDBLCLK", platform::WM_LBUTTONDBLCLK}, {"WM_RBUTTONDOWN", platform::WM_RBUTTONDOWN},
-    {"WM_RBUTTONUP", platform::WM_RBUTTONUP}, {"WM_MBUTTONDOWN", platform::WM_MBUTTONDOWN},
-    {"WM_MBUTTONUP", platform::WM_MBUTTONUP}, {"WM_MOUSEWHEEL", platform::WM_MOUSEWHEEL},
-    {"MK_LBUTTON", platform::MK_LBUTTON}, {"MK_RBUTTON", platform::MK_RBUTTON}, {"MK_MBUTTON", platform::MK_MBUTTON},
-    {"MOUSEEVENTF_MOVE", platform::MOUSEEVENTF_MOVE}, {"MOUSEEVENTF_LEFTDOWN", platform::MOUSEEVENTF_LEFTDOWN},
-    {"MOUSEEVENTF_LEFTUP", platform::MOUSEEVENTF_LEFTUP}, {"MOUSEEVENTF_RIGHTDOWN", platform::MOUSEEVENTF_RIGHTDOWN},
-    {"MOUSEEVENTF_RIGHTUP", platform::MOUSEEVENTF_RIGHTUP},
-    {"MOUSEEVENTF_MIDDLEDOWN", platform::MOUSEEVENTF_MIDDLEDOWN},
-    {"MOUSEEVENTF_MIDDLEUP", platform::MOUSEEVENTF_MIDDLEUP}, {"MOUSEEVENTF_WHEEL", platform::MOUSEEVENTF_WHEEL},
-    {"MOUSEEVENTF_ABSOLUTE", platform::MOUSEEVENTF_ABSOLUTE}, {"KEYEVENTF_KEYUP", platform::KEYEVENTF_KEYUP},
-    {"SW_HIDE", platform::SW_HIDE}, {"SW_SHOWNORMAL", platform::SW_SHOWNORMAL}, {"SW_NORMAL", 1},
-    {"SW_SHOWMINIMIZED", platform::SW_SHOWMINIMIZED}, {"SW_SHOWMAXIMIZED", platform::SW_SHOWMAXIMIZED},
-    {"SW_MAXIMIZE", 3}, {"SW_SHOWNOACTIVATE", 4}, {"SW_SHOW", 5}, {"SW_MINIMIZE", platform::SW_MINIMIZE},
-    {"SW_SHOWMINNOACTIVE", 7}, {"SW_SHOWNA", 8}, {"SW_RESTORE", platform::SW_RESTORE}, {"SW_SHOWDEFAULT", 10},
-    {"HWND_TOP", platform::HWND_TOP}, {"HWND_BOTTOM", platform::HWND_BOTTOM},
-    {"HWND_TOPMOST", platform::HWND_TOPMOST}, {"HWND_NOTOPMOST", platform::HWND_NOTOPMOST},
-    {"SWP_NOSIZE", platform::SWP_NOSIZE}, {"SWP_NOMOVE", platform::SWP_NOMOVE},
-    {"SWP_NOZORDER", platform::SWP_NOZORDER}, {"SWP_NOACTIVATE", platform::SWP_NOACTIVATE},
-    {"SWP_SHOWWINDOW", 0x40}, {"SWP_HIDEWINDOW", 0x80},
-    {"GWL_STYLE", -16}, {"GWL_EXSTYLE", platform::GWL_EXSTYLE}, {"WS_EX_TOPMOST", platform::WS_EX_TOPMOST},
-    {"WS_EX_TRANSPARENT", platform::WS_EX_TRANSPARENT}, {"WS_EX_LAYERED", platform::WS_EX_LAYERED},
-    {"SM_CXSCREEN", platform::SM_CXSCREEN}, {"SM_CYSCREEN", platform::SM_CYSCREEN},
-    {"SM_XVIRTUALSCREEN", platform::SM_XVIRTUALSCREEN}, {"SM_YVIRTUALSCREEN", platform::SM_YVIRTUALSCREEN},
-    {"SM_CXVIRTUALSCREEN", platform::SM_CXVIRTUALSCREEN}, {"SM_CYVIRTUALSCREEN", platform::SM_CYVIRTUALSCREEN},
-    {"SM_CMONITORS", platform::SM_CMONITORS}, {"CF_UNICODETEXT", platform::CF_UNICODETEXT},
-    {"GMEM_FIXED", platform::GMEM_FIXED}, {"GMEM_MOVEABLE", 0x2},
-    // Virtual-key codes that the Windows SDK names.
-    {"VK_LBUTTON", 1}, {"VK_RBUTTON", 2}, {"VK_CANCEL", 3}, {"VK_MBUTTON", 4}, {"VK_XBUTTON1", 5},
-    {"VK_XBUTTON2", 6}, {"VK_BACK", 8}, {"VK_TAB", 9}, {"VK_CLEAR", 12}, {"VK_RETURN", 13}, {"VK_SHIFT", 16},
-    {"VK_CONTROL", 17}, {"VK_MENU", 18}, {"VK_PAUSE", 19}, {"VK_CAPITAL", 20}, {"VK_KANA", 21},
-    {"VK_HANGEUL", 21}, {"VK_HANGUL", 21}, {"VK_JUNJA", 23}, {"VK_FINAL", 24}, {"VK_HANJA", 25}, {"VK_KANJI", 25},
-    {"VK_ESCAPE", 27}, {"VK_CONVERT", 28}, {"VK_NONCONVERT", 29}, {"VK_ACCEPT", 30}, {"VK_MODECHANGE", 31},
-    {"VK_SPACE", 32}, {"VK_PRIOR", 33}, {"VK_NEXT", 34}, {"VK_END", 35}, {"VK_HOME", 36}, {"VK_LEFT", 37},
-    {"VK_UP", 38}, {"VK_RIGHT", 39}, {"VK_DOWN", 40}, {"VK_SELECT", 41}, {"VK_PRINT", 42}, {"VK_EXECUTE", 43},
-    {"VK_SNAPSHOT", 44}, {"VK_INSERT", 45}, {"VK_DELETE", 46}, {"VK_HELP", 47}, {"VK_LWIN", 91}, {"VK_RWIN", 92},
-    {"VK_APPS", 93}, {"VK_SLEEP", 95}, {"VK_NUMPAD0", 96}, {"VK_NUMPAD1", 97}, {"VK_NUMPAD2", 98},
-    {"VK_NUMPAD3", 99}, {"VK_NUMPAD4", 100}, {"VK_NUMPAD5", 101}, {"VK_NUMPAD6", 102}, {"VK_NUMPAD7", 103},
-    {"VK_NUMPAD8", 104}, {"VK_NUMPAD9", 105}, {"VK_MULTIPLY", 106}, {"VK_ADD", 107}, {"VK_SEPARATOR", 108},
-    {"VK_SUBTRACT", 109}, {"VK_DECIMAL", 110}, {"VK_DIVIDE", 111}, {"VK_F1", 112}, {"VK_F2", 113},
-    {"VK_F3", 114}, {"VK_F4", 115}, {"VK_F5", 116}, {"VK_F6", 117}, {"VK_F7", 118}, {"VK_F8", 119},
-    {"VK_F9", 120}, {"VK_F10", 121}, {"VK_F11", 122}, {"VK_F12", 123}, {"VK_F13", 124}, {"VK_F14", 125},
-    {"VK_F15", 126}, {"VK_F16", 127}, {"VK_F17", 128}, {"VK_F18", 129}, {"VK_F19", 130}, {"VK_F20", 131},
-    {"VK_F21", 132}, {"VK_F22", 133}, {"VK_F23", 134}, {"VK_F24", 135}, {"VK_NUMLOCK", 144}, {"VK_SCROLL", 145},
-    {"VK_LSHIFT", 160}, {"VK_RSHIFT", 161}, {"VK_LCONTROL", 162}, {"VK_RCONTROL", 163}, {"VK_LMENU", 164},
-    {"VK_RMENU", 165}, {"VK_BROWSER_BACK", 166}, {"VK_BROWSER_FORWARD", 167}, {"VK_BROWSER_REFRESH", 168},
-    {"VK_BROWSER_STOP", 169}, {"VK_BROWSER_SEARCH", 170}, {"VK_BROWSER_FAVORITES", 171},
-    {"VK_BROWSER_HOME", 172}, {"VK_VOLUME_MUTE", 173}, {"VK_VOLUME_DOWN", 174}, {"VK_VOLUME_UP", 175},
-    {"VK_MEDIA_NEXT_TRACK", 176}, {"VK_MEDIA_PREV_TRACK", 177}, {"VK_MEDIA_STOP", 178},
-    {"VK_MEDIA_PLAY_PAUSE", 179}, {"VK_LAUNCH_MAIL", 180}, {"VK_LAUNCH_MEDIA_SELECT", 181},
-    {"VK_LAUNCH_APP1", 182}, {"VK_LAUNCH_APP2", 183}, {"VK_OEM_1", 186}, {"VK_OEM_PLUS", 187},
-    {"VK_OEM_COMMA", 188}, {"VK_OEM_MINUS", 189}, {"VK_OEM_PERIOD", 190}, {"VK_OEM_2", 191}, {"VK_OEM_3", 192},
-    {"VK_OEM_4", 219}, {"VK_OEM_5", 220}, {"VK_OEM_6", 221}, {"VK_OEM_7", 222}, {"VK_OEM_8", 223},
-    {"VK_OEM_102", 226}, {"VK_PROCESSKEY", 229}, {"VK_PACKET", 231}, {"VK_ATTN", 246}, {"VK_CRSEL", 247},
-    {"VK_EXSEL", 248}, {"VK_EREOF", 249}, {"VK_PLAY", 250}, {"VK_ZOOM", 251}, {"VK_NONAME", 252},
-    {"VK_PA1", 253}, {"VK_OEM_CLEAR", 254},
+// win32con's numbers other than the virtual keys, in attribute order; the values are the
+// platform's own constants (platform/win_constants.hpp), named once through the macro.
+#define C(NAME) DESKWAND_NAMED_CONSTANT(NAME)
+constexpr platform::NamedConstant win32con_constants[] = {
+    C(WM_SETTEXT), C(WM_GETTEXT), C(WM_GETTEXTLENGTH), C(WM_KEYDOWN), C(WM_KEYUP), C(WM_CHAR),
+    C(WM_MOUSEMOVE), C(WM_LBUTTONDOWN), C(WM_LBUTTONUP), C(WM_LBUTTONDBLCLK), C(WM_RBUTTONDOWN),
+    C(WM_RBUTTONUP), C(WM_MBUTTONDOWN), C(WM_MBUTTONUP), C(WM_MOUSEWHEEL), C(MK_LBUTTON), C(MK_RBUTTON),
+    C(MK_MBUTTON), C(MOUSEEVENTF_MOVE), C(MOUSEEVENTF_LEFTDOWN), C(MOUSEEVENTF_LEFTUP),
+    C(MOUSEEVENTF_RIGHTDOWN), C(MOUSEEVENTF_RIGHTUP), C(MOUSEEVENTF_MIDDLEDOWN), C(MOUSEEVENTF_MIDDLEUP),
+    C(MOUSEEVENTF_WHEEL), C(MOUSEEVENTF_ABSOLUTE), C(KEYEVENTF_KEYUP), C(SW_HIDE), C(SW_SHOWNORMAL),
+    C(SW_NORMAL), C(SW_SHOWMINIMIZED), C(SW_SHOWMAXIMIZED), C(SW_MAXIMIZE), C(SW_SHOWNOACTIVATE), C(SW_SHOW),
+    C(SW_MINIMIZE), C(SW_SHOWMINNOACTIVE), C(SW_SHOWNA), C(SW_RESTORE), C(SW_SHOWDEFAULT), C(HWND_TOP),
+    C(HWND_BOTTOM), C(HWND_TOPMOST), C(HWND_NOTOPMOST), C(SWP_NOSIZE), C(SWP_NOMOVE), C(SWP_NOZORDER),
+    C(SWP_NOACTIVATE), C(SWP_SHOWWINDOW), C(SWP_HIDEWINDOW), C(GWL_STYLE), C(GWL_EXSTYLE), C(WS_EX_TOPMOST),
+    C(WS_EX_TRANSPARENT), C(WS_EX_LAYERED), C(SM_CXSCREEN), C(SM_CYSCREEN), C(SM_XVIRTUALSCREEN),
+    C(SM_YVIRTUALSCREEN), C(SM_CXVIRTUALSCREEN), C(SM_CYVIRTUALSCREEN), C(SM_CMONITORS), C(CF_UNICODETEXT),
+    C(GMEM_FIXED), C(GMEM_MOVEABLE),
 };
+#undef C
 
 // The device-context and bitmap objects' methods, bound like Python methods: `self` of any
 // other type fails as a method of a built-in type does when called unbound on a stranger.
@@ -175,11 +134,8 @@ T &self_as(nb::handle self, const char *type, const char *method) {
 // An argument that must be one of these objects, worded as the host's argument parser words it.
 template <typename T>
 T &object_arg(nb::handle value, const char *function, int position, const char *type) {
-    if (!nb::isinstance<T>(value)) {
-        std::string given = value.is_none() ? "None" : nb::type_name(value.type()).c_str();
-        throw nb::type_error((std::string(function) + "() argument " + std::to_string(position) + " must be " +
-                              type + ", not " + given).c_str());
-    }
+    if (!nb::isinstance<T>(value))
+        platform::raise_argument_type(function, std::to_string(position), type, value);
     return nb::cast<T &>(value);
 }
 
@@ -367,8 +323,11 @@ nb::object make_win32api() {
 
 nb::object make_win32con() {
     nb::object m = new_module("deskwand.win32con", "Windows message, flag, style and key numbers.");
-    for (const auto &[name, value] : win32con_constants)
-        m.attr(name) = value;
+    for (const platform::NamedConstant &constant : win32con_constants)
+        m.attr(constant.name) = constant.value;
+    // Virtual-key codes that the Windows SDK names, after the other numbers.
+    for (const platform::VirtualKey &key : platform::virtual_keys)
+        m.attr(nb::str(key.name.data(), key.name.size())) = key.code;
     return m;
 }
 

@@ -1,6 +1,8 @@
 // The deskwand.simulated submodule: set up the simulated desktop and read what the module did to it.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,16 +95,10 @@ Handle create_window(nb::handle rect, nb::handle client_offset, Handle parent, b
     if (spec.class_name.empty() || spec.class_name.size() > 255)
         throw nb::value_error("class_name must have 1 to 255 characters");
     if (!process_id.is_none()) {
-        nb::object index = nb::steal(PyNumber_Index(process_id.ptr()));
-        if (!index.is_valid())
-            throw nb::python_error();
-        int overflow = 0;
-        long long pid = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
-        if (pid == -1 && PyErr_Occurred())
-            throw nb::python_error();
-        if (overflow != 0 || pid <= 0 || pid > 0xFFFFFFFFLL)
+        std::optional<long long> pid = platform::integer_within(process_id, 1, UINT32_MAX);
+        if (!pid)
             throw nb::value_error("process_id must be a positive 32-bit number, or None for this process");
-        spec.process_id = static_cast<unsigned long>(pid);
+        spec.process_id = static_cast<unsigned long>(*pid);
     }
     return desk().create_window(spec);
 }
@@ -200,18 +196,9 @@ const char *const module_doc =
 // Arguments of the simulated desktop's functions, converted with the host's errors.
 
 std::string text_arg(nb::handle value, const char *function, const char *name) {
-    if (!PyUnicode_Check(value.ptr())) {
-        std::string given = value.is_none() ? "None" : nb::type_name(value.type()).c_str();
-        throw nb::type_error((std::string(function) + "() argument '" + name + "' must be str, not " + given).c_str());
-    }
+    if (!PyUnicode_Check(value.ptr()))
+        platform::raise_argument_type(function, "'" + std::string(name) + "'", "str", value);
     return nb::cast<std::string>(value);
-}
-
-double seconds_arg(nb::handle value) {
-    double seconds = PyFloat_AsDouble(value.ptr());
-    if (seconds == -1.0 && PyErr_Occurred())
-        throw nb::python_error();
-    return seconds;
 }
 
 }  // namespace
@@ -276,7 +263,7 @@ void define_simulated_module(nb::module_ &m) {
         "time per window); PostMessage does not.",
         [](nb::handle hwnd, nb::handle seconds) {
             Handle target = to_handle(hwnd);
-            desk().set_message_delay(target, seconds_arg(seconds));
+            desk().set_message_delay(target, platform::to_double(seconds));
         },
         arg("hwnd"), arg("seconds"));
     def("window_text", "(hwnd: int) -> str",

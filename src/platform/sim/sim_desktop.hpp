@@ -103,7 +103,8 @@ public:
     void clear_events();
 
     // The next `count` calls of `name` fail with `error`. Names are the recorded ones
-    // (SendMessage, PostMessage, GetObject for the bitmap query, ...).
+    // (SendMessage, PostMessage, GetObject for the bitmap query, ...), as the table of call
+    // names in call_names.hpp lists them.
     void fail_next(const std::string &name, unsigned long error, int count);
     static const std::set<std::string> &failable_names();
 
@@ -220,15 +221,19 @@ private:
     };
 
     using Lock = std::lock_guard<std::mutex>;
-    // Removes a window and its descendants; the mutex is held.
-    void destroy_with_children(Handle hwnd);
+    // The opening of every recorded or failable call (sim_call.hpp): the lock, the record
+    // and the injected failure under the call's one name.
+    class Call;
 
+    // Core (sim_desktop.cpp).
     void reset_locked();
-    void record(const char *name, std::vector<EventArg> args);
-    bool injected(const char *name);  // consumes one injected failure, sets last error
     static void fail(unsigned long code);
     Handle new_handle();
+    Rect virtual_screen() const;
+
+    // Windows (sim_windows.cpp); the mutex is held.
     Window &add_window(Handle hwnd);  // a fresh window record in creation order
+    void destroy_with_children(Handle hwnd);  // removes a window and its descendants
     std::vector<Handle> children_in_order(Handle parent) const;
     bool call_back_existing(const std::vector<Handle> &listed, const WindowCallback &callback);  // unlocked
     static int copy_text(const std::u16string &text, char16_t *buffer, int max_count);
@@ -236,13 +241,16 @@ private:
     const Window *find(Handle hwnd) const;
     Window &existing(Handle hwnd);
     const Window &existing(Handle hwnd) const;
-    Rect virtual_screen() const;
     void raise_in_z_order(Handle hwnd);
     void remove_from_z_order(Handle hwnd);
     void move_window(Handle hwnd, long dx, long dy);
     long style_of(const Window &w) const;
+
+    // Messages (sim_messages.cpp) and input (sim_input.cpp); the mutex is held.
     LParam handle_message(Window &w, unsigned msg, WParam wparam, LParam lparam);
     bool ctrl_down() const;
+
+    // GDI (sim_gdi.cpp); the mutex is held.
     void release_bitmap_from(DeviceContext &dc);
     void free_bitmap(std::map<Handle, Bitmap>::iterator it);
     void paint_window_into(const Window &w, Bitmap &bitmap, unsigned flags) const;
@@ -261,7 +269,7 @@ private:
     std::map<Handle, DeviceContext> dcs_;
     std::map<Handle, Bitmap> bitmaps_;
     std::map<Handle, MemoryBlock> memory_;
-    std::map<std::string, Injected> failures_;
+    std::map<std::size_t, Injected> failures_;  // by index in the table of call names
     std::vector<Event> events_;
     Handle next_handle_ = 0;
     std::uint64_t created_ = 0;

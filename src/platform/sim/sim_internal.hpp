@@ -1,0 +1,14 @@
+// Small helpers the simulated desktop's source files share.
+#pragma once
+
+#include <cstdint>
+
+namespace deskwand::platform::sim {
+
+// The process the desktop runs in: the owner of the windows a test creates without a process id.
+unsigned long own_process_id();
+
+// A recorded unsigned argument (WPARAM, ULONG_PTR) as the record's signed 64-bit number.
+inline std::int64_t as_arg(std::uint64_t v) { return static_cast<std::int64_t>(v); }
+
+}  // namespace deskwand::platform::sim

@@ -1,0 +1,178 @@
+// The simulated desktop's window messages: sent, posted and sent with a timeout, to slow and hung windows too.
+#include "platform/sim/sim_desktop.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/sim/sim_call.hpp"
+#include "platform/sim/sim_internal.hpp"
+#include "platform/win_constants.hpp"
+
+namespace deskwand::platform::sim {
+
+namespace {
+
+// Windows calls a window hung when it has not taken a message for five seconds;
+// SendMessageTimeout with SMTO_ABORTIFHUNG gives up on such a window at once.
+constexpr double hung_after_seconds = 5.0;
+
+// A zero-terminated UTF-16 text at an address the caller gave (WM_SETTEXT's lParam).
+std::u16string read_wide(LParam address) {
+    if (address == 0)
+        return {};
+    const auto *p = reinterpret_cast<const char16_t *>(address);
+    std::u16string text;
+    while (*p != 0)
+        text.push_back(*p++);
+    return text;
+}
+
+}  // namespace
+
+// The window behaves like a plain edit control.
+LParam SimDesktop::handle_message(Window &w, unsigned msg, WParam wparam, LParam lparam) {
+    switch (msg) {
+    case WM_CHAR: {
+        auto unit = static_cast<char16_t>(wparam & 0xFFFF);
+        if (unit == 8) {
+            if (!w.text.empty()) {
+                bool pair = w.text.size() >= 2 && (w.text.back() & 0xFC00) == 0xDC00 &&
+                            (w.text[w.text.size() - 2] & 0xFC00) == 0xD800;
+                w.text.resize(w.text.size() - (pair ? 2 : 1));
+            }
+        } else {
+            w.text.push_back(unit);
+        }
+        return 0;
+    }
+    case WM_KEYDOWN:
+        if (wparam == 'V' && ctrl_down() && clipboard_)
+            w.text += *clipboard_;
+        return 0;
+    case WM_SETTEXT:
+        w.text = read_wide(lparam);
+        return 1;
+    case WM_GETTEXT: {
+        if (wparam == 0 || lparam == 0)
+            return 0;
+        std::size_t n = std::min<std::size_t>(w.text.size(), wparam - 1);
+        auto *out = reinterpret_cast<char16_t *>(lparam);
+        std::copy_n(w.text.data(), n, out);
+        out[n] = 0;
+        return static_cast<LParam>(n);
+    }
+    case WM_GETTEXTLENGTH:
+        return static_cast<LParam>(w.text.size());
+    default:
+        return 0;
+    }
+}
+
+LParam SimDesktop::SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) {
+    // Recorded when the window's thread takes the message (at once when the call fails), so
+    // that the record lists messages in the order the window handled them.
+    Call call(*this, "SendMessage");
+    std::vector<EventArg> args{hwnd, msg, as_arg(wparam), lparam};
+    Window *w = find(hwnd);
+    bool failing = call.injected_failure();
+    if (failing || w == nullptr) {
+        call.record(std::move(args));
+        if (!failing)
+            fail(winerror::invalid_window_handle);
+        return 0;
+    }
+    std::shared_ptr<std::timed_mutex> handling = w->handling;
+    // The window's thread handles one message at a time; the wait for it and the handling
+    // time pass outside the desktop's lock so that other calls go on meanwhile.
+    call.unlock();
+    std::lock_guard<std::timed_mutex> serial(*handling);
+    call.lock();
+    call.record(std::move(args));
+    w = find(hwnd);
+    if (w == nullptr) {  // destroyed while the message waited
+        fail(winerror::invalid_window_handle);
+        return 0;
+    }
+    LParam result = handle_message(*w, msg, wparam, lparam);
+    double delay = w->message_delay;
+    call.unlock();
+    if (delay > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+    return result;
+}
+
+bool SimDesktop::PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) {
+    Call call(*this, "PostMessage", {hwnd, msg, as_arg(wparam), lparam});
+    if (call.injected_failure())
+        return false;
+    if (msg == WM_SETTEXT || msg == WM_GETTEXT || msg == WM_GETTEXTLENGTH) {
+        fail(winerror::message_sync_only);  // pointers cannot be posted
+        return false;
+    }
+    if (hwnd == 0)  // a thread message: nothing in the simulation receives it
+        return true;
+    Window *w = find(hwnd);
+    if (w == nullptr) {
+        fail(winerror::invalid_window_handle);
+        return false;
+    }
+    handle_message(*w, msg, wparam, lparam);
+    return true;
+}
+
+LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned flags,
+                                       unsigned timeout_ms, WParam *result) {
+    using seconds = std::chrono::duration<double>;
+    const auto started = std::chrono::steady_clock::now();
+    const seconds budget(timeout_ms / 1000.0);
+    Call call(*this, "SendMessageTimeout", {hwnd, msg, as_arg(wparam), lparam, static_cast<std::int64_t>(flags),
+                                            static_cast<std::int64_t>(timeout_ms)});
+    if (call.injected_failure())
+        return 0;
+    Window *w = find(hwnd);
+    if (w == nullptr) {
+        fail(winerror::invalid_window_handle);
+        return 0;
+    }
+    if ((flags & SMTO_ABORTIFHUNG) && w->message_delay >= hung_after_seconds) {
+        fail(winerror::timeout);
+        return 0;
+    }
+    std::shared_ptr<std::timed_mutex> handling = w->handling;
+    call.unlock();
+    // Wait for the window's thread at most the budget; a message the window would not finish
+    // within it is given up (the simulation drops it rather than handle it later).
+    std::unique_lock<std::timed_mutex> serial(*handling, std::defer_lock);
+    if (!serial.try_lock_for(budget)) {
+        fail(winerror::timeout);
+        return 0;
+    }
+    seconds left = budget - (std::chrono::steady_clock::now() - started);
+    call.lock();
+    w = find(hwnd);
+    if (w == nullptr) {
+        fail(winerror::invalid_window_handle);
+        return 0;
+    }
+    double delay = w->message_delay;
+    LParam answer = 0;
+    if (delay <= left.count())
+        answer = handle_message(*w, msg, wparam, lparam);
+    call.unlock();
+    if (delay > left.count()) {
+        if (left.count() > 0)
+            std::this_thread::sleep_for(left);
+        fail(winerror::timeout);
+        return 0;
+    }
+    if (delay > 0)
+        std::this_thread::sleep_for(seconds(delay));
+    if (result != nullptr)
+        *result = static_cast<WParam>(answer);
+    return 1;
+}
+
+}  // namespace deskwand::platform::sim

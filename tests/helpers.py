@@ -1,0 +1,107 @@
+"""Plain helpers shared by the tests: bounded waits, GUI-thread calls, the keyboard timeline, a recording key table.
+
+The fixtures built on them (make_overlay, ov, timeline, ...) live in conftest.py."""
+import threading
+import time
+
+JOIN_SECONDS = 10
+
+KEYBOARD_CALLS = ("keybd_event", "PostMessage", "SendMessage",
+                  "OpenClipboard", "EmptyClipboard", "SetClipboardData", "CloseClipboard")
+
+
+def wait_until(predicate, timeout=5.0, interval=0.005):
+    """Polls `predicate` until it holds or `timeout` seconds have passed; returns its last value."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(interval)
+    return predicate()
+
+
+# ---- overlays
+
+def finish(ov):
+    """Closes `ov` and waits (bounded) for its GUI thread to end."""
+    try:
+        ov.close()
+    finally:
+        if ov._thread is not None:
+            ov._thread.join(JOIN_SECONDS)
+            assert not ov._thread.is_alive(), "GUI thread did not end"
+
+
+def settle(ov):
+    """Returns once everything queued so far has run on the GUI thread."""
+    ov._call(lambda: None, need_result=True)
+
+
+def on_gui(ov, fn):
+    """Runs `fn` on the GUI thread and returns its result."""
+    return ov._call(fn, need_result=True)
+
+
+def item_option(ov, item, option):
+    return on_gui(ov, lambda: ov._canvas.itemcget(item, option))
+
+
+def item_coords(ov, item):
+    return on_gui(ov, lambda: ov._canvas.coords(item))
+
+
+def overlay_threads():
+    return [t for t in threading.enumerate() if t.name == "OverlayTk"]
+
+
+# ---- recorded keyboard calls and pauses merged into one ordered list
+
+class Timeline:
+    """Replaces deskwand.time.sleep; each pause is placed after the calls recorded before it."""
+
+    def __init__(self, desk):
+        self.desk = desk
+        self.marks = []
+        self.on_sleep = None
+
+    def sleep(self, seconds):
+        self.marks.append((len(self.desk.calls(*KEYBOARD_CALLS)), seconds))
+        if self.on_sleep is not None:
+            self.on_sleep(seconds)
+
+    def merged(self):
+        calls = self.desk.calls(*KEYBOARD_CALLS)
+        out, start = [], 0
+        for count, seconds in self.marks:
+            out.extend(calls[start:count])
+            out.append(("sleep", seconds))
+            start = count
+        out.extend(calls[start:])
+        return out
+
+    def pauses(self):
+        return [seconds for _, seconds in self.marks]
+
+
+class RecordingCodes(dict):
+    """A character table that knows no name and remembers every name it was asked for."""
+
+    def __init__(self):
+        super().__init__()
+        self.asked = []
+
+    def get(self, key, default=None):
+        self.asked.append(key)
+        return default
+
+
+def down(vk):
+    return ("keybd_event", vk, 0, 0, 0)
+
+
+def up(vk):
+    return ("keybd_event", vk, 0, 2, 0)
+
+
+def pause(seconds):
+    return ("sleep", seconds)
