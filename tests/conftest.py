@@ -70,8 +70,9 @@ def display():
     if os.environ.get("DESKWAND_TEST_NO_TK"):
         pytest.skip("Tk left out of this run (DESKWAND_TEST_NO_TK is set)")
     if sys.platform == "win32":
-        # Tk on Windows draws on the desktop itself (under Wine, Wine's own X connection).
-        yield None
+        # Tk on Windows draws on the desktop itself (under Wine, through Wine's own X
+        # connection); tests that pass DISPLAY on to a child get whatever is set.
+        yield os.environ.get("DISPLAY", "")
         return
     if os.environ.get("DISPLAY"):
         yield os.environ["DISPLAY"]
