@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "finding/window_search.hpp"
-#include "python/truth.hpp"
-#include "python/class_builder.hpp"
-#include "python/host.hpp"
 #include "finding/definitions.hpp"
+#include "finding/window_search.hpp"
 #include "platform/python/calls.hpp"
 #include "platform/python/win_error.hpp"
+#include "python/class_builder.hpp"
+#include "python/host.hpp"
+#include "python/truth.hpp"
 
 namespace deskwand {
 
@@ -71,7 +71,8 @@ Search parse(nb::handle title, nb::handle title_re, nb::handle class_name, nb::h
         if (value.is_none())
             return;
         if (!PyUnicode_Check(value.ptr()))
-            throw nb::type_error((std::string(name) + " must be a str or None, not '" + type_text(value) + "'").c_str());
+            throw nb::type_error(
+                (std::string(name) + " must be a str or None, not '" + type_text(value) + "'").c_str());
         into = to_utf16(value);
         mention(name, repr_text(value));
     };
@@ -291,29 +292,29 @@ nb::object child_at(nb::handle self, nb::handle x, nb::handle y) {
     return window_object(found);
 }
 
-#define DESKWAND_CRITERIA_SIGNATURE                                                                   \
-    "title: Optional[str] = None, *, title_re: Optional[str | re.Pattern[str]] = None, "              \
+#define DESKWAND_CRITERIA_SIGNATURE                                                                                    \
+    "title: Optional[str] = None, *, title_re: Optional[str | re.Pattern[str]] = None, "                               \
     "class_name: Optional[str] = None"
 
 constexpr const char *find_windows_signature =
     "(" DESKWAND_CRITERIA_SIGNATURE ", process_id: Optional[int] = None, visible_only: bool = True) -> list[Win32]";
 constexpr const char *find_window_signature =
     "(" DESKWAND_CRITERIA_SIGNATURE ", process_id: Optional[int] = None, visible_only: bool = True) -> Win32";
-constexpr const char *wait_window_signature =
-    "(" DESKWAND_CRITERIA_SIGNATURE ", process_id: Optional[int] = None, visible_only: bool = True, "
-    "timeout: float = 10.0) -> Win32";
+constexpr const char *wait_window_signature = "(" DESKWAND_CRITERIA_SIGNATURE
+                                              ", process_id: Optional[int] = None, visible_only: bool = True, "
+                                              "timeout: float = 10.0) -> Win32";
 constexpr const char *children_signature =
     "(self, " DESKWAND_CRITERIA_SIGNATURE ", visible_only: bool = True) -> list[Win32]";
 
-#define DESKWAND_CRITERIA_DOC                                                                          \
-    "        title: the whole title, exactly.\n"                                                      \
-    "        title_re: a regular expression the whole title must match (re.fullmatch); a str or\n"   \
-    "            a compiled pattern. A bad pattern raises re.error before any window is looked at.\n" \
+#define DESKWAND_CRITERIA_DOC                                                                                          \
+    "        title: the whole title, exactly.\n"                                                                       \
+    "        title_re: a regular expression the whole title must match (re.fullmatch); a str or\n"                     \
+    "            a compiled pattern. A bad pattern raises re.error before any window is looked at.\n"                  \
     "        class_name: the window class name (compared ignoring ASCII case, as Windows does).\n"
 
-#define DESKWAND_PROCESS_DOC                                                                           \
-    "        process_id: the id of the process that owns the window.\n"                               \
-    "        visible_only: only windows Windows calls visible (IsWindowVisible: shown, and inside\n"  \
+#define DESKWAND_PROCESS_DOC                                                                                           \
+    "        process_id: the id of the process that owns the window.\n"                                                \
+    "        visible_only: only windows Windows calls visible (IsWindowVisible: shown, and inside\n"                   \
     "            no hidden parent; minimized windows count as visible).\n"
 
 constexpr const char *find_windows_doc =
@@ -365,17 +366,16 @@ void define_finding(nb::module_ &m) {
     };
     criteria_function("find_windows", find_windows_signature, find_windows_doc, &find_windows);
     criteria_function("find_window", find_window_signature, find_window_doc, &find_window);
-    m.attr("wait_window") =
-        module_function("wait_window", wait_window_signature, wait_window_doc, &wait_window,
-                        arg("title").none() = nb::none(), nb::kw_only(), arg("title_re").none() = nb::none(),
-                        arg("class_name").none() = nb::none(), arg("process_id").none() = nb::none(),
-                        arg("visible_only").none() = true, arg("timeout").none() = 10.0);
+    m.attr("wait_window") = module_function(
+        "wait_window", wait_window_signature, wait_window_doc, &wait_window, arg("title").none() = nb::none(),
+        nb::kw_only(), arg("title_re").none() = nb::none(), arg("class_name").none() = nb::none(),
+        arg("process_id").none() = nb::none(), arg("visible_only").none() = true, arg("timeout").none() = 10.0);
     if (not_found_type == nullptr)
-        not_found_type = make_error_type("deskwand.WindowNotFoundError",
-                                         "No window matched the criteria of find_window.");
+        not_found_type =
+            make_error_type("deskwand.WindowNotFoundError", "No window matched the criteria of find_window.");
     if (ambiguous_type == nullptr)
-        ambiguous_type = make_error_type("deskwand.AmbiguousWindowError",
-                                         "Several windows matched the criteria of find_window.");
+        ambiguous_type =
+            make_error_type("deskwand.AmbiguousWindowError", "Several windows matched the criteria of find_window.");
     m.attr("WindowNotFoundError") = nb::handle(not_found_type);
     m.attr("AmbiguousWindowError") = nb::handle(ambiguous_type);
 }
@@ -383,15 +383,26 @@ void define_finding(nb::module_ &m) {
 void add_finding_methods(ClassBuilder &win32) {
     using namespace finding;
     using nb::arg;
-    win32.method("title", "(self) -> str", "\n" "        The window's title (its window text).\n" "        ", &title,
-                 arg("self"));
-    win32.method("class_name", "(self) -> str", "\n" "        The window's class name.\n" "        ", &class_name,
-                 arg("self"));
-    win32.method("process_id", "(self) -> int", "\n" "        The id of the process that owns the window.\n" "        ",
+    win32.method("title", "(self) -> str",
+                 "\n"
+                 "        The window's title (its window text).\n"
+                 "        ",
+                 &title, arg("self"));
+    win32.method("class_name", "(self) -> str",
+                 "\n"
+                 "        The window's class name.\n"
+                 "        ",
+                 &class_name, arg("self"));
+    win32.method("process_id", "(self) -> int",
+                 "\n"
+                 "        The id of the process that owns the window.\n"
+                 "        ",
                  &process_id, arg("self"));
     win32.method("rect", "(self) -> Tuple[int, int, int, int]",
-                 "\n" "        The window rectangle (left, top, right, bottom) in screen pixels.\n" "        ", &rect,
-                 arg("self"));
+                 "\n"
+                 "        The window rectangle (left, top, right, bottom) in screen pixels.\n"
+                 "        ",
+                 &rect, arg("self"));
     win32.method("children", finding::children_signature, finding::children_doc, &children, arg("self"),
                  arg("title").none() = nb::none(), nb::kw_only(), arg("title_re").none() = nb::none(),
                  arg("class_name").none() = nb::none(), arg("visible_only").none() = true);

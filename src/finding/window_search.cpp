@@ -12,7 +12,7 @@ namespace {
 using platform::LParam;
 using platform::WParam;
 
-constexpr int class_name_capacity = 257;     // class names have at most 256 characters
+constexpr int class_name_capacity = 257;  // class names have at most 256 characters
 constexpr int first_text_capacity = 256;
 constexpr int largest_text_capacity = 1 << 22;
 
@@ -63,8 +63,8 @@ bool descendant_windows(WinApi &api, Handle parent, std::vector<Handle> &out) {
 }
 
 bool same_class_name(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return ascii_upper(x) == ascii_upper(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char16_t x, char16_t y) { return ascii_upper(x) == ascii_upper(y); });
 }
 
 std::optional<std::u16string> window_title(WinApi &api, Handle hwnd) {
@@ -73,17 +73,16 @@ std::optional<std::u16string> window_title(WinApi &api, Handle hwnd) {
         return std::nullopt;
     if (process != api.GetCurrentProcessId()) {
         // Another process's window: GetWindowTextW reads the stored caption without a message.
-        return read_growing(api, hwnd, [&](char16_t *buffer, int capacity) {
-            return api.GetWindowTextW(hwnd, buffer, capacity);
-        });
+        return read_growing(api, hwnd,
+                            [&](char16_t *buffer, int capacity) { return api.GetWindowTextW(hwnd, buffer, capacity); });
     }
     // One of ours answers WM_GETTEXT itself; its thread may be stuck, so the wait is bounded.
     bool answered = true;
     auto title = read_growing(api, hwnd, [&](char16_t *buffer, int capacity) {
         WParam copied = 0;
         if (!api.SendMessageTimeoutW(hwnd, platform::WM_GETTEXT, static_cast<WParam>(capacity),
-                                     reinterpret_cast<LParam>(buffer), platform::SMTO_ABORTIFHUNG,
-                                     text_read_timeout_ms, &copied)) {
+                                     reinterpret_cast<LParam>(buffer), platform::SMTO_ABORTIFHUNG, text_read_timeout_ms,
+                                     &copied)) {
             answered = false;
             return 0;
         }
@@ -91,9 +90,8 @@ std::optional<std::u16string> window_title(WinApi &api, Handle hwnd) {
     });
     if (answered || !title)
         return title;
-    return read_growing(api, hwnd, [&](char16_t *buffer, int capacity) {
-        return api.InternalGetWindowText(hwnd, buffer, capacity);
-    });
+    return read_growing(
+        api, hwnd, [&](char16_t *buffer, int capacity) { return api.InternalGetWindowText(hwnd, buffer, capacity); });
 }
 
 std::optional<std::u16string> window_class(WinApi &api, Handle hwnd) {
@@ -125,8 +123,8 @@ std::vector<Candidate> matching(WinApi &api, const std::vector<Handle> &handles,
         }
         if (criteria.class_name) {
             int copied = api.GetClassNameW(hwnd, class_buffer, class_name_capacity);
-            if (copied <= 0 ||
-                !same_class_name(std::u16string_view(class_buffer, static_cast<std::size_t>(copied)), *criteria.class_name))
+            if (copied <= 0 || !same_class_name(std::u16string_view(class_buffer, static_cast<std::size_t>(copied)),
+                                                *criteria.class_name))
                 continue;
         }
         Candidate candidate{hwnd, {}};

@@ -24,7 +24,7 @@ struct Criteria {
     bool read_titles = false;                  // titles are needed (exact title or a pattern above)
     std::optional<std::u16string> class_name;  // as Windows compares class names: ASCII case ignored
     std::optional<unsigned long> process_id;
-    bool visible_only = true;                  // IsWindowVisible: the window and all its ancestors shown
+    bool visible_only = true;  // IsWindowVisible: the window and all its ancestors shown
 };
 
 struct Candidate {

@@ -1,6 +1,6 @@
 // Binds the element-geometry functions into the module in their public order.
-#include "geometry/element_geometry.hpp"
 #include "geometry/definitions.hpp"
+#include "geometry/element_geometry.hpp"
 
 namespace deskwand {
 

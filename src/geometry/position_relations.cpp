@@ -2,9 +2,9 @@
 #include <string>
 
 #include "geometry/element_geometry.hpp"
-#include "python/python_semantics.hpp"
 #include "python/class_builder.hpp"
 #include "python/host.hpp"
+#include "python/python_semantics.hpp"
 
 namespace deskwand::geometry {
 
@@ -68,21 +68,17 @@ nb::dict check_element_position(nb::object win, nb::object ele, nb::object bias)
     position["ele_bottom_below_win_bottom"] = gt(ele_bottom, win_bottom);
     position["ele_completely_above_win"] = le(ele_bottom, win_top);
     position["ele_completely_below_win"] = ge(ele_top, win_bottom);
-    position["ele_vertically_inside_win"] =
-        and_(le(win_top, ele_top), [&] { return le(ele_bottom, win_bottom); });
-    position["win_vertically_inside_ele"] =
-        and_(le(ele_top, win_top), [&] { return le(win_bottom, ele_bottom); });
+    position["ele_vertically_inside_win"] = and_(le(win_top, ele_top), [&] { return le(ele_bottom, win_bottom); });
+    position["win_vertically_inside_ele"] = and_(le(ele_top, win_top), [&] { return le(win_bottom, ele_bottom); });
     position["ele_left_before_win_left"] = lt(ele_left, win_left);
     position["ele_right_after_win_right"] = gt(ele_right, win_right);
     position["ele_completely_left_of_win"] = le(ele_right, win_left);
     position["ele_completely_right_of_win"] = ge(ele_left, win_right);
-    position["ele_horizontally_inside_win"] =
-        and_(le(win_left, ele_left), [&] { return le(ele_right, win_right); });
-    position["win_horizontally_inside_ele"] =
-        and_(le(ele_left, win_left), [&] { return le(win_right, ele_right); });
+    position["ele_horizontally_inside_win"] = and_(le(win_left, ele_left), [&] { return le(ele_right, win_right); });
+    position["win_horizontally_inside_ele"] = and_(le(ele_left, win_left), [&] { return le(win_right, ele_right); });
     // Placeholders keep the combined relations' places in the key order; filled in below.
-    for (const char *key : {"ele_completely_inside_win", "win_completely_inside_ele",
-                            "ele_and_win_overlap", "ele_and_win_separate"})
+    for (const char *key :
+         {"ele_completely_inside_win", "win_completely_inside_ele", "ele_and_win_overlap", "ele_and_win_separate"})
         position[key] = false;
 
     auto entry = [&](const char *key) { return nb::object(position[key]); };
@@ -92,8 +88,7 @@ nb::dict check_element_position(nb::object win, nb::object ele, nb::object bias)
         and_(entry("ele_vertically_inside_win"), entry_later("ele_horizontally_inside_win"));
     position["win_completely_inside_ele"] =
         and_(entry("win_vertically_inside_ele"), entry_later("win_horizontally_inside_ele"));
-    nb::object vertical_overlap =
-        not_(or_(entry("ele_completely_above_win"), entry_later("ele_completely_below_win")));
+    nb::object vertical_overlap = not_(or_(entry("ele_completely_above_win"), entry_later("ele_completely_below_win")));
     nb::object horizontal_overlap =
         not_(or_(entry("ele_completely_left_of_win"), entry_later("ele_completely_right_of_win")));
     position["ele_and_win_overlap"] = and_(vertical_overlap, [&] { return horizontal_overlap; });
@@ -153,9 +148,9 @@ void define_position_relations(nb::module_ &m) {
     m.attr("IsElementInWindow") =
         module_function("IsElementInWindow", "(win, ele, bias=0)", in_window_doc, &is_element_in_window,
                         nb::arg("win").none(), nb::arg("ele").none(), nb::arg("bias").none() = 0);
-    m.attr("GetElementPositionDescription") =
-        module_function("GetElementPositionDescription", "(win, ele, bias=0)", description_doc,
-                        &get_element_position_description, nb::arg("win").none(), nb::arg("ele").none(), nb::arg("bias").none() = 0);
+    m.attr("GetElementPositionDescription") = module_function(
+        "GetElementPositionDescription", "(win, ele, bias=0)", description_doc, &get_element_position_description,
+        nb::arg("win").none(), nb::arg("ele").none(), nb::arg("bias").none() = 0);
 }
 
 }  // namespace deskwand::geometry

@@ -2,10 +2,10 @@
 #include <optional>
 
 #include "geometry/element_geometry.hpp"
-#include "python/ordinary_errors.hpp"
-#include "python/python_semantics.hpp"
 #include "python/class_builder.hpp"
 #include "python/host.hpp"
+#include "python/ordinary_errors.hpp"
+#include "python/python_semantics.hpp"
 
 namespace deskwand::geometry {
 
@@ -35,8 +35,8 @@ std::optional<nb::object> readable_rect(nb::handle ele) {
     return on_ordinary_error(
         [&]() -> std::optional<nb::object> {
             nb::object rect = ele.attr("BoundingRectangle");
-            bool empty = truth(and_(eq(rect.attr("top"), nb::int_(0)),
-                                    [&] { return eq(rect.attr("bottom"), nb::int_(0)); }));
+            bool empty =
+                truth(and_(eq(rect.attr("top"), nb::int_(0)), [&] { return eq(rect.attr("bottom"), nb::int_(0)); }));
             if (empty)
                 return std::nullopt;
             return rect;
@@ -114,9 +114,9 @@ void roll_into_view(nb::object win, nb::object ele, nb::object /*equal*/, nb::ob
 }  // namespace
 
 void define_roll_into_view(nb::module_ &m) {
-    m.attr("RollIntoView") =
-        module_function("RollIntoView", "(win, ele, equal=True, bias=0)", roll_doc, &roll_into_view,
-                        nb::arg("win").none(), nb::arg("ele").none(), nb::arg("equal").none() = true, nb::arg("bias").none() = 0);
+    m.attr("RollIntoView") = module_function("RollIntoView", "(win, ele, equal=True, bias=0)", roll_doc,
+                                             &roll_into_view, nb::arg("win").none(), nb::arg("ele").none(),
+                                             nb::arg("equal").none() = true, nb::arg("bias").none() = 0);
 }
 
 }  // namespace deskwand::geometry

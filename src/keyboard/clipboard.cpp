@@ -1,12 +1,12 @@
 // SetClipboardText: Unicode text onto the clipboard as CF_UNICODETEXT.
 #include <cstring>
 
-#include "python/class_builder.hpp"
-#include "python/utf16.hpp"
 #include "keyboard/definitions.hpp"
+#include "platform/python/win_error.hpp"
 #include "platform/win_api.hpp"
 #include "platform/win_constants.hpp"
-#include "platform/python/win_error.hpp"
+#include "python/class_builder.hpp"
+#include "python/utf16.hpp"
 
 namespace deskwand {
 
@@ -19,8 +19,8 @@ void require_text(nb::handle text) {
         return;
     if (PyObject_Length(text.ptr()) < 0)
         throw nb::python_error();
-    throw nb::type_error(("SetClipboardText() argument must be str, not " +
-                          std::string(Py_TYPE(text.ptr())->tp_name)).c_str());
+    throw nb::type_error(
+        ("SetClipboardText() argument must be str, not " + std::string(Py_TYPE(text.ptr())->tp_name)).c_str());
 }
 
 // Holds the clipboard open; closing it is guaranteed whatever happens in between.
@@ -103,8 +103,7 @@ bool set_clipboard_text(nb::handle text) {
 
 void define_clipboard(nb::module_ &m) {
     m.attr("SetClipboardText") = module_function(
-        "SetClipboardText", "(text: str) -> bool",
-        "\n    Return bool, True if succeed otherwise False.\n    ",
+        "SetClipboardText", "(text: str) -> bool", "\n    Return bool, True if succeed otherwise False.\n    ",
         [](nb::handle text) { return set_clipboard_text(text); }, nb::arg("text"));
 }
 

@@ -35,8 +35,7 @@ HeldKeys::~HeldKeys() {
     while (!held_.empty()) {
         try {
             release_all();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 

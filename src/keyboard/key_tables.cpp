@@ -1,12 +1,13 @@
-// The key-code tables GlobalKeyNames, Keys, CharacterCodes and SpecialKeyNames, from one key list over Windows' virtual keys.
+// The key-code tables GlobalKeyNames, Keys, CharacterCodes and SpecialKeyNames, from one key list over Windows' virtual
+// keys.
 #include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "python/class_builder.hpp"
 #include "keyboard/definitions.hpp"
 #include "platform/virtual_keys.hpp"
+#include "python/class_builder.hpp"
 
 namespace deskwand {
 
@@ -221,12 +222,10 @@ struct TypedCharacter {
 };
 
 constexpr std::array typed_punctuation{
-    TypedCharacter{" ", "VK_SPACE"},      TypedCharacter{"`", "VK_OEM_3"},
-    TypedCharacter{"-", "VK_OEM_MINUS"},  TypedCharacter{"=", "VK_OEM_PLUS"},
-    TypedCharacter{"[", "VK_OEM_4"},      TypedCharacter{"]", "VK_OEM_6"},
-    TypedCharacter{"\\", "VK_OEM_5"},     TypedCharacter{";", "VK_OEM_1"},
-    TypedCharacter{"'", "VK_OEM_7"},      TypedCharacter{",", "VK_OEM_COMMA"},
-    TypedCharacter{".", "VK_OEM_PERIOD"}, TypedCharacter{"/", "VK_OEM_2"},
+    TypedCharacter{" ", "VK_SPACE"},     TypedCharacter{"`", "VK_OEM_3"},      TypedCharacter{"-", "VK_OEM_MINUS"},
+    TypedCharacter{"=", "VK_OEM_PLUS"},  TypedCharacter{"[", "VK_OEM_4"},      TypedCharacter{"]", "VK_OEM_6"},
+    TypedCharacter{"\\", "VK_OEM_5"},    TypedCharacter{";", "VK_OEM_1"},      TypedCharacter{"'", "VK_OEM_7"},
+    TypedCharacter{",", "VK_OEM_COMMA"}, TypedCharacter{".", "VK_OEM_PERIOD"}, TypedCharacter{"/", "VK_OEM_2"},
 };
 
 // The modifier names pressed system-wide by key combinations.

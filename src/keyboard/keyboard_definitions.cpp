@@ -1,8 +1,8 @@
 // The keyboard methods of Win32: text input, key combinations and the shortcut presets.
-#include "keyboard/keyboard_methods.hpp"
-#include "python/class_builder.hpp"
 #include "keyboard/definitions.hpp"
+#include "keyboard/keyboard_methods.hpp"
 #include "platform/virtual_keys.hpp"
+#include "python/class_builder.hpp"
 
 namespace deskwand {
 
@@ -32,19 +32,19 @@ constexpr Preset presets[] = {
 }  // namespace
 
 void add_keyboard_methods(ClassBuilder &win32) {
-    win32.method("input", "(self, content: str, delay: float = -1)", input_doc,
-                 [](nb::handle self, nb::handle content, nb::handle delay) {
-                     keyboard::input_text(self, content, delay);
-                 },
-                 nb::arg("self"), nb::arg("content"), nb::arg("delay") = -1);
-    win32.method("send_keys_shortcut", "(self, keys: str)", send_keys_shortcut_doc,
-                 [](nb::handle self, nb::handle keys) { keyboard::send_keys_shortcut(self, keys); },
-                 nb::arg("self"), nb::arg("keys"));
+    win32.method(
+        "input", "(self, content: str, delay: float = -1)", input_doc,
+        [](nb::handle self, nb::handle content, nb::handle delay) { keyboard::input_text(self, content, delay); },
+        nb::arg("self"), nb::arg("content"), nb::arg("delay") = -1);
+    win32.method(
+        "send_keys_shortcut", "(self, keys: str)", send_keys_shortcut_doc,
+        [](nb::handle self, nb::handle keys) { keyboard::send_keys_shortcut(self, keys); }, nb::arg("self"),
+        nb::arg("keys"));
     for (const Preset &preset : presets) {
         const int letter_code = preset.letter_code;
-        win32.method(preset.name, "(self)", preset.doc,
-                     [letter_code](nb::handle self) { keyboard::send_control_shortcut(self, letter_code); },
-                     nb::arg("self"));
+        win32.method(
+            preset.name, "(self)", preset.doc,
+            [letter_code](nb::handle self) { keyboard::send_control_shortcut(self, letter_code); }, nb::arg("self"));
     }
 }
 

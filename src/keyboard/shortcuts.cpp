@@ -2,9 +2,9 @@
 #include "keyboard/held_keys.hpp"
 #include "keyboard/key_names.hpp"
 #include "keyboard/keyboard_methods.hpp"
-#include "python/host.hpp"
 #include "platform/python/calls.hpp"
 #include "platform/win_constants.hpp"
+#include "python/host.hpp"
 
 namespace deskwand::keyboard {
 
@@ -62,8 +62,7 @@ void send_control_shortcut(nb::handle self, int letter_code) {
     HeldKeys held;
     held.press_globally(ctrl);
     host_sleep(0.1);
-    platform::send_message(bound_window(self), platform::WM_KEYDOWN,
-                           static_cast<platform::WParam>(letter_code), 0);
+    platform::send_message(bound_window(self), platform::WM_KEYDOWN, static_cast<platform::WParam>(letter_code), 0);
     held.hold(static_cast<std::uint8_t>(letter_code));
     held.release_all();
     host_sleep(0.1);

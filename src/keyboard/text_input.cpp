@@ -1,10 +1,10 @@
 // Typing text into a window as WM_CHAR messages, line feeds by pasting.
 #include "keyboard/held_keys.hpp"
-#include "python/ordinary_errors.hpp"
 #include "keyboard/keyboard_methods.hpp"
-#include "python/host.hpp"
 #include "platform/python/calls.hpp"
 #include "platform/win_constants.hpp"
+#include "python/host.hpp"
+#include "python/ordinary_errors.hpp"
 
 namespace deskwand::keyboard {
 

@@ -1,8 +1,6 @@
 // Module initialisation: imports, constants and public names bound in their fixed order.
 #include <nanobind/nanobind.h>
 
-#include "python/described_function.hpp"
-#include "python/host.hpp"
 #include "finding/definitions.hpp"
 #include "geometry/definitions.hpp"
 #include "keyboard/definitions.hpp"
@@ -10,6 +8,8 @@
 #include "platform/python/definitions.hpp"
 #include "platform/python/win_error.hpp"
 #include "platform/win_constants.hpp"
+#include "python/described_function.hpp"
+#include "python/host.hpp"
 #include "spy/definitions.hpp"
 #include "window/definitions.hpp"
 
@@ -50,12 +50,12 @@ void initialise(nb::module_ m) {
     m.attr("user32") = make_user32();
 
     // Windows numbers also published as module globals, under their Windows names.
-    for (const platform::NamedConstant &constant : {
-             DESKWAND_NAMED_CONSTANT(GWL_EXSTYLE), DESKWAND_NAMED_CONSTANT(WS_EX_LAYERED),
-             DESKWAND_NAMED_CONSTANT(WS_EX_TRANSPARENT), DESKWAND_NAMED_CONSTANT(SM_CXSCREEN),
-             DESKWAND_NAMED_CONSTANT(SM_CYSCREEN), DESKWAND_NAMED_CONSTANT(SM_XVIRTUALSCREEN),
-             DESKWAND_NAMED_CONSTANT(SM_YVIRTUALSCREEN), DESKWAND_NAMED_CONSTANT(SM_CXVIRTUALSCREEN),
-             DESKWAND_NAMED_CONSTANT(SM_CYVIRTUALSCREEN)})
+    for (const platform::NamedConstant &constant :
+         {DESKWAND_NAMED_CONSTANT(GWL_EXSTYLE), DESKWAND_NAMED_CONSTANT(WS_EX_LAYERED),
+          DESKWAND_NAMED_CONSTANT(WS_EX_TRANSPARENT), DESKWAND_NAMED_CONSTANT(SM_CXSCREEN),
+          DESKWAND_NAMED_CONSTANT(SM_CYSCREEN), DESKWAND_NAMED_CONSTANT(SM_XVIRTUALSCREEN),
+          DESKWAND_NAMED_CONSTANT(SM_YVIRTUALSCREEN), DESKWAND_NAMED_CONSTANT(SM_CXVIRTUALSCREEN),
+          DESKWAND_NAMED_CONSTANT(SM_CYVIRTUALSCREEN)})
         m.attr(constant.name) = constant.value;
 
     define_screen(m);
@@ -111,8 +111,7 @@ extern "C" NB_EXPORT PyObject *PyInit_deskwand(void) {
     if (!nb::detail::nb_backend_init("deskwand"))
         return nullptr;
     if (!deskwand::module_def)
-        deskwand::module_def = NB_CALL(module_new)("deskwand", nullptr,
-                                                   reinterpret_cast<void *>(deskwand::exec_module),
-                                                   NB_ABI_MINOR_TAG);
+        deskwand::module_def =
+            NB_CALL(module_new)("deskwand", nullptr, reinterpret_cast<void *>(deskwand::exec_module), NB_ABI_MINOR_TAG);
     return deskwand::module_def;
 }

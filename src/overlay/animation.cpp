@@ -1,7 +1,7 @@
 // Blink and flash: steps posted like every handle operation, ticks on the root's timer.
 #include "overlay/animation.hpp"
-#include "python/truth.hpp"
 #include "python/ordinary_errors.hpp"
+#include "python/truth.hpp"
 
 #include <memory>
 

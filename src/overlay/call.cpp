@@ -2,19 +2,18 @@
 #include <chrono>
 #include <memory>
 
-#include "python/closure.hpp"
-#include "python/truth.hpp"
-#include "python/host.hpp"
-#include "python/interned.hpp"
 #include "overlay/call_queue.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/overlay_runtime.hpp"
 #include "overlay/own_methods.hpp"
+#include "python/closure.hpp"
+#include "python/host.hpp"
+#include "python/interned.hpp"
+#include "python/truth.hpp"
 
 namespace deskwand::overlay {
 
 using names::operator""_name;
-
 
 void raise_runtime_error(const char *message) {
     PyErr_SetString(PyExc_RuntimeError, message);

@@ -2,9 +2,9 @@
 #include "overlay/call_queue.hpp"
 #include "python/truth.hpp"
 
+#include "overlay/overlay_parts.hpp"
 #include "python/host.hpp"
 #include "python/interned.hpp"
-#include "overlay/overlay_parts.hpp"
 
 namespace deskwand::overlay {
 

@@ -1,9 +1,9 @@
 // At interpreter exit, closes every running overlay and lets its GUI thread release Tk.
-#include "python/gil.hpp"
-#include "python/ordinary_errors.hpp"
-#include "python/host.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/overlay_runtime.hpp"
+#include "python/gil.hpp"
+#include "python/host.hpp"
+#include "python/ordinary_errors.hpp"
 
 namespace deskwand::overlay {
 

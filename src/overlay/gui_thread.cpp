@@ -4,20 +4,20 @@
 
 #include <nanobind/stl/string.h>
 
-#include "python/host.hpp"
-#include "python/truth.hpp"
-#include "python/ordinary_errors.hpp"
-#include "python/interned.hpp"
 #include "overlay/call_queue.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/overlay_runtime.hpp"
 #include "overlay/own_methods.hpp"
-#include "platform/python/calls.hpp"
 #include "overlay/tk/tcl_library.hpp"
 #include "overlay/tk/tcl_wakeup.hpp"
 #include "overlay/tk/tkinter_calls.hpp"
+#include "platform/python/calls.hpp"
 #include "platform/win_api.hpp"
 #include "platform/win_constants.hpp"
+#include "python/host.hpp"
+#include "python/interned.hpp"
+#include "python/ordinary_errors.hpp"
+#include "python/truth.hpp"
 
 namespace deskwand::overlay {
 
@@ -108,8 +108,8 @@ void drain(nb::handle self, Run &run) {
         bool more = without_gil([&] {
             gil_released_for_handover();
             scope.done().announce();
-            bool again = ran > 0 && std::chrono::steady_clock::now() < deadline &&
-                         run.wakeup.linger(linger_limit, answered);
+            bool again =
+                ran > 0 && std::chrono::steady_clock::now() < deadline && run.wakeup.linger(linger_limit, answered);
             if (again)
                 await_handover_gil();
             return again;
@@ -165,8 +165,7 @@ std::shared_ptr<Run> run_of_this_thread(OverlayState &state) {
 long as_long(nb::handle value) { return nb::cast<long>(nb::int_(nb::borrow(value))); }
 
 void set_field(nb::handle self, const char *name, nb::handle value) {
-    on_ordinary_error([&] { self.attr(name) = value; },
-                      [&](nb::python_error &e) { e.discard_as_unraisable(self); });
+    on_ordinary_error([&] { self.attr(name) = value; }, [&](nb::python_error &e) { e.discard_as_unraisable(self); });
 }
 
 // Sets up the run's window on this, its GUI thread: a borderless Tk root over the screen
@@ -324,8 +323,9 @@ nb::object start(nb::object self) {
     auto run = std::make_shared<Run>();
     state->current = run;
     state->live.push_back(run);
-    nb::object thread = module_attr("threading").attr("Thread")(
-        nb::arg("target") = self.attr("_tk_thread_main"), nb::arg("name") = "OverlayTk", nb::arg("daemon") = true);
+    nb::object thread = module_attr("threading")
+                            .attr("Thread")(nb::arg("target") = self.attr("_tk_thread_main"),
+                                            nb::arg("name") = "OverlayTk", nb::arg("daemon") = true);
     run->thread = thread;
     self.attr("_thread") = thread;
     try {
@@ -356,9 +356,8 @@ nb::object start(nb::object self) {
 void close(nb::object self) {
     if (!truth(self.attr("_running")))
         return;
-    nb::object shutdown = nb::cpp_function([self] {
-        ignoring_ordinary_errors([&] { tk::destroy(self.attr("_root")); });
-    });
+    nb::object shutdown =
+        nb::cpp_function([self] { ignoring_ordinary_errors([&] { tk::destroy(self.attr("_root")); }); });
     call_via_attr(self, shutdown, false);
     self.attr("_running") = false;
 }

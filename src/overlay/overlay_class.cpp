@@ -1,16 +1,15 @@
 // The Overlay class: construction and its methods, assembled in their public order.
-#include "python/class_builder.hpp"
-#include "python/truth.hpp"
-#include "python/host.hpp"
 #include "overlay/definitions.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/own_methods.hpp"
 #include "overlay/shape_types.hpp"
+#include "python/class_builder.hpp"
+#include "python/host.hpp"
+#include "python/truth.hpp"
 
 namespace deskwand {
 
 namespace {
-
 
 constexpr const char *overlay_doc =
     "非阻塞屏幕覆盖层。\n"
@@ -57,8 +56,8 @@ void define_overlay(nb::module_ &m) {
                 "queue_poll_ms: int = 10)",
                 nullptr, &init, nb::arg("self"), nb::kw_only(), nb::arg("topmost").none() = true,
                 nb::arg("click_through").none() = true, nb::arg("transparent_color").none() = "white",
-                nb::arg("bg_color").none() = nb::none(), nb::arg("dpi_aware").none() = true, nb::arg("use_virtual_screen").none() = true,
-                nb::arg("queue_poll_ms").none() = 10)
+                nb::arg("bg_color").none() = nb::none(), nb::arg("dpi_aware").none() = true,
+                nb::arg("use_virtual_screen").none() = true, nb::arg("queue_poll_ms").none() = 10)
         .method("start", "(self)", "非阻塞启动，返回 self。", &overlay::start, nb::arg("self"))
         .method("close", "(self)", "关闭覆盖层与 Tk 主循环。", &overlay::close, nb::arg("self"));
     // add_rect, add_circle, add_point: one per shape type, in the table's order.

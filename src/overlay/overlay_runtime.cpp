@@ -62,8 +62,7 @@ std::atomic<std::int64_t> handover_since{0};
 constexpr std::int64_t handover_patience_ns = 150'000;
 
 std::int64_t now_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 

@@ -1,6 +1,7 @@
 // Native bookkeeping behind each Overlay object: its GUI-thread runs, wake-ups and waiting calls.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <atomic>
 #include <vector>
 
 #include <nanobind/nanobind.h>
@@ -118,8 +118,8 @@ private:
 // Everything native about one Overlay object; reached through the object's identity and
 // dropped when the object dies. Touched with the GIL held.
 struct OverlayState {
-    std::shared_ptr<Run> current;               // the run of the latest start
-    std::vector<std::shared_ptr<Run>> live;     // runs whose GUI thread has not finished
+    std::shared_ptr<Run> current;            // the run of the latest start
+    std::vector<std::shared_ptr<Run>> live;  // runs whose GUI thread has not finished
     std::vector<std::shared_ptr<CallBox>> waiting;
 
     bool can_drain() const { return !live.empty(); }

@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-#include "python/interned.hpp"
 #include "overlay/overlay_parts.hpp"
+#include "python/interned.hpp"
 
 namespace deskwand::overlay {
 
@@ -18,12 +18,9 @@ PyObject *own_methods[3] = {};
 
 nb::handle method_name(OverlayMethod method) {
     switch (method) {
-    case OverlayMethod::call:
-        return "_call"_name;
-    case OverlayMethod::to_canvas:
-        return "_to_canvas"_name;
-    case OverlayMethod::rect_coords:
-        return "_rect_coords"_name;
+    case OverlayMethod::call: return "_call"_name;
+    case OverlayMethod::to_canvas: return "_to_canvas"_name;
+    case OverlayMethod::rect_coords: return "_rect_coords"_name;
     }
     return {};
 }

@@ -1,9 +1,9 @@
 // The screen rectangle the overlay covers, and the process DPI-awareness switch.
-#include "python/class_builder.hpp"
-#include "python/truth.hpp"
-#include "python/ordinary_errors.hpp"
-#include "python/host.hpp"
 #include "overlay/definitions.hpp"
+#include "python/class_builder.hpp"
+#include "python/host.hpp"
+#include "python/ordinary_errors.hpp"
+#include "python/truth.hpp"
 
 namespace deskwand {
 

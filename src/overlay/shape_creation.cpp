@@ -1,13 +1,13 @@
 // Overlay's add_* methods: the creation step of any shape type, run on the GUI thread.
 #include <cstddef>
 
-#include "python/closure.hpp"
-#include "python/truth.hpp"
-#include "python/host.hpp"
-#include "python/interned.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/own_methods.hpp"
 #include "overlay/shape_types.hpp"
+#include "python/closure.hpp"
+#include "python/host.hpp"
+#include "python/interned.hpp"
+#include "python/truth.hpp"
 
 namespace deskwand::overlay {
 
@@ -47,12 +47,14 @@ nb::object make_handle(const ShapeType &type, nb::handle overlay, nb::handle ite
 }  // namespace
 
 nb::object add_shape(const ShapeType &type, nb::object self, Geometry geometry, Style style) {
-    nb::object create = closure([&type, self, geometry = std::move(geometry), style = std::move(style)]() -> nb::object {
-        nb::tuple coords = unpack(type.canvas_coords(self, geometry), 4);
-        nb::object outline = type.outline_defaults_to_fill && !truth(style.outline) ? style.fill : style.outline;
-        nb::object item_id = type.canvas_item.create(self.attr("_canvas"_name), coords, outline, style.width, style.fill);
-        return make_handle(type, self, item_id, geometry);
-    });
+    nb::object create =
+        closure([&type, self, geometry = std::move(geometry), style = std::move(style)]() -> nb::object {
+            nb::tuple coords = unpack(type.canvas_coords(self, geometry), 4);
+            nb::object outline = type.outline_defaults_to_fill && !truth(style.outline) ? style.fill : style.outline;
+            nb::object item_id =
+                type.canvas_item.create(self.attr("_canvas"_name), coords, outline, style.width, style.fill);
+            return make_handle(type, self, item_id, geometry);
+        });
     return call_via_attr(self, create, true);
 }
 

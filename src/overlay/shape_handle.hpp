@@ -5,9 +5,9 @@
 
 #include <nanobind/nanobind.h>
 
+#include "overlay/own_methods.hpp"
 #include "python/closure.hpp"
 #include "python/interned.hpp"
-#include "overlay/own_methods.hpp"
 
 namespace deskwand::overlay {
 

@@ -1,13 +1,13 @@
 // The table of shape types (Rect, Circle, Point): coordinates, handle classes and add_* declarations.
 #include "overlay/shape_types.hpp"
 
-#include "python/class_builder.hpp"
-#include "python/host.hpp"
-#include "python/interned.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/own_methods.hpp"
 #include "overlay/shape_handle.hpp"
 #include "overlay/tk/tkinter_calls.hpp"
+#include "python/class_builder.hpp"
+#include "python/host.hpp"
+#include "python/interned.hpp"
 
 namespace deskwand::overlay {
 
@@ -42,19 +42,21 @@ nb::object centred_square(nb::handle overlay, const Geometry &g) {
 
 // Rect keeps no geometry: move_to places it at the given corners, resize is move_to.
 void define_rect_handle(ClassBuilder &cls, const ShapeType &type) {
-    cls.method("move_to", "(self, x1: float, y1: float, x2: float, y2: float)", nullptr,
-               [&type](nb::object self, nb::object x1, nb::object y1, nb::object x2, nb::object y2) {
-                   post(self, [&type, self, x1, y1, x2, y2] {
-                       nb::object coords = type.canvas_coords(overlay_of(self), Geometry(x1, y1, x2, y2));
-                       tk::set_coords(canvas_of(self), item_of(self), coords);
-                   });
-               },
-               nb::arg("self"), nb::arg("x1").none(), nb::arg("y1").none(), nb::arg("x2").none(), nb::arg("y2").none())
-        .method("resize", "(self, x1: float, y1: float, x2: float, y2: float)", nullptr,
-                [](nb::object self, nb::object x1, nb::object y1, nb::object x2, nb::object y2) {
-                    invoke_method(self, interned_name<"move_to">(), {x1, y1, x2, y2});
-                },
-                nb::arg("self"), nb::arg("x1").none(), nb::arg("y1").none(), nb::arg("x2").none(), nb::arg("y2").none());
+    cls.method(
+           "move_to", "(self, x1: float, y1: float, x2: float, y2: float)", nullptr,
+           [&type](nb::object self, nb::object x1, nb::object y1, nb::object x2, nb::object y2) {
+               post(self, [&type, self, x1, y1, x2, y2] {
+                   nb::object coords = type.canvas_coords(overlay_of(self), Geometry(x1, y1, x2, y2));
+                   tk::set_coords(canvas_of(self), item_of(self), coords);
+               });
+           },
+           nb::arg("self"), nb::arg("x1").none(), nb::arg("y1").none(), nb::arg("x2").none(), nb::arg("y2").none())
+        .method(
+            "resize", "(self, x1: float, y1: float, x2: float, y2: float)", nullptr,
+            [](nb::object self, nb::object x1, nb::object y1, nb::object x2, nb::object y2) {
+                invoke_method(self, interned_name<"move_to">(), {x1, y1, x2, y2});
+            },
+            nb::arg("self"), nb::arg("x1").none(), nb::arg("y1").none(), nb::arg("x2").none(), nb::arg("y2").none());
 }
 
 // Round shapes keep their centre and radius: Circle and Point differ only in the names of the
@@ -77,33 +79,36 @@ void super_init(const char *cls, nb::handle self, nb::handle overlay, nb::handle
 // move_to keeps the centre given; the radius is read when the step runs. resize keeps the
 // radius and moves to the kept centre.
 void define_round_handle(ClassBuilder &cls, const ShapeType &type, const RoundNames &names) {
-    cls.method("__init__", names.init_signature, nullptr,
-               [&type, names](nb::object self, nb::object overlay, nb::object item_id, nb::object x, nb::object y,
-                              nb::object r) {
-                   super_init(type.class_name, self, overlay, item_id);
-                   self.attr(names.x_field) = x;
-                   self.attr(names.y_field) = y;
-                   self.attr("_r") = r;
-               },
-               nb::arg("self"), nb::arg("overlay").none(), nb::arg("item_id").none(), nb::arg(names.x).none(),
-               nb::arg(names.y).none(), nb::arg("r").none())
-        .method("move_to", names.move_signature, nullptr,
-                [&type, names](nb::object self, nb::object x, nb::object y) {
-                    self.attr(names.x_field) = x;
-                    self.attr(names.y_field) = y;
-                    post(self, [&type, self, x, y] {
-                        nb::object r = self.attr("_r");
-                        nb::object coords = type.canvas_coords(self.attr("_ov"), Geometry(x, y, r));
-                        tk::set_coords(canvas_of(self), self.attr("_id"), coords);
-                    });
-                },
-                nb::arg("self"), nb::arg(names.x).none(), nb::arg(names.y).none())
-        .method("resize", "(self, r: float)", nullptr,
-                [names](nb::object self, nb::object r) {
-                    self.attr("_r") = r;
-                    self.attr("move_to")(self.attr(names.x_field), self.attr(names.y_field));
-                },
-                nb::arg("self"), nb::arg("r").none());
+    cls.method(
+           "__init__", names.init_signature, nullptr,
+           [&type, names](nb::object self, nb::object overlay, nb::object item_id, nb::object x, nb::object y,
+                          nb::object r) {
+               super_init(type.class_name, self, overlay, item_id);
+               self.attr(names.x_field) = x;
+               self.attr(names.y_field) = y;
+               self.attr("_r") = r;
+           },
+           nb::arg("self"), nb::arg("overlay").none(), nb::arg("item_id").none(), nb::arg(names.x).none(),
+           nb::arg(names.y).none(), nb::arg("r").none())
+        .method(
+            "move_to", names.move_signature, nullptr,
+            [&type, names](nb::object self, nb::object x, nb::object y) {
+                self.attr(names.x_field) = x;
+                self.attr(names.y_field) = y;
+                post(self, [&type, self, x, y] {
+                    nb::object r = self.attr("_r");
+                    nb::object coords = type.canvas_coords(self.attr("_ov"), Geometry(x, y, r));
+                    tk::set_coords(canvas_of(self), self.attr("_id"), coords);
+                });
+            },
+            nb::arg("self"), nb::arg(names.x).none(), nb::arg(names.y).none())
+        .method(
+            "resize", "(self, r: float)", nullptr,
+            [names](nb::object self, nb::object r) {
+                self.attr("_r") = r;
+                self.attr("move_to")(self.attr(names.x_field), self.attr(names.y_field));
+            },
+            nb::arg("self"), nb::arg("r").none());
 }
 
 void define_circle_handle(ClassBuilder &cls, const ShapeType &type) {
@@ -121,38 +126,40 @@ void define_point_handle(ClassBuilder &cls, const ShapeType &type) {
 // ---------------------------------------------------------------- Overlay's add_* methods
 
 void declare_add_rect(ClassBuilder &overlay, const ShapeType &type) {
-    overlay.method(type.add_method, "(self, x1, y1, x2, y2, *, outline='red', width=4, fill='')", nullptr,
-                   [&type](nb::object self, nb::object x1, nb::object y1, nb::object x2, nb::object y2,
-                           nb::object outline, nb::object width, nb::object fill) {
-                       return add_shape(type, std::move(self), Geometry(std::move(x1), std::move(y1), std::move(x2), std::move(y2)),
-                                        Style{std::move(outline), std::move(width), std::move(fill)});
-                   },
-                   nb::arg("self"), nb::arg("x1").none(), nb::arg("y1").none(), nb::arg("x2").none(),
-                   nb::arg("y2").none(), nb::kw_only(), nb::arg("outline").none() = "red",
-                   nb::arg("width").none() = 4, nb::arg("fill").none() = "");
+    overlay.method(
+        type.add_method, "(self, x1, y1, x2, y2, *, outline='red', width=4, fill='')", nullptr,
+        [&type](nb::object self, nb::object x1, nb::object y1, nb::object x2, nb::object y2, nb::object outline,
+                nb::object width, nb::object fill) {
+            return add_shape(type, std::move(self),
+                             Geometry(std::move(x1), std::move(y1), std::move(x2), std::move(y2)),
+                             Style{std::move(outline), std::move(width), std::move(fill)});
+        },
+        nb::arg("self"), nb::arg("x1").none(), nb::arg("y1").none(), nb::arg("x2").none(), nb::arg("y2").none(),
+        nb::kw_only(), nb::arg("outline").none() = "red", nb::arg("width").none() = 4, nb::arg("fill").none() = "");
 }
 
 void declare_add_circle(ClassBuilder &overlay, const ShapeType &type) {
-    overlay.method(type.add_method, "(self, cx, cy, r, *, outline='lime', width=6, fill='')", nullptr,
-                   [&type](nb::object self, nb::object cx, nb::object cy, nb::object r, nb::object outline,
-                           nb::object width, nb::object fill) {
-                       return add_shape(type, std::move(self), Geometry(std::move(cx), std::move(cy), std::move(r)),
-                                        Style{std::move(outline), std::move(width), std::move(fill)});
-                   },
-                   nb::arg("self"), nb::arg("cx").none(), nb::arg("cy").none(), nb::arg("r").none(), nb::kw_only(),
-                   nb::arg("outline").none() = "lime", nb::arg("width").none() = 6, nb::arg("fill").none() = "");
+    overlay.method(
+        type.add_method, "(self, cx, cy, r, *, outline='lime', width=6, fill='')", nullptr,
+        [&type](nb::object self, nb::object cx, nb::object cy, nb::object r, nb::object outline, nb::object width,
+                nb::object fill) {
+            return add_shape(type, std::move(self), Geometry(std::move(cx), std::move(cy), std::move(r)),
+                             Style{std::move(outline), std::move(width), std::move(fill)});
+        },
+        nb::arg("self"), nb::arg("cx").none(), nb::arg("cy").none(), nb::arg("r").none(), nb::kw_only(),
+        nb::arg("outline").none() = "lime", nb::arg("width").none() = 6, nb::arg("fill").none() = "");
 }
 
 void declare_add_point(ClassBuilder &overlay, const ShapeType &type) {
-    overlay.method(type.add_method, "(self, x, y, r=4, *, fill='yellow', outline=None, width=1)", nullptr,
-                   [&type](nb::object self, nb::object x, nb::object y, nb::object r, nb::object fill,
-                           nb::object outline, nb::object width) {
-                       return add_shape(type, std::move(self), Geometry(std::move(x), std::move(y), std::move(r)),
-                                        Style{std::move(outline), std::move(width), std::move(fill)});
-                   },
-                   nb::arg("self"), nb::arg("x").none(), nb::arg("y").none(), nb::arg("r").none() = 4, nb::kw_only(),
-                   nb::arg("fill").none() = "yellow", nb::arg("outline").none() = nb::none(),
-                   nb::arg("width").none() = 1);
+    overlay.method(
+        type.add_method, "(self, x, y, r=4, *, fill='yellow', outline=None, width=1)", nullptr,
+        [&type](nb::object self, nb::object x, nb::object y, nb::object r, nb::object fill, nb::object outline,
+                nb::object width) {
+            return add_shape(type, std::move(self), Geometry(std::move(x), std::move(y), std::move(r)),
+                             Style{std::move(outline), std::move(width), std::move(fill)});
+        },
+        nb::arg("self"), nb::arg("x").none(), nb::arg("y").none(), nb::arg("r").none() = 4, nb::kw_only(),
+        nb::arg("fill").none() = "yellow", nb::arg("outline").none() = nb::none(), nb::arg("width").none() = 1);
 }
 
 // ---------------------------------------------------------------- the table

@@ -3,8 +3,8 @@
 
 #include <array>
 #include <cstddef>
-#include <type_traits>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include <nanobind/nanobind.h>
@@ -26,7 +26,8 @@ public:
     static constexpr std::size_t max_size = 4;
     template <typename... Values>
         requires(std::is_constructible_v<nb::object, Values &&> && ...)
-    explicit Geometry(Values &&...values) : values_{nb::object(std::forward<Values>(values))...}, size_(sizeof...(Values)) {
+    explicit Geometry(Values &&...values)
+        : values_{nb::object(std::forward<Values>(values))...}, size_(sizeof...(Values)) {
         static_assert(sizeof...(Values) <= max_size, "a geometry has at most Geometry::max_size values");
     }
     std::size_t size() const { return size_; }

@@ -1,11 +1,11 @@
 // Shape handles: _ShapeBase, then one subclass per shape type (Rect, Circle, Point).
-#include "python/class_builder.hpp"
-#include "python/interned.hpp"
-#include "overlay/definitions.hpp"
 #include "overlay/animation.hpp"
+#include "overlay/definitions.hpp"
 #include "overlay/shape_handle.hpp"
 #include "overlay/shape_types.hpp"
 #include "overlay/tk/tkinter_calls.hpp"
+#include "python/class_builder.hpp"
+#include "python/interned.hpp"
 
 namespace deskwand {
 
@@ -94,16 +94,18 @@ void define_shapes(nb::module_ &m) {
         .method("set_color", "(self, color: str)", nullptr, &set_color, nb::arg("self"), nb::arg("color").none())
         .method("set_outline_color", "(self, color: str)", nullptr, &set_outline_color, nb::arg("self"),
                 nb::arg("color").none())
-        .method("set_fill_color", "(self, color: str)", nullptr, &set_fill_color, nb::arg("self"), nb::arg("color").none())
+        .method("set_fill_color", "(self, color: str)", nullptr, &set_fill_color, nb::arg("self"),
+                nb::arg("color").none())
         .method("set_width", "(self, width: int)", nullptr, &set_width, nb::arg("self"), nb::arg("width").none())
         .method("show", "(self)", nullptr, &show, nb::arg("self"))
         .method("hide", "(self)", nullptr, &hide, nb::arg("self"))
         .method("remove", "(self)", nullptr, &remove, nb::arg("self"))
         .method("start_blink", "(self, interval_ms: int = 500)", nullptr, &overlay::start_blink, nb::arg("self"),
                 nb::arg("interval_ms").none() = 500)
-        .method("flash", "(self, times: int = 3, interval_sec: float = 0.5, keep: bool = False, end_visible: bool = True)",
-                flash_doc, &overlay::flash, nb::arg("self"), nb::arg("times").none() = 3, nb::arg("interval_sec").none() = 0.5,
-                nb::arg("keep").none() = false, nb::arg("end_visible").none() = true)
+        .method(
+            "flash", "(self, times: int = 3, interval_sec: float = 0.5, keep: bool = False, end_visible: bool = True)",
+            flash_doc, &overlay::flash, nb::arg("self"), nb::arg("times").none() = 3,
+            nb::arg("interval_sec").none() = 0.5, nb::arg("keep").none() = false, nb::arg("end_visible").none() = true)
         .method("stop_blink", "(self)", nullptr, &stop_blink, nb::arg("self"))
         .method("move_to", "(self, *args, **kwargs)", nullptr, &not_implemented)
         .method("resize", "(self, *args, **kwargs)", nullptr, &not_implemented);

@@ -1,15 +1,14 @@
 // The process-wide overlay: _OverlaySingleton behind a re-entrant lock and a weak reference.
-#include "python/class_builder.hpp"
-#include "python/truth.hpp"
-#include "python/gil.hpp"
-#include "python/host.hpp"
 #include "overlay/definitions.hpp"
 #include "overlay/overlay_parts.hpp"
+#include "python/class_builder.hpp"
+#include "python/gil.hpp"
+#include "python/host.hpp"
+#include "python/truth.hpp"
 
 namespace deskwand {
 
 namespace {
-
 
 constexpr const char *get_doc =
     "获取（或创建）全局唯一 Overlay。\n"
@@ -85,9 +84,9 @@ void define_singleton(nb::module_ &m) {
         .class_method("close", "(cls)", close_doc, &close, nb::arg("cls"));
     m.attr("_OverlaySingleton") = singleton.build();
 
-    m.attr("get_overlay") = module_function(
-        "get_overlay", "(**kwargs) -> Overlay", get_overlay_doc,
-        [](nb::kwargs kwargs) { return module_attr("_OverlaySingleton").attr("get")(**kwargs); });
+    m.attr("get_overlay") =
+        module_function("get_overlay", "(**kwargs) -> Overlay", get_overlay_doc,
+                        [](nb::kwargs kwargs) { return module_attr("_OverlaySingleton").attr("get")(**kwargs); });
 }
 
 }  // namespace deskwand

@@ -38,15 +38,15 @@ struct BitmapInfo {
 
 // Windows error codes the backends report.
 namespace winerror {
-inline constexpr unsigned long invalid_handle = 6;             // ERROR_INVALID_HANDLE
-inline constexpr unsigned long not_enough_memory = 8;          // ERROR_NOT_ENOUGH_MEMORY
-inline constexpr unsigned long invalid_parameter = 87;         // ERROR_INVALID_PARAMETER
-inline constexpr unsigned long invalid_window_handle = 1400;   // ERROR_INVALID_WINDOW_HANDLE
-inline constexpr unsigned long clipboard_not_open = 1418;      // ERROR_CLIPBOARD_NOT_OPEN
-inline constexpr unsigned long timeout = 1460;                 // ERROR_TIMEOUT
-inline constexpr unsigned long access_denied = 5;              // ERROR_ACCESS_DENIED
-inline constexpr unsigned long message_sync_only = 1159;       // ERROR_MESSAGE_SYNC_ONLY
-inline constexpr unsigned long invalid_index = 1413;           // ERROR_INVALID_INDEX
+inline constexpr unsigned long invalid_handle = 6;            // ERROR_INVALID_HANDLE
+inline constexpr unsigned long not_enough_memory = 8;         // ERROR_NOT_ENOUGH_MEMORY
+inline constexpr unsigned long invalid_parameter = 87;        // ERROR_INVALID_PARAMETER
+inline constexpr unsigned long invalid_window_handle = 1400;  // ERROR_INVALID_WINDOW_HANDLE
+inline constexpr unsigned long clipboard_not_open = 1418;     // ERROR_CLIPBOARD_NOT_OPEN
+inline constexpr unsigned long timeout = 1460;                // ERROR_TIMEOUT
+inline constexpr unsigned long access_denied = 5;             // ERROR_ACCESS_DENIED
+inline constexpr unsigned long message_sync_only = 1159;      // ERROR_MESSAGE_SYNC_ONLY
+inline constexpr unsigned long invalid_index = 1413;          // ERROR_INVALID_INDEX
 }  // namespace winerror
 
 // Every Windows function the module uses, under its Windows name and argument shape.

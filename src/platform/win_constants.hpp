@@ -110,7 +110,7 @@ struct NamedConstant {
     std::int64_t value;
 };
 
-#define DESKWAND_NAMED_CONSTANT(NAME) \
+#define DESKWAND_NAMED_CONSTANT(NAME)                                                                                  \
     ::deskwand::platform::NamedConstant { #NAME, static_cast<std::int64_t>(::deskwand::platform::NAME) }
 
 // MAKELONG as the host's win32api returns it on Windows: the DWORD packing of two 16-bit

@@ -17,8 +17,7 @@ public:
 
     // An instance method; `signature` includes `self`.
     template <typename Func, typename... Extra>
-    ClassBuilder &method(const char *name, const char *signature, const char *doc, Func &&f,
-                         const Extra &...extra) {
+    ClassBuilder &method(const char *name, const char *signature, const char *doc, Func &&f, const Extra &...extra) {
         return add_function(name, signature, doc, public_cpp_function(std::forward<Func>(f), nb::name(name), extra...));
     }
 
@@ -26,7 +25,8 @@ public:
     template <typename Func, typename... Extra>
     ClassBuilder &class_method(const char *name, const char *signature, const char *doc, Func &&f,
                                const Extra &...extra) {
-        nb::object fn = described(name, signature, doc, public_cpp_function(std::forward<Func>(f), nb::name(name), extra...));
+        nb::object fn =
+            described(name, signature, doc, public_cpp_function(std::forward<Func>(f), nb::name(name), extra...));
         namespace_[name] = nb::module_::import_("builtins").attr("classmethod")(fn);
         return *this;
     }
@@ -59,8 +59,7 @@ private:
 
 // A module-level function with its declared signature and docstring.
 template <typename Func, typename... Extra>
-nb::object module_function(const char *name, const char *signature, const char *doc, Func &&f,
-                           const Extra &...extra) {
+nb::object module_function(const char *name, const char *signature, const char *doc, Func &&f, const Extra &...extra) {
     return describe(public_cpp_function(std::forward<Func>(f), nb::name(name), extra...),
                     Described{name, name, signature, doc});
 }
@@ -68,8 +67,8 @@ nb::object module_function(const char *name, const char *signature, const char *
 // A function of one of the module's submodules (the Windows modules, `simulated`), described
 // the same way; `module` is its __module__, e.g. "deskwand.win32api".
 template <typename Func, typename... Extra>
-nb::object submodule_function(const char *module, const char *name, const char *signature, const char *doc,
-                              Func &&f, const Extra &...extra) {
+nb::object submodule_function(const char *module, const char *name, const char *signature, const char *doc, Func &&f,
+                              const Extra &...extra) {
     return describe(public_cpp_function(std::forward<Func>(f), nb::name(name), extra...),
                     Described{name, name, signature, doc, module});
 }

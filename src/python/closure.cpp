@@ -10,8 +10,7 @@ namespace deskwand {
 namespace {
 
 struct ClosureObject {
-    PyObject_HEAD
-    vectorcallfunc vectorcall;
+    PyObject_HEAD vectorcallfunc vectorcall;
     ClosureBody *body;  // owned; freed in closure_dealloc
 };
 

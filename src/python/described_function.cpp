@@ -10,8 +10,7 @@ namespace deskwand {
 namespace {
 
 struct DescribedFunction {
-    PyObject_HEAD
-    vectorcallfunc vectorcall;
+    PyObject_HEAD vectorcallfunc vectorcall;
     PyObject *target;
     PyObject *name;
     PyObject *qualname;
@@ -33,7 +32,9 @@ void explain_bad_call(DescribedFunction *f, PyObject *const *args, size_t nargsf
     PyObject *type, *value, *traceback;
     PyErr_Fetch(&type, &value, &traceback);
     nb::object original_type = nb::steal(type), original = nb::steal(value), original_tb = nb::steal(traceback);
-    auto restore = [&] { PyErr_Restore(original_type.release().ptr(), original.release().ptr(), original_tb.release().ptr()); };
+    auto restore = [&] {
+        PyErr_Restore(original_type.release().ptr(), original.release().ptr(), original_tb.release().ptr());
+    };
     try {
         if (PyUnicode_Contains(nb::str(original).ptr(), nb::str("incompatible function arguments").ptr()) != 1)
             return restore();
@@ -63,8 +64,7 @@ void explain_bad_call(DescribedFunction *f, PyObject *const *args, size_t nargsf
     }
 }
 
-PyObject *described_vectorcall(PyObject *self, PyObject *const *args, size_t nargsf,
-                               PyObject *kwnames) {
+PyObject *described_vectorcall(PyObject *self, PyObject *const *args, size_t nargsf, PyObject *kwnames) {
     auto *f = reinterpret_cast<DescribedFunction *>(self);
     PyObject *result = PyObject_Vectorcall(f->target, args, nargsf, kwnames);
     if (result == nullptr && PyErr_ExceptionMatches(PyExc_TypeError))
@@ -160,7 +160,9 @@ PyObject *get_field(PyObject *value) {
 
 PyObject *get_doc(PyObject *self, void *) { return get_field(reinterpret_cast<DescribedFunction *>(self)->doc); }
 PyObject *get_name(PyObject *self, void *) { return get_field(reinterpret_cast<DescribedFunction *>(self)->name); }
-PyObject *get_qualname(PyObject *self, void *) { return get_field(reinterpret_cast<DescribedFunction *>(self)->qualname); }
+PyObject *get_qualname(PyObject *self, void *) {
+    return get_field(reinterpret_cast<DescribedFunction *>(self)->qualname);
+}
 PyObject *get_module(PyObject *self, void *) { return get_field(reinterpret_cast<DescribedFunction *>(self)->module); }
 
 // The declared parameter list as text, with the signature's own annotations and defaults.

@@ -12,7 +12,7 @@ namespace {
 std::atomic<bool> exit_begun{false};
 std::atomic<unsigned long> exiting_thread{0};
 std::atomic<int> threads_inside{0};  // threads with a public call in progress, parked ones excluded
-thread_local int depth = 0;           // this thread's nested public calls
+thread_local int depth = 0;          // this thread's nested public calls
 thread_local bool parked = false;
 
 bool must_park() {

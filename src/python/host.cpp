@@ -31,9 +31,7 @@ void host_sleep(nb::handle seconds) {
 
 void host_sleep(double seconds) { host_sleep(nb::float_(seconds)); }
 
-nb::object host_environ_get(const char *name) {
-    return module_attr("os").attr("environ").attr("get")(name);
-}
+nb::object host_environ_get(const char *name) { return module_attr("os").attr("environ").attr("get")(name); }
 
 void host_print(nb::handle text) { nb::module_::import_("builtins").attr("print")(text); }
 

@@ -32,8 +32,8 @@ template <typename C, typename R, typename... A>
 struct params_of<R (C::*)(A...)> : params_of<R (*)(A...)> {};
 
 template <typename T>
-constexpr bool is_var = std::is_same_v<std::remove_cvref_t<T>, nb::args> ||
-                        std::is_same_v<std::remove_cvref_t<T>, nb::kwargs>;
+constexpr bool is_var =
+    std::is_same_v<std::remove_cvref_t<T>, nb::args> || std::is_same_v<std::remove_cvref_t<T>, nb::kwargs>;
 
 // Object references accept any object; the body converts them and fails with the host's own
 // error, where a Python `def` would, instead of nanobind's "incompatible function arguments".
@@ -82,14 +82,16 @@ nb::object public_cpp_function(Func &&f, const Extra &...extra) {
     constexpr bool all_objects = []<typename... A>(std::tuple<A...> *) {
         return (d::accepts_any_object<A> && ...);
     }(static_cast<params *>(nullptr));
-    static_assert(all_objects, "a public callable takes its parameters as nb::handle / nb::object and "
-                               "converts them itself, with the host's errors");
+    static_assert(all_objects,
+                  "a public callable takes its parameters as nb::handle / nb::object and "
+                  "converts them itself, with the host's errors");
     constexpr std::size_t named = []<typename... A>(std::tuple<A...> *) {
         return ((d::is_var<A> ? 0 : 1) + ... + 0);
     }(static_cast<params *>(nullptr));
     constexpr std::size_t annotated = ((nb::detail::arg_traits<Extra>::is_arg ? 1 : 0) + ... + 0);
-    static_assert(annotated == named || annotated == std::tuple_size_v<params>, "give every parameter of a public callable an nb::arg annotation, so it "
-                                      "can accept None");
+    static_assert(annotated == named || annotated == std::tuple_size_v<params>,
+                  "give every parameter of a public callable an nb::arg annotation, so it "
+                  "can accept None");
     return nb::cpp_function(d::guarded<Func, result>(std::forward<Func>(f), static_cast<params *>(nullptr)),
                             d::accepting_none(extra)...);
 }

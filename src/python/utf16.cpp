@@ -20,9 +20,9 @@ std::u16string to_utf16(nb::handle text) {
 
 nb::str from_utf16(std::u16string_view text, const char *errors) {
     int little_endian = -1;
-    PyObject *s = PyUnicode_DecodeUTF16(reinterpret_cast<const char *>(text.data()),
-                                        static_cast<Py_ssize_t>(text.size() * sizeof(char16_t)), errors,
-                                        &little_endian);
+    PyObject *s =
+        PyUnicode_DecodeUTF16(reinterpret_cast<const char *>(text.data()),
+                              static_cast<Py_ssize_t>(text.size() * sizeof(char16_t)), errors, &little_endian);
     if (s == nullptr)
         throw nb::python_error();
     return nb::steal<nb::str>(s);

@@ -150,8 +150,7 @@ std::optional<long long> parse_integer(const std::u32string &text, bool allow_he
         return std::nullopt;
     for (std::size_t i = start; i < s.size(); ++i) {
         const char c = s[i];
-        const bool digit = (c >= '0' && c <= '9') ||
-                           (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+        const bool digit = (c >= '0' && c <= '9') || (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
         if (!digit)
             return std::nullopt;
     }
@@ -239,20 +238,21 @@ std::variant<Parsed, UsageError> split(const std::string &sub, const std::vector
     return parsed;
 }
 
-std::optional<UsageError> expect_positionals(const std::string &sub, const Parsed &parsed,
-                                             std::size_t count, const char *what) {
+std::optional<UsageError> expect_positionals(const std::string &sub, const Parsed &parsed, std::size_t count,
+                                             const char *what) {
     if (parsed.positionals.size() == count)
         return std::nullopt;
     if (parsed.positionals.size() < count)
         return UsageError{sub, std::string("missing ") + what + " (usage: deskwand " + sub + " " + what + ")"};
-    return UsageError{sub, "unexpected argument " + shown(parsed.positionals[count]) + " (usage: deskwand " +
-                               sub + " " + what + ")"};
+    return UsageError{sub, "unexpected argument " + shown(parsed.positionals[count]) + " (usage: deskwand " + sub +
+                               " " + what + ")"};
 }
 
 std::variant<std::intptr_t, UsageError> parse_hwnd(const std::string &sub, const std::u32string &text) {
     std::optional<long long> value = parse_integer(text, true, false);
-    if (!value || *value <= 0 || static_cast<unsigned long long>(*value) >
-                                     static_cast<unsigned long long>(std::numeric_limits<std::intptr_t>::max()))
+    if (!value || *value <= 0 ||
+        static_cast<unsigned long long>(*value) >
+            static_cast<unsigned long long>(std::numeric_limits<std::intptr_t>::max()))
         return UsageError{sub, "HWND must be a window handle in decimal or 0x hexadecimal, not " + shown(text)};
     return static_cast<std::intptr_t>(*value);
 }
@@ -284,8 +284,8 @@ std::variant<Command, UsageError> parse_command_line(const std::vector<std::u32s
     std::vector<OptionSpec> specs;
     if (sub == "windows") {
         command.action = Action::windows;
-        specs = {{"--all", false},   {"--title", true}, {"--title-re", true}, {"--class", true},
-                 {"--pid", true},    {"--tree", false}, {"--json", false}};
+        specs = {{"--all", false}, {"--title", true}, {"--title-re", true}, {"--class", true},
+                 {"--pid", true},  {"--tree", false}, {"--json", false}};
     } else if (sub == "at") {
         command.action = Action::at;
         specs = {{"--json", false}, {"--follow", false}};
@@ -332,8 +332,8 @@ std::variant<Command, UsageError> parse_command_line(const std::vector<std::u32s
         } else if (name == "--seconds") {
             std::optional<double> seconds = parse_seconds(*value);
             if (!seconds || *seconds <= 0 || *seconds > highlight_seconds_max)
-                return UsageError{sub, "--seconds needs a number of seconds above 0 and at most 3600, not " +
-                                           shown(*value)};
+                return UsageError{sub,
+                                  "--seconds needs a number of seconds above 0 and at most 3600, not " + shown(*value)};
             command.seconds = *seconds;
         }
     }
@@ -349,8 +349,8 @@ std::variant<Command, UsageError> parse_command_line(const std::vector<std::u32s
                 return *error;
             const long limit = std::numeric_limits<int>::max();
             for (int axis = 0; axis < 2; ++axis) {
-                std::optional<long long> value = parse_integer(parsed.positionals[static_cast<std::size_t>(axis)],
-                                                               false, true);
+                std::optional<long long> value =
+                    parse_integer(parsed.positionals[static_cast<std::size_t>(axis)], false, true);
                 if (!value || *value > limit || *value < -limit)
                     return UsageError{sub, std::string(axis == 0 ? "X" : "Y") +
                                                " must be a whole number of screen pixels, not " +

@@ -13,8 +13,12 @@ namespace {
 enum Criterion : unsigned { by_title = 1, by_class = 2, by_process = 4 };
 
 // Criteria sets, fewest criteria first and, among equals, in the order title, class, process.
-constexpr unsigned top_level_orders[] = {by_title, by_class, by_process, by_title | by_class,
-                                         by_title | by_process, by_class | by_process,
+constexpr unsigned top_level_orders[] = {by_title,
+                                         by_class,
+                                         by_process,
+                                         by_title | by_class,
+                                         by_title | by_process,
+                                         by_class | by_process,
                                          by_title | by_class | by_process};
 constexpr unsigned child_orders[] = {by_title, by_class, by_title | by_class};
 
@@ -94,8 +98,8 @@ Snippet top_level_snippet(const SnippetInput &input, const Candidate &target) {
     const Lookup lookup = best_lookup(input.top_levels, target, top_level_orders);
     if (lookup.count == 1)
         return {"deskwand.find_window(" + arguments(target, lookup.criteria, true) + ")", true, 1, false};
-    return {"deskwand.find_windows(" + arguments(target, lookup.criteria, true) + ")[" +
-                std::to_string(lookup.index) + "]",
+    return {"deskwand.find_windows(" + arguments(target, lookup.criteria, true) + ")[" + std::to_string(lookup.index) +
+                "]",
             false, lookup.count, false};
 }
 
@@ -156,9 +160,7 @@ Snippet snippet_for(const SnippetInput &input, std::intptr_t handle, std::size_t
 
 }  // namespace
 
-Snippet choose_snippet(const SnippetInput &input) {
-    return snippet_for(input, input.target, input.ancestors.size());
-}
+Snippet choose_snippet(const SnippetInput &input) { return snippet_for(input, input.target, input.ancestors.size()); }
 
 std::string snippet_line(const Snippet &snippet) {
     std::string line = "window = " + snippet.expression;

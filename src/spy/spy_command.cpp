@@ -7,15 +7,15 @@
 #include <set>
 #include <stdexcept>
 
-#include "python/class_builder.hpp"
-#include "python/truth.hpp"
-#include "python/ordinary_errors.hpp"
-#include "python/host.hpp"
-#include "spy/definitions.hpp"
 #include "platform/python/calls.hpp"
-#include "platform/win_constants.hpp"
 #include "platform/python/win_error.hpp"
+#include "platform/win_constants.hpp"
+#include "python/class_builder.hpp"
+#include "python/host.hpp"
+#include "python/ordinary_errors.hpp"
+#include "python/truth.hpp"
 #include "spy/command_line.hpp"
+#include "spy/definitions.hpp"
 #include "spy/snippet_choice.hpp"
 #include "spy/spy_text.hpp"
 
@@ -212,8 +212,9 @@ int run_windows(const Command &c) {
     } catch (nb::python_error &e) {
         if (!e.matches(module_attr("re").attr("error")))
             throw;
-        return fail("windows", "bad --title-re pattern " + python_literal(*c.title_re) + ": " +
-                                   utf8(text_of(nb::str(e.value()))), exit_usage);
+        return fail("windows",
+                    "bad --title-re pattern " + python_literal(*c.title_re) + ": " + utf8(text_of(nb::str(e.value()))),
+                    exit_usage);
     }
     std::vector<WindowRecord> records;
     for (nb::handle win : found) {
@@ -225,8 +226,9 @@ int run_windows(const Command &c) {
     if (records.empty()) {
         const std::string which = c.all ? "window" : "visible window";
         const std::string criteria_shown = criteria_text(c);
-        return fail("windows", criteria_shown.empty() ? "no " + which + " on this desktop"
-                                                      : "no " + which + " matches " + criteria_shown,
+        return fail("windows",
+                    criteria_shown.empty() ? "no " + which + " on this desktop"
+                                           : "no " + which + " matches " + criteria_shown,
                     exit_nothing);
     }
     std::string text;
@@ -313,9 +315,9 @@ std::string chain_json(const Chain &chain, long x, long y) {
     std::string parents;
     for (std::size_t i = 1; i + 1 < chain.size(); ++i)
         parents += (parents.empty() ? "" : ", ") + window_json(chain[i], false);
-    return "{\"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) + ", \"top_level\": " +
-           window_json(chain.front(), false) + ", \"parents\": [" + parents + "], \"deepest\": " +
-           window_json(chain.back(), false) + "}";
+    return "{\"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) +
+           ", \"top_level\": " + window_json(chain.front(), false) + ", \"parents\": [" + parents +
+           "], \"deepest\": " + window_json(chain.back(), false) + "}";
 }
 
 std::string chain_lines(const Chain &chain) {
@@ -328,7 +330,6 @@ std::string chain_lines(const Chain &chain) {
 std::string point_text(long x, long y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
 
 // ------------------------------------------------------------------ the overlay
-
 
 // The process-wide overlay for as long as the command outlines something. An overlay that
 // was already running belongs to the caller and stays; one started here is closed again.
@@ -360,8 +361,8 @@ public:
             shape_.attr("move_to")(r[0], r[1], r[2], r[3]);
             shape_.attr("show")();
         } else {
-            shape_ = overlay_.attr("add_rect")(r[0], r[1], r[2], r[3], nb::arg("outline") = "red",
-                                               nb::arg("width") = 4);
+            shape_ =
+                overlay_.attr("add_rect")(r[0], r[1], r[2], r[3], nb::arg("outline") = "red", nb::arg("width") = 4);
         }
     }
     void hide() {
@@ -388,13 +389,12 @@ private:
 
 // Starting the overlay can fail for reasons of the machine (no display): one line, exit 1.
 std::unique_ptr<Outline> open_outline(const std::string &subcommand, int &code) {
-    return on_ordinary_error([] { return std::make_unique<Outline>(); },
-                             [&](nb::python_error &e) -> std::unique_ptr<Outline> {
-                                 code = fail(subcommand,
-                                             "cannot show the overlay: " + utf8(text_of(nb::str(e.value()))),
-                                             exit_nothing);
-                                 return nullptr;
-                             });
+    return on_ordinary_error(
+        [] { return std::make_unique<Outline>(); },
+        [&](nb::python_error &e) -> std::unique_ptr<Outline> {
+            code = fail(subcommand, "cannot show the overlay: " + utf8(text_of(nb::str(e.value()))), exit_nothing);
+            return nullptr;
+        });
 }
 
 bool is_overlay_gone(nb::python_error &e) { return e.matches(PyExc_RuntimeError); }
@@ -518,8 +518,9 @@ int run_snippet(const Command &c) {
             input.ancestors.insert(input.ancestors.begin(), h);
         }
         if (h == 0 || !top_handles.count(h))
-            return fail("snippet", "window " + handle_text(c.hwnd) +
-                                       " is neither a top-level window nor inside one (it may be closing)",
+            return fail("snippet",
+                        "window " + handle_text(c.hwnd) +
+                            " is neither a top-level window nor inside one (it may be closing)",
                         exit_nothing);
         for (std::intptr_t ancestor : input.ancestors) {
             nb::object anchor = win32(ancestor);
@@ -558,8 +559,8 @@ std::vector<std::u32string> arguments_of(nb::handle argv) {
             continue;
         }
         if (!PyUnicode_Check(item.ptr()))
-            throw nb::type_error(("main() argv items must be str, not " +
-                                  std::string(Py_TYPE(item.ptr())->tp_name)).c_str());
+            throw nb::type_error(
+                ("main() argv items must be str, not " + std::string(Py_TYPE(item.ptr())->tp_name)).c_str());
         args.push_back(text_of(item));
     }
     return args;
@@ -599,9 +600,9 @@ constexpr const char *main_doc =
 }  // namespace spy
 
 void define_spy(nb::module_ &m) {
-    m.attr("main") = module_function("main", "(argv=None) -> int", spy::main_doc,
-                                     [](nb::handle argv) { return spy::run(argv); },
-                                     nb::arg("argv").none() = nb::none());
+    m.attr("main") = module_function(
+        "main", "(argv=None) -> int", spy::main_doc, [](nb::handle argv) { return spy::run(argv); },
+        nb::arg("argv").none() = nb::none());
 }
 
 }  // namespace deskwand

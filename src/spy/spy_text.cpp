@@ -72,9 +72,8 @@ std::u32string from_utf8(const std::string &text) {
 }
 
 bool needs_escape(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0xD800 && c <= 0xDFFF) ||
-           (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) ||
-           c == 0xFEFF || c == 0x061C || c == 0xAD;
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0xD800 && c <= 0xDFFF) || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF || c == 0x061C || c == 0xAD;
 }
 
 std::string python_escaped(const std::u32string &text) {
@@ -145,8 +144,8 @@ std::string window_lines(const WindowRecord &window, bool tree, int depth) {
 std::string window_json(const WindowRecord &window, bool tree) {
     char hex[32];
     std::snprintf(hex, sizeof hex, "0x%08llX", static_cast<unsigned long long>(window.handle));
-    std::string out = "{\"handle\": " + std::to_string(static_cast<long long>(window.handle)) +
-                      ", \"handle_hex\": \"" + hex + "\", \"title\": " + json_string(window.title) +
+    std::string out = "{\"handle\": " + std::to_string(static_cast<long long>(window.handle)) + ", \"handle_hex\": \"" +
+                      hex + "\", \"title\": " + json_string(window.title) +
                       ", \"class_name\": " + json_string(window.class_name) +
                       ", \"process_id\": " + std::to_string(window.process_id) + ", \"rect\": [" +
                       std::to_string(window.rect[0]) + ", " + std::to_string(window.rect[1]) + ", " +

@@ -51,12 +51,12 @@ constexpr std::size_t click_anchor_count = 9;
 
 nb::object coordinate(const Box &box, Coordinate which) {
     switch (which) {
-        case Coordinate::left: return box.left;
-        case Coordinate::top: return box.top;
-        case Coordinate::right: return box.right;
-        case Coordinate::bottom: return box.bottom;
-        case Coordinate::centre_x: return centre(box.left, box.right);
-        case Coordinate::centre_y: return centre(box.top, box.bottom);
+    case Coordinate::left: return box.left;
+    case Coordinate::top: return box.top;
+    case Coordinate::right: return box.right;
+    case Coordinate::bottom: return box.bottom;
+    case Coordinate::centre_x: return centre(box.left, box.right);
+    case Coordinate::centre_y: return centre(box.top, box.bottom);
     }
     return nb::none();
 }
@@ -76,8 +76,7 @@ Box unpack_four(nb::handle iterable) {
     PyObject *raw_iter = PyObject_GetIter(iterable.ptr());
     if (raw_iter == nullptr) {
         PyTypeObject *type = Py_TYPE(iterable.ptr());
-        if (PyErr_ExceptionMatches(PyExc_TypeError) && type->tp_iter == nullptr &&
-            !PySequence_Check(iterable.ptr())) {
+        if (PyErr_ExceptionMatches(PyExc_TypeError) && type->tp_iter == nullptr && !PySequence_Check(iterable.ptr())) {
             PyErr_Clear();
             PyErr_Format(PyExc_TypeError, "cannot unpack non-iterable %.200s object", type->tp_name);
         }
@@ -90,8 +89,7 @@ Box unpack_four(nb::handle iterable) {
         if (item == nullptr) {
             if (PyErr_Occurred())
                 throw nb::python_error();
-            PyErr_Format(PyExc_ValueError, "not enough values to unpack (expected %d, got %d)", 4,
-                         static_cast<int>(i));
+            PyErr_Format(PyExc_ValueError, "not enough values to unpack (expected %d, got %d)", 4, static_cast<int>(i));
             throw nb::python_error();
         }
         items[i] = nb::steal(item);

@@ -1,6 +1,6 @@
 // hover_by_bbox and click_by_bbox of Win32: aim at a named anchor of a screen rectangle.
-#include "window/bbox_anchor.hpp"
 #include "python/truth.hpp"
+#include "window/bbox_anchor.hpp"
 #include "window/win32_parts.hpp"
 
 namespace deskwand::window {
@@ -36,33 +36,31 @@ void click_by_bbox(nb::handle self, nb::handle bbox, nb::handle pos, nb::handle 
 }  // namespace
 
 void add_bbox_methods(ClassBuilder &win32) {
-    win32.method("hover_by_bbox",
-                 "(self, bbox, pos: Literal['center', 'top', 'bottom', 'right', 'left'] = 'center', "
-                 "xbias: int = 0, ybias: int = 0)",
-                 "\n" DESKWAND_DOC_LINE("Move the mouse to the specified position relative to the bounding box.")
-                 "\n"
-                 DESKWAND_DOC_LINE("Args:")
-                 DESKWAND_ARG_LINE("bbox: The bounding box (left, top, right, bottom).")
-                 DESKWAND_ARG_LINE("pos: The position to move to. Default is \"center\".")
-                 DESKWAND_ARG_LINE("xbias: The x-coordinate bias. Default is 0.")
-                 DESKWAND_ARG_LINE("ybias: The y-coordinate bias. Default is 0.")
-                 "        ",
-                 hover_by_bbox, nb::arg("self"), nb::arg("bbox").none(), nb::arg("pos").none() = "center", nb::arg("xbias").none() = 0,
-                 nb::arg("ybias").none() = 0);
+    win32.method(
+        "hover_by_bbox",
+        "(self, bbox, pos: Literal['center', 'top', 'bottom', 'right', 'left'] = 'center', "
+        "xbias: int = 0, ybias: int = 0)",
+        "\n" DESKWAND_DOC_LINE(
+            "Move the mouse to the specified position relative to the bounding box.") "\n" DESKWAND_DOC_LINE("Args:")
+            DESKWAND_ARG_LINE("bbox: The bounding box (left, top, right, bottom).")
+                DESKWAND_ARG_LINE("pos: The position to move to. Default is \"center\".")
+                    DESKWAND_ARG_LINE("xbias: The x-coordinate bias. Default is 0.")
+                        DESKWAND_ARG_LINE("ybias: The y-coordinate bias. Default is 0.") "        ",
+        hover_by_bbox, nb::arg("self"), nb::arg("bbox").none(), nb::arg("pos").none() = "center",
+        nb::arg("xbias").none() = 0, nb::arg("ybias").none() = 0);
     win32.method("click_by_bbox",
                  "(self, bbox, pos: Literal['center', 'top', 'bottom', 'right', 'left'] = 'center', "
                  "button: Literal['left', 'right', 'mid'] = 'left', double_click: bool = False, xbias: int = 0, "
                  "ybias: int = 0, activate: bool = False, move: bool = False)",
-                 "\n" DESKWAND_DOC_LINE("Click at the specified position relative to the bounding box.")
-                 "\n"
-                 DESKWAND_DOC_LINE("Args:")
-                 DESKWAND_ARG_LINE("bbox: The bounding box (left, top, right, bottom).")
-                 DESKWAND_ARG_LINE("pos: The position to click. Default is \"center\".")
-                 DESKWAND_ARG_LINE("button: The button to click. Default is \"left\". When `double_click` is True, this argument is ignored.")
-                 DESKWAND_ARG_LINE("double_click: Whether to double click. Default is False.")
-                 DESKWAND_ARG_LINE("xbias: The x-coordinate bias. Default is 0.")
-                 DESKWAND_ARG_LINE("ybias: The y-coordinate bias. Default is 0.")
-                 "        ",
+                 "\n" DESKWAND_DOC_LINE(
+                     "Click at the specified position relative to the bounding box.") "\n" DESKWAND_DOC_LINE("Args:")
+                     DESKWAND_ARG_LINE("bbox: The bounding box (left, top, right, bottom).")
+                         DESKWAND_ARG_LINE("pos: The position to click. Default is \"center\".")
+                             DESKWAND_ARG_LINE("button: The button to click. Default is \"left\". When `double_click` "
+                                               "is True, this argument is ignored.")
+                                 DESKWAND_ARG_LINE("double_click: Whether to double click. Default is False.")
+                                     DESKWAND_ARG_LINE("xbias: The x-coordinate bias. Default is 0.")
+                                         DESKWAND_ARG_LINE("ybias: The y-coordinate bias. Default is 0.") "        ",
                  click_by_bbox, nb::arg("self"), nb::arg("bbox").none(), nb::arg("pos").none() = "center",
                  nb::arg("button").none() = "left", nb::arg("double_click").none() = false, nb::arg("xbias").none() = 0,
                  nb::arg("ybias").none() = 0, nb::arg("activate").none() = false, nb::arg("move").none() = false);

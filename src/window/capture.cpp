@@ -7,11 +7,11 @@
 
 #include <nanobind/ndarray.h>
 
-#include "python/gil.hpp"
-#include "python/ordinary_errors.hpp"
-#include "python/host.hpp"
 #include "platform/python/calls.hpp"
 #include "platform/python/win_error.hpp"
+#include "python/gil.hpp"
+#include "python/host.hpp"
+#include "python/ordinary_errors.hpp"
 #include "window/bbox_anchor.hpp"
 #include "window/win32_parts.hpp"
 
@@ -153,8 +153,8 @@ nb::object capture(nb::handle self, nb::handle bbox) {
     }
     if (!bits)
         platform::raise_last_error("GetBitmapBits");
-    nb::object image = module_attr("Image").attr("frombuffer")(
-        "RGB", nb::make_tuple(info.width, info.height), bits_view(std::move(bits)), "raw", "BGRX", 0, 1);
+    nb::object image = module_attr("Image").attr("frombuffer")("RGB", nb::make_tuple(info.width, info.height),
+                                                               bits_view(std::move(bits)), "raw", "BGRX", 0, 1);
 
     // Only the deletions report failure, as the host's DeleteObject and DeleteDC do; putting
     // the old object back and ReleaseDC answer with a value nobody examines.

@@ -1,10 +1,10 @@
 // click, hover and double_click of Win32: window messages at client points, or real input.
 #include <array>
 
-#include "python/host.hpp"
-#include "python/truth.hpp"
 #include "platform/python/calls.hpp"
 #include "platform/win_constants.hpp"
+#include "python/host.hpp"
+#include "python/truth.hpp"
 #include "window/win32_parts.hpp"
 
 namespace deskwand::window {
@@ -100,31 +100,27 @@ void add_point_methods(ClassBuilder &win32) {
     win32.method("click",
                  "(self, x: int, y: int, button: Literal['left', 'right', 'mid'] = 'left', "
                  "activate: bool = False, move: bool = False)",
-                 "\n" DESKWAND_DOC_LINE("Click at the specified client coordinates, with an option to move the mouse first.")
-                 "\n"
-                 DESKWAND_DOC_LINE("Args:")
-                 DESKWAND_ARG_LINE("x: The x-coordinate.")
-                 DESKWAND_ARG_LINE("y: The y-coordinate.")
-                 DESKWAND_ARG_LINE("button: The button to click. Default is \"left\".")
-                 DESKWAND_ARG_LINE("activate: Whether to activate the window before clicking.")
-                 DESKWAND_ARG_LINE("move: Whether to move the mouse to the position before clicking and trigger a mouse click event.")
-                 "        ",
+                 "\n" DESKWAND_DOC_LINE("Click at the specified client coordinates, with an option to move the mouse "
+                                        "first.") "\n" DESKWAND_DOC_LINE("Args:")
+                     DESKWAND_ARG_LINE("x: The x-coordinate.") DESKWAND_ARG_LINE("y: The y-coordinate.")
+                         DESKWAND_ARG_LINE("button: The button to click. Default is \"left\".")
+                             DESKWAND_ARG_LINE("activate: Whether to activate the window before clicking.")
+                                 DESKWAND_ARG_LINE("move: Whether to move the mouse to the position before clicking "
+                                                   "and trigger a mouse click event.") "        ",
                  click, nb::arg("self"), nb::arg("x").none(), nb::arg("y").none(), nb::arg("button").none() = "left",
                  nb::arg("activate").none() = false, nb::arg("move").none() = false);
     win32.method("hover", "(self, x: int, y: int)",
-                 "\n" DESKWAND_DOC_LINE("Move the mouse to the specified client coordinates.") "        ",
-                 hover, nb::arg("self"), nb::arg("x").none(), nb::arg("y").none());
+                 "\n" DESKWAND_DOC_LINE("Move the mouse to the specified client coordinates.") "        ", hover,
+                 nb::arg("self"), nb::arg("x").none(), nb::arg("y").none());
     win32.method("double_click", "(self, x: int, y: int, activate: bool = False, move: bool = False)",
-                 "\n" DESKWAND_DOC_LINE("Double click at the specified client coordinates, with an option to move the mouse first.")
-                 "\n"
-                 DESKWAND_DOC_LINE("Args:")
-                 DESKWAND_ARG_LINE("x: The x-coordinate.")
-                 DESKWAND_ARG_LINE("y: The y-coordinate.")
-                 DESKWAND_ARG_LINE("activate: Whether to activate the window before clicking.")
-                 DESKWAND_ARG_LINE("move: Whether to move the mouse to the position before double-clicking.")
-                 "        ",
-                 double_click, nb::arg("self"), nb::arg("x").none(), nb::arg("y").none(), nb::arg("activate").none() = false,
-                 nb::arg("move").none() = false);
+                 "\n" DESKWAND_DOC_LINE("Double click at the specified client coordinates, with an option to move the "
+                                        "mouse first.") "\n" DESKWAND_DOC_LINE("Args:")
+                     DESKWAND_ARG_LINE("x: The x-coordinate.") DESKWAND_ARG_LINE("y: The y-coordinate.")
+                         DESKWAND_ARG_LINE("activate: Whether to activate the window before clicking.")
+                             DESKWAND_ARG_LINE(
+                                 "move: Whether to move the mouse to the position before double-clicking.") "        ",
+                 double_click, nb::arg("self"), nb::arg("x").none(), nb::arg("y").none(),
+                 nb::arg("activate").none() = false, nb::arg("move").none() = false);
 }
 
 }  // namespace deskwand::window

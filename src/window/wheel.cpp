@@ -1,7 +1,7 @@
 // scroll_wheel of Win32: one wheel message at a point kept clear of the rectangle's edges.
 #include "platform/python/calls.hpp"
-#include "python/truth.hpp"
 #include "platform/win_constants.hpp"
+#include "python/truth.hpp"
 #include "window/bbox_anchor.hpp"
 #include "window/win32_parts.hpp"
 
@@ -30,16 +30,14 @@ void scroll_wheel(nb::handle self, nb::handle bbox, nb::handle delta, nb::handle
 }  // namespace
 
 void add_wheel_method(ClassBuilder &win32) {
-    win32.method("scroll_wheel", "(self, bbox, delta=120, use_safe_coord=True)",
-                 "\n" DESKWAND_DOC_LINE("Scroll the mouse wheel at the specified client coordinates.")
-                 "\n"
-                 DESKWAND_DOC_LINE("Args:")
-                 DESKWAND_ARG_LINE("bbox: 边界矩形 (left, top, right, bottom) 或 Rect 对象")
-                 DESKWAND_ARG_LINE("delta: 滚动量，默认为120。正值向上滚动，负值向下滚动")
-                 DESKWAND_ARG_LINE("use_safe_coord: 是否使用安全坐标（远离窗口边缘），默认为True")
-                 "        ",
-                 scroll_wheel, nb::arg("self"), nb::arg("bbox").none(), nb::arg("delta").none() = 120,
-                 nb::arg("use_safe_coord").none() = true);
+    win32.method(
+        "scroll_wheel", "(self, bbox, delta=120, use_safe_coord=True)",
+        "\n" DESKWAND_DOC_LINE("Scroll the mouse wheel at the specified client coordinates.") "\n" DESKWAND_DOC_LINE(
+            "Args:") DESKWAND_ARG_LINE("bbox: 边界矩形 (left, top, right, bottom) 或 Rect 对象")
+            DESKWAND_ARG_LINE("delta: 滚动量，默认为120。正值向上滚动，负值向下滚动")
+                DESKWAND_ARG_LINE("use_safe_coord: 是否使用安全坐标（远离窗口边缘），默认为True") "        ",
+        scroll_wheel, nb::arg("self"), nb::arg("bbox").none(), nb::arg("delta").none() = 120,
+        nb::arg("use_safe_coord").none() = true);
 }
 
 }  // namespace deskwand::window

@@ -1,14 +1,14 @@
 // The Win32 class: assembly in class-body order, the handle field, activation and shared helpers.
 #include <climits>
 
-#include "python/class_builder.hpp"
-#include "python/truth.hpp"
-#include "python/host.hpp"
 #include "finding/definitions.hpp"
 #include "keyboard/definitions.hpp"
-#include "window/definitions.hpp"
 #include "platform/python/calls.hpp"
 #include "platform/win_constants.hpp"
+#include "python/class_builder.hpp"
+#include "python/host.hpp"
+#include "python/truth.hpp"
+#include "window/definitions.hpp"
 #include "window/win32_parts.hpp"
 
 namespace deskwand {
@@ -16,7 +16,6 @@ namespace deskwand {
 namespace window {
 
 platform::Handle window_handle(nb::handle self) { return platform::to_handle(self.attr("hwnd")); }
-
 
 int int_argument(nb::handle value) { return platform::c_int(value); }
 
@@ -48,12 +47,13 @@ void define_win32(nb::module_ &m) {
     using namespace window;
     ClassBuilder win32("Win32", nullptr);
     win32.method(
-        "__init__", "(self, hwnd)", nullptr,
-        [](nb::handle self, nb::handle hwnd) { self.attr("hwnd") = hwnd; }, nb::arg("self"), nb::arg("hwnd").none());
+        "__init__", "(self, hwnd)", nullptr, [](nb::handle self, nb::handle hwnd) { self.attr("hwnd") = hwnd; },
+        nb::arg("self"), nb::arg("hwnd").none());
     // The overlay is looked up on every access and never kept: the singleton owns it.
     win32.read_only_property("_overlay", [](nb::handle) { return module_attr("get_overlay")(); });
-    win32.method("activate", "(self)", "\n" DESKWAND_DOC_LINE("Activate the window.") "        ",
-                 [](nb::handle self) { activate(self); }, nb::arg("self"));
+    win32.method(
+        "activate", "(self)", "\n" DESKWAND_DOC_LINE("Activate the window.") "        ",
+        [](nb::handle self) { activate(self); }, nb::arg("self"));
     add_point_methods(win32);
     add_bbox_methods(win32);
     add_wheel_method(win32);

@@ -3,19 +3,19 @@
 
 #include <nanobind/nanobind.h>
 
+#include "platform/win_api.hpp"
 #include "python/class_builder.hpp"
 #include "python/truth.hpp"
-#include "platform/win_api.hpp"
 
 namespace deskwand::window {
 
 namespace nb = nanobind;
 
 // Each adds its members to the class under construction, in the class body's order.
-void add_point_methods(ClassBuilder &win32);    // click, hover, double_click
-void add_bbox_methods(ClassBuilder &win32);     // hover_by_bbox, click_by_bbox
-void add_wheel_method(ClassBuilder &win32);     // scroll_wheel
-void add_capture_method(ClassBuilder &win32);   // capture
+void add_point_methods(ClassBuilder &win32);   // click, hover, double_click
+void add_bbox_methods(ClassBuilder &win32);    // hover_by_bbox, click_by_bbox
+void add_wheel_method(ClassBuilder &win32);    // scroll_wheel
+void add_capture_method(ClassBuilder &win32);  // capture
 
 // The development marker of `click`: when "kestrel4_DEVELOP" is set non-empty, a red point
 // of radius 6 flashes on the process-wide overlay at the screen point (x, y).

@@ -93,7 +93,8 @@ protected:
         harness->hold_clipboard(with_owner_window);
         const bool opened = api().OpenClipboard(0);
         const unsigned long error = api().last_error();
-        if (opened) api().CloseClipboard();
+        if (opened)
+            api().CloseClipboard();
         harness->release_clipboard();
         EXPECT_FALSE(opened);
         EXPECT_EQ(error, w::winerror::access_denied);
@@ -199,8 +200,16 @@ TEST_P(Contract, CallsOnADestroyedWindowFailWithInvalidWindowHandle) {
         std::function<bool(WinApi &)> fails;
     };
     const Case cases[] = {
-        {"GetWindowRect", [&](WinApi &a) { Rect r; return !a.GetWindowRect(gone, r); }},
-        {"ScreenToClient", [&](WinApi &a) { Point p{10, 10}; return !a.ScreenToClient(gone, p); }},
+        {"GetWindowRect",
+         [&](WinApi &a) {
+             Rect r;
+             return !a.GetWindowRect(gone, r);
+         }},
+        {"ScreenToClient",
+         [&](WinApi &a) {
+             Point p{10, 10};
+             return !a.ScreenToClient(gone, p);
+         }},
         {"SetWindowPos", [&](WinApi &a) { return !a.SetWindowPos(gone, w::HWND_TOPMOST, 0, 0, 0, 0, 3); }},
         {"ShowWindow", [&](WinApi &a) { return !a.ShowWindow(gone, w::SW_SHOWNORMAL); }},
         {"GetWindowLongW", [&](WinApi &a) { return a.GetWindowLongW(gone, w::GWL_EXSTYLE) == 0; }},
@@ -256,14 +265,18 @@ TEST_P(Contract, CharMessagesTypeIntoTheEditControl) {
     const Typing cases[] = {
         {"ascii", u"hello", u"hello"},
         {"non-ascii", u"Gr\u00FC\u00DFe \u4E16\u754C", u"Gr\u00FC\u00DFe \u4E16\u754C"},
-        {"surrogate pair", u"a\xD83D\xDE00" u"b", u"a\U0001F600b"},
+        {"surrogate pair",
+         u"a\xD83D\xDE00"
+         u"b",
+         u"a\U0001F600b"},
         {"backspace", u"abc\b", u"ab"},
     };
     for (const Typing &c : cases) {
         SCOPED_TRACE(c.id);
         const char16_t empty[] = u"";
         api().SendMessageW(windows.edit, w::WM_SETTEXT, 0, reinterpret_cast<LParam>(empty));
-        for (char16_t unit : c.units) api().SendMessageW(windows.edit, w::WM_CHAR, unit, 0);
+        for (char16_t unit : c.units)
+            api().SendMessageW(windows.edit, w::WM_CHAR, unit, 0);
         EXPECT_EQ(printable(window_text(windows.edit)), printable(c.text));
         EXPECT_EQ(api().SendMessageW(windows.edit, w::WM_GETTEXTLENGTH, 0, 0), static_cast<LParam>(c.text.size()));
     }
@@ -283,7 +296,8 @@ TEST_P(Contract, PostedKeyDownsArriveInOrder) {
 }
 
 TEST_P(Contract, ButtonDownAndUpClickTheButton) {
-    if (auto why = harness->differs(Limit::button_controls); !why.empty()) GTEST_SKIP() << why;
+    if (auto why = harness->differs(Limit::button_controls); !why.empty())
+        GTEST_SKIP() << why;
     TestWindows windows = open();
     ASSERT_EQ(harness->button_clicks(windows), 0);
     api().SendMessageW(windows.button, w::WM_LBUTTONDOWN, w::MK_LBUTTON, packed(5, 5));
@@ -293,7 +307,8 @@ TEST_P(Contract, ButtonDownAndUpClickTheButton) {
 }
 
 TEST_P(Contract, InjectedClickLandsOnTheButtonUnderTheCursor) {
-    if (auto why = harness->differs(Limit::button_controls); !why.empty()) GTEST_SKIP() << why;
+    if (auto why = harness->differs(Limit::button_controls); !why.empty())
+        GTEST_SKIP() << why;
     TestWindows windows = open();
     ASSERT_TRUE(api().SetWindowPos(windows.top, w::HWND_TOPMOST, 0, 0, 0, 0, w::SWP_NOSIZE | w::SWP_NOMOVE));
     Rect button;
@@ -314,16 +329,16 @@ struct MouseMessage {
     bool posted;
     unsigned msg;
     WParam wparam;
-    int x, y;          // the coordinates packed into lParam
-    int wheel_delta;   // high word of wParam, for the wheel
+    int x, y;         // the coordinates packed into lParam
+    int wheel_delta;  // high word of wParam, for the wheel
 };
 
 TEST_P(Contract, MouseMessagesKeepNegativeCoordinates) {
     TestWindows windows = open();
     const MouseMessage cases[] = {
         {"double click, negative client point", false, w::WM_LBUTTONDBLCLK, w::MK_LBUTTON, -5, -7, 0},
-        {"wheel down at negative screen point", false, w::WM_MOUSEWHEEL,
-         static_cast<WParam>(packed(0, -120)), -300, -20, -120},
+        {"wheel down at negative screen point", false, w::WM_MOUSEWHEEL, static_cast<WParam>(packed(0, -120)), -300,
+         -20, -120},
         {"wheel up", false, w::WM_MOUSEWHEEL, static_cast<WParam>(packed(0, 240)), 1000, -1, 240},
         {"posted move", true, w::WM_MOUSEMOVE, 0, -32768, 32767, 0},
     };
@@ -341,8 +356,10 @@ TEST_P(Contract, MouseMessagesKeepNegativeCoordinates) {
         const Seen &last = seen.back();
         EXPECT_EQ(low_word(static_cast<std::uint64_t>(last.lparam)), c.x);
         EXPECT_EQ(high_word(static_cast<std::uint64_t>(last.lparam)), c.y);
-        if (c.msg == w::WM_MOUSEWHEEL) EXPECT_EQ(high_word(last.wparam), c.wheel_delta);
-        else EXPECT_EQ(last.wparam, c.wparam);
+        if (c.msg == w::WM_MOUSEWHEEL)
+            EXPECT_EQ(high_word(last.wparam), c.wheel_delta);
+        else
+            EXPECT_EQ(last.wparam, c.wparam);
     }
 }
 
@@ -406,12 +423,14 @@ TEST_P(Contract, ClipboardTextRoundTrips) {
 }
 
 TEST_P(Contract, ClipboardHeldByAnotherWindowCannotBeOpened) {
-    if (auto why = harness->differs(Limit::clipboard_owner_exclusion); !why.empty()) GTEST_SKIP() << why;
+    if (auto why = harness->differs(Limit::clipboard_owner_exclusion); !why.empty())
+        GTEST_SKIP() << why;
     expect_clipboard_refused_while_held(true);
 }
 
 TEST_P(Contract, ClipboardHeldWithNoWindowByAnotherThreadCannotBeOpened) {
-    if (auto why = harness->differs(Limit::clipboard_null_exclusion); !why.empty()) GTEST_SKIP() << why;
+    if (auto why = harness->differs(Limit::clipboard_null_exclusion); !why.empty())
+        GTEST_SKIP() << why;
     expect_clipboard_refused_while_held(false);
 }
 
@@ -494,14 +513,16 @@ TEST_P(Contract, CursorIsSetAndReadBackWithinTheScreen) {
 }
 
 TEST_P(Contract, PrintWindowCapturesTheWindowsPainting) {
-    if (auto why = harness->differs(Limit::print_window); !why.empty()) GTEST_SKIP() << why;
+    if (auto why = harness->differs(Limit::print_window); !why.empty())
+        GTEST_SKIP() << why;
     TestWindows windows = open();
     harness->paint(windows.top, 10, 200, 30);
     expect_capture_shows(windows.top, 10, 200, 30);
 }
 
 TEST_P(Contract, PrintWindowCapturesAnotherProcessesWindow) {
-    if (auto why = harness->differs(Limit::print_window_other_process); !why.empty()) GTEST_SKIP() << why;
+    if (auto why = harness->differs(Limit::print_window_other_process); !why.empty())
+        GTEST_SKIP() << why;
     TestWindows windows = harness->foreign_windows(frame, 240, 120, 60);
     expect_capture_shows(windows.top, 240, 120, 60);
 }
@@ -512,7 +533,8 @@ TEST_P(Contract, AnotherProcessesWindowsTakeMessagesAndReportText) {
     ASSERT_TRUE(api().GetWindowRect(windows.top, rect));
     EXPECT_EQ(rect, frame);
     EXPECT_EQ(api().GetParent(windows.edit), windows.top);
-    for (char16_t unit : std::u16string(u"x\xD83D\xDE00\u00E9")) api().SendMessageW(windows.edit, w::WM_CHAR, unit, 0);
+    for (char16_t unit : std::u16string(u"x\xD83D\xDE00\u00E9"))
+        api().SendMessageW(windows.edit, w::WM_CHAR, unit, 0);
     EXPECT_EQ(printable(window_text(windows.edit)), printable(u"x\U0001F600\u00E9"));
     EXPECT_TRUE(api().PostMessageW(windows.top, WM_APP_PROBE, 0, 0));
 }
@@ -525,8 +547,10 @@ std::vector<Handle> enumerated(WinApi &api, std::optional<Handle> parent = std::
         found.push_back(hwnd);
         return true;
     };
-    if (parent) EXPECT_TRUE(api.EnumChildWindows(*parent, collect));
-    else EXPECT_TRUE(api.EnumWindows(collect));
+    if (parent)
+        EXPECT_TRUE(api.EnumChildWindows(*parent, collect));
+    else
+        EXPECT_TRUE(api.EnumWindows(collect));
     return found;
 }
 
@@ -631,7 +655,8 @@ TEST_P(Contract, FindingCallsOnADestroyedWindowFail) {
 }
 
 TEST_P(Contract, GetClassNameOfADestroyedWindowReportsInvalidWindowHandle) {
-    if (auto why = harness->differs(Limit::class_name_error_code); !why.empty()) GTEST_SKIP() << why;
+    if (auto why = harness->differs(Limit::class_name_error_code); !why.empty())
+        GTEST_SKIP() << why;
     TestWindows windows = open();
     harness->destroy_window(windows.top);
     char16_t buffer[64];

@@ -8,16 +8,16 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstdio>
-#include <utility>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <future>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
-#include <cstdlib>
+#include <utility>
 
 #include "harness.hpp"
 #include "platform/native/native_backend.hpp"
@@ -77,7 +77,8 @@ WNDPROC observe(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     {
         std::lock_guard guard(reg.lock);
         auto found = reg.windows.find(hwnd);
-        if (found == reg.windows.end()) return nullptr;
+        if (found == reg.windows.end())
+            return nullptr;
         found->second.seen.push_back(Seen{msg, static_cast<WParam>(wparam), static_cast<LParam>(lparam)});
         busy = found->second.busy;
         original = found->second.original;
@@ -92,7 +93,8 @@ void fill_client(HWND hwnd, HDC dc, const RECT &area) {
     {
         std::lock_guard guard(registry().lock);
         auto found = registry().windows.find(hwnd);
-        if (found != registry().windows.end()) colour = found->second.colour;
+        if (found != registry().windows.end())
+            colour = found->second.colour;
     }
     if (!colour) {
         ::FillRect(dc, &area, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
@@ -138,14 +140,14 @@ LRESULT CALLBACK top_procedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
         fill_client(hwnd, reinterpret_cast<HDC>(wparam), area);
         return 0;
     }
-    default:
-        return ::DefWindowProcW(hwnd, msg, wparam, lparam);
+    default: return ::DefWindowProcW(hwnd, msg, wparam, lparam);
     }
 }
 
 LRESULT CALLBACK control_procedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     WNDPROC original = observe(hwnd, msg, wparam, lparam);
-    if (!original) return ::DefWindowProcW(hwnd, msg, wparam, lparam);
+    if (!original)
+        return ::DefWindowProcW(hwnd, msg, wparam, lparam);
     return ::CallWindowProcW(original, hwnd, msg, wparam, lparam);
 }
 
@@ -161,12 +163,14 @@ TaskQueue &task_queue() {
 }
 
 LRESULT CALLBACK dispatcher_procedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-    if (msg != WM_RUN_TASKS) return ::DefWindowProcW(hwnd, msg, wparam, lparam);
+    if (msg != WM_RUN_TASKS)
+        return ::DefWindowProcW(hwnd, msg, wparam, lparam);
     for (;;) {
         std::function<void()> task;
         {
             std::lock_guard guard(task_queue().lock);
-            if (task_queue().tasks.empty()) break;
+            if (task_queue().tasks.empty())
+                break;
             task = std::move(task_queue().tasks.front());
             task_queue().tasks.pop_front();
         }
@@ -188,7 +192,8 @@ void register_classes() {
         dispatcher.lpszClassName = dispatcher_class;
         return ::RegisterClassW(&top) != 0 && ::RegisterClassW(&dispatcher) != 0;
     }();
-    if (!registered) throw std::runtime_error("RegisterClassW failed");
+    if (!registered)
+        throw std::runtime_error("RegisterClassW failed");
 }
 
 // Runs on the window's thread, so no message reaches the control between the two steps.
@@ -203,24 +208,27 @@ void subclass(HWND control) {
 TestWindows create_test_windows(const Rect &rect, std::optional<COLORREF> colour = std::nullopt) {
     register_classes();
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    HWND top = ::CreateWindowExW(0, top_class, reinterpret_cast<const wchar_t *>(top_title), WS_OVERLAPPEDWINDOW, rect.left, rect.top,
-                                 rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, instance, nullptr);
-    if (!top) throw std::runtime_error("CreateWindowExW failed");
+    HWND top = ::CreateWindowExW(0, top_class, reinterpret_cast<const wchar_t *>(top_title), WS_OVERLAPPEDWINDOW,
+                                 rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
+                                 instance, nullptr);
+    if (!top)
+        throw std::runtime_error("CreateWindowExW failed");
     {
         std::lock_guard guard(registry().lock);
         registry().windows[top].colour = colour;
     }
     HWND edit = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 200,
                                   24, top, reinterpret_cast<HMENU>(edit_id), instance, nullptr);
-    HWND button = ::CreateWindowExW(0, L"BUTTON", reinterpret_cast<const wchar_t *>(button_text), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 44, 100, 28,
-                                    top, reinterpret_cast<HMENU>(button_id), instance, nullptr);
-    if (!edit || !button) throw std::runtime_error("creating the child controls failed");
+    HWND button = ::CreateWindowExW(0, L"BUTTON", reinterpret_cast<const wchar_t *>(button_text),
+                                    WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 44, 100, 28, top,
+                                    reinterpret_cast<HMENU>(button_id), instance, nullptr);
+    if (!edit || !button)
+        throw std::runtime_error("creating the child controls failed");
     subclass(edit);
     subclass(button);
     ::ShowWindow(top, SW_SHOWNORMAL);
     ::UpdateWindow(top);
-    return TestWindows{reinterpret_cast<Handle>(top), reinterpret_cast<Handle>(edit),
-                       reinterpret_cast<Handle>(button)};
+    return TestWindows{reinterpret_cast<Handle>(top), reinterpret_cast<Handle>(edit), reinterpret_cast<Handle>(button)};
 }
 
 // Closes a kernel handle when it goes.
@@ -239,7 +247,8 @@ public:
     ~UniqueHandle() { reset(); }
     HANDLE get() const { return handle_; }
     void reset() {
-        if (handle_ && handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+        if (handle_ && handle_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle_);
         handle_ = nullptr;
     }
 
@@ -254,10 +263,12 @@ public:
     ForeignProcess(const Rect &rect, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
         SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HANDLE child_in = nullptr, parent_in = nullptr, parent_out = nullptr, child_out = nullptr;
-        if (!::CreatePipe(&child_in, &parent_in, &inheritable, 0)) throw std::runtime_error("CreatePipe failed");
+        if (!::CreatePipe(&child_in, &parent_in, &inheritable, 0))
+            throw std::runtime_error("CreatePipe failed");
         UniqueHandle child_stdin(child_in);
         stdin_ = UniqueHandle(parent_in);
-        if (!::CreatePipe(&parent_out, &child_out, &inheritable, 0)) throw std::runtime_error("CreatePipe failed");
+        if (!::CreatePipe(&parent_out, &child_out, &inheritable, 0))
+            throw std::runtime_error("CreatePipe failed");
         UniqueHandle child_stdout(child_out);
         stdout_ = UniqueHandle(parent_out);
         ::SetHandleInformation(stdin_.get(), HANDLE_FLAG_INHERIT, 0);
@@ -285,7 +296,8 @@ public:
 
     ~ForeignProcess() {
         stdin_.reset();  // the owner's cue to close its windows and end
-        if (::WaitForSingleObject(process_.get(), 10000) != WAIT_OBJECT_0) ::TerminateProcess(process_.get(), 1);
+        if (::WaitForSingleObject(process_.get(), 10000) != WAIT_OBJECT_0)
+            ::TerminateProcess(process_.get(), 1);
     }
 
     const TestWindows &windows() const { return windows_; }
@@ -338,14 +350,16 @@ public:
         try {
             on_gui([this] {
                 for (HWND hwnd : tops_)
-                    if (::IsWindow(hwnd)) ::DestroyWindow(hwnd);
+                    if (::IsWindow(hwnd))
+                        ::DestroyWindow(hwnd);
                 ::DestroyWindow(dispatcher_);
                 ::PostQuitMessage(0);
             });
-        } catch (const std::exception &) {
-        }
-        if (finished_.wait_for(gui_timeout) == std::future_status::ready) thread_.join();
-        else thread_.detach();
+        } catch (const std::exception &) {}
+        if (finished_.wait_for(gui_timeout) == std::future_status::ready)
+            thread_.join();
+        else
+            thread_.detach();
         std::lock_guard guard(registry().lock);
         registry().windows.clear();
         registry().settled = 0;
@@ -358,11 +372,14 @@ public:
         auto collect = [](HMONITOR monitor, HDC, LPRECT, LPARAM into) -> BOOL {
             MONITORINFO info{};
             info.cbSize = sizeof info;
-            if (!::GetMonitorInfoW(monitor, &info)) return TRUE;
+            if (!::GetMonitorInfoW(monitor, &info))
+                return TRUE;
             auto &list = *reinterpret_cast<std::vector<Rect> *>(into);
             Rect r{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom};
-            if (info.dwFlags & MONITORINFOF_PRIMARY) list.insert(list.begin(), r);
-            else list.push_back(r);
+            if (info.dwFlags & MONITORINFOF_PRIMARY)
+                list.insert(list.begin(), r);
+            else
+                list.push_back(r);
             return TRUE;
         };
         ::EnumDisplayMonitors(nullptr, nullptr, collect, reinterpret_cast<LPARAM>(&found));
@@ -394,9 +411,12 @@ public:
 
     ShowState show_state(Handle hwnd) override {
         HWND window = reinterpret_cast<HWND>(hwnd);
-        if (!::IsWindowVisible(window)) return ShowState::hidden;
-        if (::IsIconic(window)) return ShowState::minimized;
-        if (::IsZoomed(window)) return ShowState::maximized;
+        if (!::IsWindowVisible(window))
+            return ShowState::hidden;
+        if (::IsIconic(window))
+            return ShowState::minimized;
+        if (::IsZoomed(window))
+            return ShowState::maximized;
         return ShowState::normal;
     }
 
@@ -404,9 +424,11 @@ public:
         std::lock_guard guard(registry().lock);
         std::vector<Seen> matching;
         auto found = registry().windows.find(reinterpret_cast<HWND>(hwnd));
-        if (found == registry().windows.end()) return matching;
+        if (found == registry().windows.end())
+            return matching;
         for (const Seen &s : found->second.seen)
-            if (std::find(kinds.begin(), kinds.end(), s.msg) != kinds.end()) matching.push_back(s);
+            if (std::find(kinds.begin(), kinds.end(), s.msg) != kinds.end())
+                matching.push_back(s);
         return matching;
     }
 
@@ -446,7 +468,8 @@ public:
     std::optional<std::u16string> clipboard_text() override {
         // Another test step may still be closing it; try briefly rather than forever.
         for (int attempt = 0; !::OpenClipboard(nullptr); ++attempt) {
-            if (attempt == 100) throw std::runtime_error("the clipboard stayed busy");
+            if (attempt == 100)
+                throw std::runtime_error("the clipboard stayed busy");
             ::Sleep(10);
         }
         std::optional<std::u16string> text;
@@ -463,7 +486,8 @@ public:
     void hold_clipboard(bool with_owner_window) override {
         HWND owner = with_owner_window ? dispatcher_ : nullptr;
         bool held = on_gui([owner] { return ::OpenClipboard(owner) != FALSE; });
-        if (!held) throw std::runtime_error("the harness could not open the clipboard");
+        if (!held)
+            throw std::runtime_error("the harness could not open the clipboard");
     }
 
     void release_clipboard() override {
@@ -471,18 +495,16 @@ public:
     }
 
     std::string differs(Limit limit) override {
-        if (!wine_) return {};
-        switch (limit) {
-        case Limit::print_window:
+        if (!wine_)
             return {};
+        switch (limit) {
+        case Limit::print_window: return {};
         case Limit::print_window_other_process:
             return "under Wine, PrintWindow leaves the bitmap untouched for a window of another process";
-        case Limit::clipboard_owner_exclusion:
-            return {};
+        case Limit::clipboard_owner_exclusion: return {};
         case Limit::clipboard_null_exclusion:
             return "under Wine, OpenClipboard(NULL) succeeds while another thread holds the clipboard opened with NULL";
-        case Limit::button_controls:
-            return {};
+        case Limit::button_controls: return {};
         case Limit::class_name_error_code:
             return "under Wine, GetClassNameW on a destroyed window fails with ERROR_INVALID_PARAMETER (87), "
                    "not ERROR_INVALID_WINDOW_HANDLE";
@@ -501,7 +523,8 @@ private:
             // Key messages are dispatched as they come, untranslated: the cases look at the
             // messages themselves, not at characters made from the thread's key state.
             MSG msg;
-            while (::GetMessageW(&msg, nullptr, 0, 0) > 0) ::DispatchMessageW(&msg);
+            while (::GetMessageW(&msg, nullptr, 0, 0) > 0)
+                ::DispatchMessageW(&msg);
         }
         finished_promise_.set_value();
     }
@@ -516,7 +539,8 @@ private:
             std::lock_guard guard(task_queue().lock);
             task_queue().tasks.emplace_back([task] { (*task)(); });
         }
-        if (!::PostMessageW(dispatcher_, WM_RUN_TASKS, 0, 0)) throw std::runtime_error("the GUI thread is gone");
+        if (!::PostMessageW(dispatcher_, WM_RUN_TASKS, 0, 0))
+            throw std::runtime_error("the GUI thread is gone");
         if (result.wait_for(gui_timeout) != std::future_status::ready)
             throw std::runtime_error("the GUI thread did not answer in time");
         return result.get();
@@ -536,9 +560,11 @@ private:
 }  // namespace
 
 int run_foreign_window_owner(int argc, char **argv) {
-    if (argc != 9) return 2;
+    if (argc != 9)
+        return 2;
     long values[7];
-    for (int i = 0; i < 7; ++i) values[i] = std::strtol(argv[i + 2], nullptr, 10);
+    for (int i = 0; i < 7; ++i)
+        values[i] = std::strtol(argv[i + 2], nullptr, 10);
     const Rect rect{values[0], values[1], values[2], values[3]};
     TestWindows windows = create_test_windows(
         rect, RGB(static_cast<BYTE>(values[4]), static_cast<BYTE>(values[5]), static_cast<BYTE>(values[6])));
@@ -550,14 +576,14 @@ int run_foreign_window_owner(int argc, char **argv) {
     const DWORD loop_thread = ::GetCurrentThreadId();
     std::thread([loop_thread] {
         char ignored;
-        while (std::fread(&ignored, 1, 1, stdin) == 1) {
-        }
+        while (std::fread(&ignored, 1, 1, stdin) == 1) {}
         ::PostThreadMessageW(loop_thread, WM_QUIT, 0, 0);
     }).detach();
     const UINT_PTR lifetime = ::SetTimer(nullptr, 0, 60000, nullptr);
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == lifetime) break;
+        if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == lifetime)
+            break;
         ::DispatchMessageW(&msg);
     }
     ::DestroyWindow(reinterpret_cast<HWND>(windows.top));

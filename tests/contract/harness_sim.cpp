@@ -78,12 +78,16 @@ public:
     std::vector<Seen> seen(Handle hwnd, std::vector<unsigned> kinds) override {
         std::vector<Seen> matching;
         for (const sim::Event &event : desktop_.events()) {
-            if (event.name != "SendMessage" && event.name != "PostMessage") continue;
-            if (event.args.size() != 4) continue;
+            if (event.name != "SendMessage" && event.name != "PostMessage")
+                continue;
+            if (event.args.size() != 4)
+                continue;
             auto number = [&](std::size_t i) { return std::get<std::int64_t>(event.args[i]); };
-            if (number(0) != hwnd) continue;
+            if (number(0) != hwnd)
+                continue;
             auto msg = static_cast<unsigned>(number(1));
-            if (std::find(kinds.begin(), kinds.end(), msg) == kinds.end()) continue;
+            if (std::find(kinds.begin(), kinds.end(), msg) == kinds.end())
+                continue;
             matching.push_back(Seen{msg, static_cast<WParam>(number(2)), static_cast<LParam>(number(3))});
         }
         return matching;

@@ -95,7 +95,8 @@ CanvasItemKind::~CanvasItemKind() {
 // through tkinter.
 bool CanvasItemKind::direct_applies(nb::handle canvas, nb::handle coords, nb::handle outline, nb::handle width,
                                     nb::handle fill) const {
-    if (!PyTuple_CheckExact(coords.ptr()) || static_cast<std::size_t>(PyTuple_GET_SIZE(coords.ptr())) > direct_coords_limit)
+    if (!PyTuple_CheckExact(coords.ptr()) ||
+        static_cast<std::size_t>(PyTuple_GET_SIZE(coords.ptr())) > direct_coords_limit)
         return false;
     for (nb::handle v : nb::borrow<nb::tuple>(coords))
         if (!plain_number(v))
@@ -132,7 +133,8 @@ nb::object CanvasItemKind::create(nb::handle canvas, nb::handle coords, nb::hand
         argv[n++] = part.ptr();
     for (nb::handle v : nb::borrow<nb::tuple>(coords))
         argv[n++] = v.ptr();
-    for (nb::handle part : std::initializer_list<nb::handle>{"-outline"_name, outline, "-width"_name, width, "-fill"_name, fill})
+    for (nb::handle part :
+         std::initializer_list<nb::handle>{"-outline"_name, outline, "-width"_name, width, "-fill"_name, fill})
         argv[n++] = part.ptr();
     nb::object id = nb::steal(PyObject_VectorcallMethod("call"_name.ptr(), argv, n, nullptr));
     if (!id.is_valid())

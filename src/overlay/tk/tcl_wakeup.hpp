@@ -52,9 +52,9 @@ public:
 private:
     std::mutex mutex_;
     bool attached_ = false;
-    bool pending_ = false;    // a Tcl event is queued and not yet serviced
+    bool pending_ = false;  // a Tcl event is queued and not yet serviced
     std::chrono::steady_clock::time_point pending_since_;
-    bool lingering_ = false;  // the GUI thread waits in linger()
+    bool lingering_ = false;        // the GUI thread waits in linger()
     std::atomic<int> arrivals_{0};  // alerts that reached the lingering thread
     void *thread_ = nullptr;
     void *interp_ = nullptr;

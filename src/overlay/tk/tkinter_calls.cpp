@@ -51,7 +51,7 @@ void set_background(nb::handle root, nb::handle colour) { root.attr("config")(nb
 
 nb::object make_canvas(nb::handle root, nb::handle w, nb::handle h, nb::handle bg) {
     nb::object canvas = tkinter().attr("Canvas")(root, nb::arg("width") = w, nb::arg("height") = h,
-                                                  nb::arg("highlightthickness") = 0, nb::arg("bg") = bg);
+                                                 nb::arg("highlightthickness") = 0, nb::arg("bg") = bg);
     canvas.attr("pack")(nb::arg("fill") = "both", nb::arg("expand") = true);
     return canvas;
 }
@@ -66,7 +66,9 @@ void create_command(nb::handle root, const char *name, nb::handle fn) {
 
 void delete_command(nb::handle root, const char *name) { root.attr("tk").attr("deletecommand")(name); }
 
-void after_command(nb::handle root, nb::handle ms, const char *name) { root.attr("tk").attr("call")("after", ms, name); }
+void after_command(nb::handle root, nb::handle ms, const char *name) {
+    root.attr("tk").attr("call")("after", ms, name);
+}
 
 void after_cancel(nb::handle root, nb::handle job) { root.attr("after_cancel")(job); }
 
@@ -92,13 +94,9 @@ platform::Handle mapped_frame(nb::handle root) {
     return frame_window(root);
 }
 
-void set_coords(nb::handle canvas, nb::handle item, nb::handle coords) {
-    canvas.attr("coords")(item, *coords);
-}
+void set_coords(nb::handle canvas, nb::handle item, nb::handle coords) { canvas.attr("coords")(item, *coords); }
 
-void itemconfig(nb::handle canvas, nb::handle item, nb::handle options) {
-    canvas.attr("itemconfig")(item, **options);
-}
+void itemconfig(nb::handle canvas, nb::handle item, nb::handle options) { canvas.attr("itemconfig")(item, **options); }
 
 void set_state(nb::handle canvas, nb::handle item, const char *state) {
     canvas.attr("itemconfigure")(item, nb::arg("state") = state);

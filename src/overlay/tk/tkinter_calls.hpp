@@ -60,7 +60,7 @@ void set_coords(nb::handle canvas, nb::handle item, nb::handle coords);
 // itemconfig(item, **options); `options` is a dict in the order the caller built it.
 void itemconfig(nb::handle canvas, nb::handle item, nb::handle options);
 void set_state(nb::handle canvas, nb::handle item, const char *state);  // itemconfigure(item, state=...)
-nb::object item_state(nb::handle canvas, nb::handle item);                 // itemcget(item, "state")
+nb::object item_state(nb::handle canvas, nb::handle item);              // itemcget(item, "state")
 void delete_item(nb::handle canvas, nb::handle item);
 
 // tk.TclError.

@@ -62,7 +62,8 @@ public:
     int GetSystemMetrics(int index) override { return ::GetSystemMetrics(index); }
 
     bool SetProcessDPIAware() override {
-        if (::SetProcessDPIAware()) return true;
+        if (::SetProcessDPIAware())
+            return true;
         capture_last_error();
         return false;
     }
@@ -72,12 +73,14 @@ public:
         // the call set a last error (a bad handle).
         ::SetLastError(ERROR_SUCCESS);
         BOOL was_visible = ::ShowWindow(as<HWND>(hwnd), cmd);
-        if (!was_visible) capture_cleared();
+        if (!was_visible)
+            capture_cleared();
         return was_visible != FALSE;
     }
 
     bool SetWindowPos(Handle hwnd, Handle insert_after, int x, int y, int cx, int cy, unsigned flags) override {
-        if (::SetWindowPos(as<HWND>(hwnd), as<HWND>(insert_after), x, y, cx, cy, flags)) return true;
+        if (::SetWindowPos(as<HWND>(hwnd), as<HWND>(insert_after), x, y, cx, cy, flags))
+            return true;
         capture_last_error();
         return false;
     }
@@ -105,27 +108,31 @@ public:
     Handle GetParent(Handle hwnd) override {
         ::SetLastError(ERROR_SUCCESS);
         HWND parent = ::GetParent(as<HWND>(hwnd));
-        if (!parent) capture_cleared();
+        if (!parent)
+            capture_cleared();
         return handle_of(parent);
     }
 
     long GetWindowLongW(Handle hwnd, int index) override {
         ::SetLastError(ERROR_SUCCESS);
         LONG value = ::GetWindowLongW(as<HWND>(hwnd), index);
-        if (value == 0) capture_cleared();
+        if (value == 0)
+            capture_cleared();
         return value;
     }
 
     long SetWindowLongW(Handle hwnd, int index, long value) override {
         ::SetLastError(ERROR_SUCCESS);
         LONG previous = ::SetWindowLongW(as<HWND>(hwnd), index, static_cast<LONG>(value));
-        if (previous == 0) capture_cleared();
+        if (previous == 0)
+            capture_cleared();
         return previous;
     }
 
     bool EnumWindows(const WindowCallback &callback) override {
         ::SetLastError(ERROR_SUCCESS);
-        if (::EnumWindows(&enum_proc, reinterpret_cast<LPARAM>(&callback))) return true;
+        if (::EnumWindows(&enum_proc, reinterpret_cast<LPARAM>(&callback)))
+            return true;
         capture_cleared();  // FALSE also when the callback stopped the enumeration
         return false;
     }
@@ -144,14 +151,16 @@ public:
     int GetWindowTextW(Handle hwnd, char16_t *buffer, int max_count) override {
         ::SetLastError(ERROR_SUCCESS);
         int copied = ::GetWindowTextW(as<HWND>(hwnd), reinterpret_cast<wchar_t *>(buffer), max_count);
-        if (copied == 0) capture_cleared();
+        if (copied == 0)
+            capture_cleared();
         return copied;
     }
 
     int InternalGetWindowText(Handle hwnd, char16_t *buffer, int max_count) override {
         ::SetLastError(ERROR_SUCCESS);
         int copied = ::InternalGetWindowText(as<HWND>(hwnd), reinterpret_cast<wchar_t *>(buffer), max_count);
-        if (copied == 0) capture_cleared();
+        if (copied == 0)
+            capture_cleared();
         return copied;
     }
 
@@ -164,24 +173,29 @@ public:
         if (!sent) {
             capture_cleared();
             // A timeout leaves the last error at 0 on some systems; report it as one.
-            if (thread_last_error == ERROR_SUCCESS) thread_last_error = ERROR_TIMEOUT;
+            if (thread_last_error == ERROR_SUCCESS)
+                thread_last_error = ERROR_TIMEOUT;
             return 0;
         }
-        if (result) *result = static_cast<WParam>(answer);
+        if (result)
+            *result = static_cast<WParam>(answer);
         return static_cast<LParam>(sent);
     }
 
     int GetClassNameW(Handle hwnd, char16_t *buffer, int max_count) override {
         int copied = ::GetClassNameW(as<HWND>(hwnd), reinterpret_cast<wchar_t *>(buffer), max_count);
-        if (copied == 0) capture_last_error();
+        if (copied == 0)
+            capture_last_error();
         return copied;
     }
 
     unsigned long GetWindowThreadProcessId(Handle hwnd, unsigned long *process_id) override {
         DWORD pid = 0;
         DWORD thread = ::GetWindowThreadProcessId(as<HWND>(hwnd), &pid);
-        if (thread == 0) capture_last_error();
-        if (process_id) *process_id = pid;
+        if (thread == 0)
+            capture_last_error();
+        if (process_id)
+            *process_id = pid;
         return thread;
     }
 
@@ -193,14 +207,16 @@ public:
         POINT p{static_cast<LONG>(client_point.x), static_cast<LONG>(client_point.y)};
         ::SetLastError(ERROR_SUCCESS);
         HWND child = ::ChildWindowFromPointEx(as<HWND>(parent), p, flags);
-        if (!child) capture_cleared();
+        if (!child)
+            capture_cleared();
         return handle_of(child);
     }
 
     unsigned long GetCurrentProcessId() override { return ::GetCurrentProcessId(); }
 
     bool SetCursorPos(int x, int y) override {
-        if (::SetCursorPos(x, y)) return true;
+        if (::SetCursorPos(x, y))
+            return true;
         capture_last_error();
         return false;
     }
@@ -229,48 +245,56 @@ public:
     LParam SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) override {
         ::SetLastError(ERROR_SUCCESS);
         LRESULT result = ::SendMessageW(as<HWND>(hwnd), msg, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
-        if (result == 0) capture_cleared();
+        if (result == 0)
+            capture_cleared();
         return static_cast<LParam>(result);
     }
 
     bool PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) override {
-        if (::PostMessageW(as<HWND>(hwnd), msg, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam))) return true;
+        if (::PostMessageW(as<HWND>(hwnd), msg, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam)))
+            return true;
         capture_last_error();
         return false;
     }
 
     Handle GetWindowDC(Handle hwnd) override {
         HDC dc = ::GetWindowDC(as<HWND>(hwnd));
-        if (!dc) capture_last_error();
+        if (!dc)
+            capture_last_error();
         return handle_of(dc);
     }
 
     int ReleaseDC(Handle hwnd, Handle dc) override {
         int released = ::ReleaseDC(as<HWND>(hwnd), as<HDC>(dc));
-        if (!released) capture_last_error();
+        if (!released)
+            capture_last_error();
         return released;
     }
 
     Handle CreateCompatibleDC(Handle dc) override {
         HDC memory_dc = ::CreateCompatibleDC(as<HDC>(dc));
-        if (!memory_dc) capture_last_error();
+        if (!memory_dc)
+            capture_last_error();
         return handle_of(memory_dc);
     }
 
     Handle CreateCompatibleBitmap(Handle dc, int width, int height) override {
         HBITMAP bitmap = ::CreateCompatibleBitmap(as<HDC>(dc), width, height);
-        if (!bitmap) capture_last_error();
+        if (!bitmap)
+            capture_last_error();
         return handle_of(bitmap);
     }
 
     Handle SelectObject(Handle dc, Handle object) override {
         HGDIOBJ previous = ::SelectObject(as<HDC>(dc), as<HGDIOBJ>(object));
-        if (!previous || previous == HGDI_ERROR) capture_last_error();
+        if (!previous || previous == HGDI_ERROR)
+            capture_last_error();
         return handle_of(previous);
     }
 
     bool PrintWindow(Handle hwnd, Handle dc, unsigned flags) override {
-        if (::PrintWindow(as<HWND>(hwnd), as<HDC>(dc), flags)) return true;
+        if (::PrintWindow(as<HWND>(hwnd), as<HDC>(dc), flags))
+            return true;
         capture_last_error();
         return false;
     }
@@ -287,55 +311,64 @@ public:
 
     long GetBitmapBits(Handle bitmap, long size, void *bits) override {
         LONG copied = ::GetBitmapBits(as<HBITMAP>(bitmap), static_cast<LONG>(size), bits);
-        if (copied == 0) capture_last_error();
+        if (copied == 0)
+            capture_last_error();
         return copied;
     }
 
     bool DeleteObject(Handle object) override {
-        if (::DeleteObject(as<HGDIOBJ>(object))) return true;
+        if (::DeleteObject(as<HGDIOBJ>(object)))
+            return true;
         capture_last_error();
         return false;
     }
 
     bool DeleteDC(Handle dc) override {
-        if (::DeleteDC(as<HDC>(dc))) return true;
+        if (::DeleteDC(as<HDC>(dc)))
+            return true;
         capture_last_error();
         return false;
     }
 
     bool OpenClipboard(Handle owner) override {
-        if (::OpenClipboard(as<HWND>(owner))) return true;
+        if (::OpenClipboard(as<HWND>(owner)))
+            return true;
         capture_last_error();
         return false;
     }
 
     bool EmptyClipboard() override {
-        if (::EmptyClipboard()) return true;
+        if (::EmptyClipboard())
+            return true;
         capture_last_error();
         return false;
     }
 
     Handle SetClipboardData(unsigned format, Handle memory) override {
         HANDLE placed = ::SetClipboardData(format, as<HANDLE>(memory));
-        if (!placed) capture_last_error();
+        if (!placed)
+            capture_last_error();
         return handle_of(placed);
     }
 
     bool CloseClipboard() override {
-        if (::CloseClipboard()) return true;
+        if (::CloseClipboard())
+            return true;
         capture_last_error();
         return false;
     }
 
     Handle GlobalAlloc(unsigned flags, std::size_t bytes) override {
         HGLOBAL memory = ::GlobalAlloc(flags, bytes);
-        if (!memory) capture_last_error();
+        if (!memory)
+            capture_last_error();
         return handle_of(memory);
     }
 
     void *GlobalLock(Handle memory) override {
         void *address = ::GlobalLock(as<HGLOBAL>(memory));
-        if (!address) capture_last_error();
+        if (!address)
+            capture_last_error();
         return address;
     }
 
@@ -343,19 +376,22 @@ public:
         // As on Windows: FALSE also means "now unlocked", with last error NO_ERROR.
         ::SetLastError(ERROR_SUCCESS);
         BOOL still_locked = ::GlobalUnlock(as<HGLOBAL>(memory));
-        if (!still_locked) capture_cleared();
+        if (!still_locked)
+            capture_cleared();
         return still_locked != FALSE;
     }
 
     std::size_t GlobalSize(Handle memory) override {
         SIZE_T size = ::GlobalSize(as<HGLOBAL>(memory));
-        if (size == 0) capture_last_error();
+        if (size == 0)
+            capture_last_error();
         return size;
     }
 
     Handle GlobalFree(Handle memory) override {
         HGLOBAL left = ::GlobalFree(as<HGLOBAL>(memory));
-        if (left) capture_last_error();
+        if (left)
+            capture_last_error();
         return handle_of(left);
     }
 

@@ -1,13 +1,13 @@
 // The module's Windows calls: handle conversion, GIL release around waits, errors where the host raises.
 #include "platform/python/calls.hpp"
 
-#include <cstring>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
-#include "python/gil.hpp"
 #include "platform/python/win_error.hpp"
+#include "python/gil.hpp"
 
 namespace deskwand::platform {
 
@@ -162,11 +162,13 @@ CtypesArg::CtypesArg(nb::handle value, int position, Width width) {
             value_ = static_cast<std::int64_t>(u);
             return;
         }
-        bool fits = overflow == 0 && (width == Width::pointer || (v >= INT32_MIN && v <= static_cast<long long>(UINT32_MAX)));
+        bool fits =
+            overflow == 0 && (width == Width::pointer || (v >= INT32_MIN && v <= static_cast<long long>(UINT32_MAX)));
         if (!fits)
             raise_argument_error(position, "OverflowError", "int too long to convert");
-        value_ = width == Width::c_int ? static_cast<std::int64_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)))
-                                       : static_cast<std::int64_t>(v);
+        value_ = width == Width::c_int
+                     ? static_cast<std::int64_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)))
+                     : static_cast<std::int64_t>(v);
         return;
     }
     // A text passes as an address only where an address is expected: as a count or a flag its

@@ -40,7 +40,6 @@ double to_double(nb::handle value);
 // arguments whose range error is the module's own (process ids, coordinates).
 std::optional<long long> integer_within(nb::handle value, long long low, long long high);
 
-
 // The host argument parser's TypeError for an argument of the wrong type, "<function>()
 // argument <which> must be <expected>, not <given>": `which` is a position ("1") or a quoted
 // name ("'show'"); the given value is named by its type, None as "None".
@@ -79,11 +78,11 @@ private:
     std::u16string text_;
 };
 
-Rect get_window_rect(Handle hwnd);                  // raises
-Point screen_to_client(Handle hwnd, Point point);   // raises
+Rect get_window_rect(Handle hwnd);                 // raises
+Point screen_to_client(Handle hwnd, Point point);  // raises
 bool show_window(Handle hwnd, int cmd);
 void set_window_pos(Handle hwnd, Handle insert_after, int x, int y, int cx, int cy, unsigned flags);  // raises
-void set_cursor_pos(int x, int y);                  // raises
+void set_cursor_pos(int x, int y);                                                                    // raises
 void mouse_event(unsigned flags, long dx, long dy);
 void keybd_event(std::uint8_t vk, std::uint8_t scan, unsigned flags);
 LParam send_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);  // releases the GIL
@@ -91,17 +90,17 @@ bool post_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);
 
 // Also raising where the host raises: win32api.GetCursorPos and win32api.PostMessage, and the
 // capture calls behind win32gui and win32ui's device-context and bitmap objects.
-Point get_cursor_pos();                             // raises
+Point get_cursor_pos();                                                              // raises
 void post_message_checked(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);  // raises
-Handle get_window_dc(Handle hwnd);                  // raises
+Handle get_window_dc(Handle hwnd);                                                   // raises
 int release_dc(Handle hwnd, Handle dc);
-Handle create_compatible_dc(Handle dc);             // raises
+Handle create_compatible_dc(Handle dc);                             // raises
 Handle create_compatible_bitmap(Handle dc, int width, int height);  // raises
-Handle select_object(Handle dc, Handle object);     // raises
-bool print_window(Handle hwnd, Handle dc, unsigned flags);  // releases the GIL
-BitmapInfo get_bitmap_info(Handle bitmap);          // raises
-nb::bytes get_bitmap_bits(Handle bitmap);           // raises; all the bitmap's bytes
-void delete_object(Handle object);                  // raises
-void delete_dc(Handle dc);                          // raises
+Handle select_object(Handle dc, Handle object);                     // raises
+bool print_window(Handle hwnd, Handle dc, unsigned flags);          // releases the GIL
+BitmapInfo get_bitmap_info(Handle bitmap);                          // raises
+nb::bytes get_bitmap_bits(Handle bitmap);                           // raises; all the bitmap's bytes
+void delete_object(Handle object);                                  // raises
+void delete_dc(Handle dc);                                          // raises
 
 }  // namespace deskwand::platform

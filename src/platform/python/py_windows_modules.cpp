@@ -5,24 +5,24 @@
 
 #include <nanobind/stl/string.h>
 
-#include "python/class_builder.hpp"
-#include "python/truth.hpp"
-#include "platform/python/definitions.hpp"
 #include "platform/python/calls.hpp"
+#include "platform/python/definitions.hpp"
+#include "platform/python/win_error.hpp"
 #include "platform/virtual_keys.hpp"
 #include "platform/win_constants.hpp"
-#include "platform/python/win_error.hpp"
+#include "python/class_builder.hpp"
+#include "python/truth.hpp"
 
 namespace deskwand {
 
 namespace {
 
+using nb::arg;
+using platform::api;
 using platform::Handle;
 using platform::LParam;
-using platform::WParam;
-using platform::api;
 using platform::to_handle;
-using nb::arg;
+using platform::WParam;
 
 nb::object new_module(const char *name, const char *doc) {
     return nb::module_::import_("types").attr("ModuleType")(name, doc);
@@ -103,19 +103,72 @@ Handle bitmap_handle(const BitmapObject &bitmap) {
 // platform's own constants (platform/win_constants.hpp), named once through the macro.
 #define C(NAME) DESKWAND_NAMED_CONSTANT(NAME)
 constexpr platform::NamedConstant win32con_constants[] = {
-    C(WM_SETTEXT), C(WM_GETTEXT), C(WM_GETTEXTLENGTH), C(WM_KEYDOWN), C(WM_KEYUP), C(WM_CHAR),
-    C(WM_MOUSEMOVE), C(WM_LBUTTONDOWN), C(WM_LBUTTONUP), C(WM_LBUTTONDBLCLK), C(WM_RBUTTONDOWN),
-    C(WM_RBUTTONUP), C(WM_MBUTTONDOWN), C(WM_MBUTTONUP), C(WM_MOUSEWHEEL), C(MK_LBUTTON), C(MK_RBUTTON),
-    C(MK_MBUTTON), C(MOUSEEVENTF_MOVE), C(MOUSEEVENTF_LEFTDOWN), C(MOUSEEVENTF_LEFTUP),
-    C(MOUSEEVENTF_RIGHTDOWN), C(MOUSEEVENTF_RIGHTUP), C(MOUSEEVENTF_MIDDLEDOWN), C(MOUSEEVENTF_MIDDLEUP),
-    C(MOUSEEVENTF_WHEEL), C(MOUSEEVENTF_ABSOLUTE), C(KEYEVENTF_KEYUP), C(SW_HIDE), C(SW_SHOWNORMAL),
-    C(SW_NORMAL), C(SW_SHOWMINIMIZED), C(SW_SHOWMAXIMIZED), C(SW_MAXIMIZE), C(SW_SHOWNOACTIVATE), C(SW_SHOW),
-    C(SW_MINIMIZE), C(SW_SHOWMINNOACTIVE), C(SW_SHOWNA), C(SW_RESTORE), C(SW_SHOWDEFAULT), C(HWND_TOP),
-    C(HWND_BOTTOM), C(HWND_TOPMOST), C(HWND_NOTOPMOST), C(SWP_NOSIZE), C(SWP_NOMOVE), C(SWP_NOZORDER),
-    C(SWP_NOACTIVATE), C(SWP_SHOWWINDOW), C(SWP_HIDEWINDOW), C(GWL_STYLE), C(GWL_EXSTYLE), C(WS_EX_TOPMOST),
-    C(WS_EX_TRANSPARENT), C(WS_EX_LAYERED), C(SM_CXSCREEN), C(SM_CYSCREEN), C(SM_XVIRTUALSCREEN),
-    C(SM_YVIRTUALSCREEN), C(SM_CXVIRTUALSCREEN), C(SM_CYVIRTUALSCREEN), C(SM_CMONITORS), C(CF_UNICODETEXT),
-    C(GMEM_FIXED), C(GMEM_MOVEABLE),
+    C(WM_SETTEXT),
+    C(WM_GETTEXT),
+    C(WM_GETTEXTLENGTH),
+    C(WM_KEYDOWN),
+    C(WM_KEYUP),
+    C(WM_CHAR),
+    C(WM_MOUSEMOVE),
+    C(WM_LBUTTONDOWN),
+    C(WM_LBUTTONUP),
+    C(WM_LBUTTONDBLCLK),
+    C(WM_RBUTTONDOWN),
+    C(WM_RBUTTONUP),
+    C(WM_MBUTTONDOWN),
+    C(WM_MBUTTONUP),
+    C(WM_MOUSEWHEEL),
+    C(MK_LBUTTON),
+    C(MK_RBUTTON),
+    C(MK_MBUTTON),
+    C(MOUSEEVENTF_MOVE),
+    C(MOUSEEVENTF_LEFTDOWN),
+    C(MOUSEEVENTF_LEFTUP),
+    C(MOUSEEVENTF_RIGHTDOWN),
+    C(MOUSEEVENTF_RIGHTUP),
+    C(MOUSEEVENTF_MIDDLEDOWN),
+    C(MOUSEEVENTF_MIDDLEUP),
+    C(MOUSEEVENTF_WHEEL),
+    C(MOUSEEVENTF_ABSOLUTE),
+    C(KEYEVENTF_KEYUP),
+    C(SW_HIDE),
+    C(SW_SHOWNORMAL),
+    C(SW_NORMAL),
+    C(SW_SHOWMINIMIZED),
+    C(SW_SHOWMAXIMIZED),
+    C(SW_MAXIMIZE),
+    C(SW_SHOWNOACTIVATE),
+    C(SW_SHOW),
+    C(SW_MINIMIZE),
+    C(SW_SHOWMINNOACTIVE),
+    C(SW_SHOWNA),
+    C(SW_RESTORE),
+    C(SW_SHOWDEFAULT),
+    C(HWND_TOP),
+    C(HWND_BOTTOM),
+    C(HWND_TOPMOST),
+    C(HWND_NOTOPMOST),
+    C(SWP_NOSIZE),
+    C(SWP_NOMOVE),
+    C(SWP_NOZORDER),
+    C(SWP_NOACTIVATE),
+    C(SWP_SHOWWINDOW),
+    C(SWP_HIDEWINDOW),
+    C(GWL_STYLE),
+    C(GWL_EXSTYLE),
+    C(WS_EX_TOPMOST),
+    C(WS_EX_TRANSPARENT),
+    C(WS_EX_LAYERED),
+    C(SM_CXSCREEN),
+    C(SM_CYSCREEN),
+    C(SM_XVIRTUALSCREEN),
+    C(SM_YVIRTUALSCREEN),
+    C(SM_CXVIRTUALSCREEN),
+    C(SM_CYVIRTUALSCREEN),
+    C(SM_CMONITORS),
+    C(CF_UNICODETEXT),
+    C(GMEM_FIXED),
+    C(GMEM_MOVEABLE),
 };
 #undef C
 
@@ -126,7 +179,8 @@ T &self_as(nb::handle self, const char *type, const char *method) {
     if (!nb::isinstance<T>(self)) {
         std::string given = self.is_none() ? "NoneType" : nb::type_name(self.type()).c_str();
         throw nb::type_error(("descriptor '" + std::string(method) + "' for '" + type +
-                              "' objects doesn't apply to a '" + given + "' object").c_str());
+                              "' objects doesn't apply to a '" + given + "' object")
+                                 .c_str());
     }
     return nb::cast<T &>(self);
 }
@@ -153,13 +207,14 @@ void define_win32ui_types(nb::handle m) {
         const auto &dc = self_as<DeviceContextObject>(self, "PyCDC", "CreateCompatibleDC");
         return nb::cast(DeviceContextObject{platform::create_compatible_dc(dc.hdc)});
     });
-    method(dc, "PyCDC", "SelectObject", "(self, object: 'PyCBitmap') -> int",
-           [](nb::handle self, nb::handle object) {
-               const auto &dc = self_as<DeviceContextObject>(self, "PyCDC", "SelectObject");
-               const auto &bitmap = object_arg<BitmapObject>(object, "SelectObject", 1, "PyCBitmap");
-               return platform::select_object(dc.hdc, bitmap_handle(bitmap));
-           },
-           arg("object"));
+    method(
+        dc, "PyCDC", "SelectObject", "(self, object: 'PyCBitmap') -> int",
+        [](nb::handle self, nb::handle object) {
+            const auto &dc = self_as<DeviceContextObject>(self, "PyCDC", "SelectObject");
+            const auto &bitmap = object_arg<BitmapObject>(object, "SelectObject", 1, "PyCBitmap");
+            return platform::select_object(dc.hdc, bitmap_handle(bitmap));
+        },
+        arg("object"));
     method(dc, "PyCDC", "GetSafeHdc", "(self) -> int",
            [](nb::handle self) { return self_as<DeviceContextObject>(self, "PyCDC", "GetSafeHdc").hdc; });
     method(dc, "PyCDC", "DeleteDC", "(self) -> None", [](nb::handle self) {
@@ -169,14 +224,15 @@ void define_win32ui_types(nb::handle m) {
     });
 
     nb::object bitmap = nb::class_<BitmapObject>(m, "PyCBitmap", "A bitmap.");
-    method(bitmap, "PyCBitmap", "CreateCompatibleBitmap", "(self, dc: 'PyCDC', width: int, height: int) -> None",
-           [](nb::handle self, nb::handle dc, nb::handle width, nb::handle height) {
-               auto &bitmap = self_as<BitmapObject>(self, "PyCBitmap", "CreateCompatibleBitmap");
-               const auto &context = object_arg<DeviceContextObject>(dc, "CreateCompatibleBitmap", 1, "PyCDC");
-               int w = platform::c_int(width), h = platform::c_int(height);
-               bitmap.handle = platform::create_compatible_bitmap(context.hdc, w, h);
-           },
-           arg("dc"), arg("width"), arg("height"));
+    method(
+        bitmap, "PyCBitmap", "CreateCompatibleBitmap", "(self, dc: 'PyCDC', width: int, height: int) -> None",
+        [](nb::handle self, nb::handle dc, nb::handle width, nb::handle height) {
+            auto &bitmap = self_as<BitmapObject>(self, "PyCBitmap", "CreateCompatibleBitmap");
+            const auto &context = object_arg<DeviceContextObject>(dc, "CreateCompatibleBitmap", 1, "PyCDC");
+            int w = platform::c_int(width), h = platform::c_int(height);
+            bitmap.handle = platform::create_compatible_bitmap(context.hdc, w, h);
+        },
+        arg("dc"), arg("width"), arg("height"));
     method(bitmap, "PyCBitmap", "GetInfo", "(self) -> dict[str, int]", [](nb::handle self) {
         platform::BitmapInfo info =
             platform::get_bitmap_info(bitmap_handle(self_as<BitmapObject>(self, "PyCBitmap", "GetInfo")));
@@ -189,16 +245,17 @@ void define_win32ui_types(nb::handle m) {
         d["bmBitsPixel"] = info.bits_pixel;
         return d;
     });
-    method(bitmap, "PyCBitmap", "GetBitmapBits", "(self, asString: bool = False) -> bytes",
-           [](nb::handle self, nb::handle as_string) -> nb::object {
-               const auto &b = self_as<BitmapObject>(self, "PyCBitmap", "GetBitmapBits");
-               const bool as_bytes = truth(as_string);
-               nb::bytes bits = platform::get_bitmap_bits(bitmap_handle(b));
-               if (as_bytes)
-                   return bits;
-               return nb::module_::import_("builtins").attr("tuple")(bits);
-           },
-           arg("asString") = false);
+    method(
+        bitmap, "PyCBitmap", "GetBitmapBits", "(self, asString: bool = False) -> bytes",
+        [](nb::handle self, nb::handle as_string) -> nb::object {
+            const auto &b = self_as<BitmapObject>(self, "PyCBitmap", "GetBitmapBits");
+            const bool as_bytes = truth(as_string);
+            nb::bytes bits = platform::get_bitmap_bits(bitmap_handle(b));
+            if (as_bytes)
+                return bits;
+            return nb::module_::import_("builtins").attr("tuple")(bits);
+        },
+        arg("asString") = false);
     method(bitmap, "PyCBitmap", "GetHandle", "(self) -> int",
            [](nb::handle self) { return self_as<BitmapObject>(self, "PyCBitmap", "GetHandle").handle; });
 }
@@ -244,17 +301,21 @@ nb::object make_win32gui() {
             return nb::make_tuple(r.left, r.top, r.right, r.bottom);
         },
         arg("hwnd"));
-    m.attr("GetWindowDC") = submodule_function(gui, "GetWindowDC", "(hwnd: object) -> int", nullptr,
+    m.attr("GetWindowDC") = submodule_function(
+        gui, "GetWindowDC", "(hwnd: object) -> int", nullptr,
         [](nb::handle hwnd) { return platform::get_window_dc(to_handle(hwnd)); }, arg("hwnd"));
-    m.attr("ReleaseDC") = submodule_function(gui, "ReleaseDC", "(hwnd: object, dc: object) -> int", nullptr,
+    m.attr("ReleaseDC") = submodule_function(
+        gui, "ReleaseDC", "(hwnd: object, dc: object) -> int", nullptr,
         [](nb::handle hwnd, nb::handle dc) {
             Handle target = to_handle(hwnd);
             return platform::release_dc(target, to_handle(dc));
         },
         arg("hwnd"), arg("dc"));
-    m.attr("DeleteObject") = submodule_function(gui, "DeleteObject", "(handle: object) -> None", nullptr,
+    m.attr("DeleteObject") = submodule_function(
+        gui, "DeleteObject", "(handle: object) -> None", nullptr,
         [](nb::handle object) { platform::delete_object(to_handle(object)); }, arg("handle"));
-    m.attr("GetParent") = submodule_function(gui, "GetParent", "(hwnd: object) -> int", nullptr,
+    m.attr("GetParent") = submodule_function(
+        gui, "GetParent", "(hwnd: object) -> int", nullptr,
         [](nb::handle hwnd) { return api().GetParent(to_handle(hwnd)); }, arg("hwnd"));
     return m;
 }
@@ -262,7 +323,8 @@ nb::object make_win32gui() {
 nb::object make_win32api() {
     nb::object m = new_module(wapi, "Input, message and utility calls of user32 and kernel32.");
     m.attr("error") = platform::win_error_type();
-    m.attr("SetCursorPos") = submodule_function(wapi, "SetCursorPos", "(point) -> None", nullptr,
+    m.attr("SetCursorPos") = submodule_function(
+        wapi, "SetCursorPos", "(point) -> None", nullptr,
         [](nb::handle point) {
             auto [x, y] = point_arg(point, "point");
             platform::set_cursor_pos(x, y);
@@ -290,7 +352,8 @@ nb::object make_win32api() {
             api().keybd_event(key, code, f, static_cast<std::uintptr_t>(to_handle(extra)));
         },
         arg("vk"), arg("scan"), arg("flags") = 0, arg("extra") = 0);
-    m.attr("GetAsyncKeyState") = submodule_function(wapi, "GetAsyncKeyState", "(vk: int) -> int", nullptr,
+    m.attr("GetAsyncKeyState") = submodule_function(
+        wapi, "GetAsyncKeyState", "(vk: int) -> int", nullptr,
         [](nb::handle vk) { return static_cast<int>(api().GetAsyncKeyState(platform::c_int(vk))); }, arg("vk"));
     m.attr("SendMessage") = submodule_function(
         wapi, "SendMessage", "(hwnd: object, msg: int, wparam: object = 0, lparam: object = 0) -> int", nullptr,
@@ -310,14 +373,15 @@ nb::object make_win32api() {
             platform::post_message_checked(target, message, w.wparam(), l.lparam());
         },
         arg("hwnd"), arg("msg"), arg("wparam") = 0, arg("lparam") = 0);
-    m.attr("MAKELONG") = submodule_function(wapi, "MAKELONG", "(low: int, high: int) -> int", nullptr,
+    m.attr("MAKELONG") = submodule_function(
+        wapi, "MAKELONG", "(low: int, high: int) -> int", nullptr,
         [](nb::handle low, nb::handle high) {
             int lo = platform::c_int(low);
             return platform::makelong(lo, platform::c_int(high));
         },
         arg("low"), arg("high"));
-    m.attr("GetLastError") = submodule_function(wapi, "GetLastError", "() -> int", nullptr,
-                                                [] { return api().last_error(); });
+    m.attr("GetLastError") =
+        submodule_function(wapi, "GetLastError", "() -> int", nullptr, [] { return api().last_error(); });
     return m;
 }
 
@@ -348,8 +412,8 @@ nb::object make_win32ui() {
         m.attr("PyCBitmap") = nb::handle(bitmap_type);
     }
 
-    m.attr("CreateDCFromHandle") = submodule_function("deskwand.win32ui", "CreateDCFromHandle",
-        "(hdc: object) -> 'PyCDC'", nullptr,
+    m.attr("CreateDCFromHandle") = submodule_function(
+        "deskwand.win32ui", "CreateDCFromHandle", "(hdc: object) -> 'PyCDC'", nullptr,
         [](nb::handle hdc) {
             Handle handle = to_handle(hdc);
             if (handle == 0)
@@ -370,32 +434,37 @@ constexpr auto pointer = CtypesArg::Width::pointer;
 nb::object make_kernel32() {
     constexpr const char *k32 = "deskwand.kernel32";
     nb::object m = new_module(k32, "kernel32 functions called with plain integers, as through ctypes.");
-    m.attr("GlobalAlloc") = submodule_function(k32, "GlobalAlloc", "(flags: int, bytes: int, /) -> int", nullptr,
+    m.attr("GlobalAlloc") = submodule_function(
+        k32, "GlobalAlloc", "(flags: int, bytes: int, /) -> int", nullptr,
         [](nb::handle flags, nb::handle bytes) {
             CtypesArg f(flags, 1), n(bytes, 2);
-            return api().GlobalAlloc(static_cast<unsigned>(f.value()), static_cast<std::size_t>(static_cast<std::uint32_t>(n.value())));
+            return api().GlobalAlloc(static_cast<unsigned>(f.value()),
+                                     static_cast<std::size_t>(static_cast<std::uint32_t>(n.value())));
         },
         arg(), arg());
-    m.attr("GlobalLock") = submodule_function(k32, "GlobalLock", "(memory: object, /) -> int", nullptr,
+    m.attr("GlobalLock") = submodule_function(
+        k32, "GlobalLock", "(memory: object, /) -> int", nullptr,
         [](nb::handle memory) {
             CtypesArg h(memory, 1, pointer);
             return reinterpret_cast<std::uintptr_t>(api().GlobalLock(static_cast<Handle>(h.value())));
         },
         arg());
-    m.attr("GlobalUnlock") = submodule_function(k32, "GlobalUnlock", "(memory: object, /) -> int", nullptr,
+    m.attr("GlobalUnlock") = submodule_function(
+        k32, "GlobalUnlock", "(memory: object, /) -> int", nullptr,
         [](nb::handle memory) {
             CtypesArg h(memory, 1, pointer);
             return static_cast<int>(api().GlobalUnlock(static_cast<Handle>(h.value())));
         },
         arg());
-    m.attr("GlobalSize") = submodule_function(k32, "GlobalSize", "(memory: object, /) -> int", nullptr,
+    m.attr("GlobalSize") = submodule_function(
+        k32, "GlobalSize", "(memory: object, /) -> int", nullptr,
         [](nb::handle memory) {
             CtypesArg h(memory, 1, pointer);
             return api().GlobalSize(static_cast<Handle>(h.value()));
         },
         arg());
-    m.attr("GetLastError") = submodule_function(k32, "GetLastError", "() -> int", nullptr,
-                                                [] { return api().last_error(); });
+    m.attr("GetLastError") =
+        submodule_function(k32, "GetLastError", "() -> int", nullptr, [] { return api().last_error(); });
     return m;
 }
 
@@ -405,7 +474,8 @@ nb::object make_msvcrt() {
     // wcsncpy(dest, src, count): copies at most `count` units of the zero-terminated `src` (a str or
     // an address) to the address `dest`, stopping after the first zero unit and filling the rest
     // of the `count` units with zeros; returns `dest`.
-    m.attr("wcsncpy") = submodule_function(crt, "wcsncpy", "(dest: object, src: object, count: int, /) -> int", nullptr,
+    m.attr("wcsncpy") = submodule_function(
+        crt, "wcsncpy", "(dest: object, src: object, count: int, /) -> int", nullptr,
         [](nb::handle dest_arg, nb::handle src_arg, nb::handle count_arg) {
             // The destination is memory of the caller's (GlobalLock's address), never a copy.
             if (PyUnicode_Check(dest_arg.ptr()))
@@ -443,27 +513,31 @@ nb::object make_user32() {
         return static_cast<Handle>(CtypesArg(value, position, pointer).value());
     };
     m.attr("SetProcessDPIAware") = submodule_function(u32, "SetProcessDPIAware", "() -> int", nullptr,
-        [] { return static_cast<int>(api().SetProcessDPIAware()); });
-    m.attr("GetSystemMetrics") = submodule_function(u32, "GetSystemMetrics", "(arg: int, /) -> int", nullptr,
+                                                      [] { return static_cast<int>(api().SetProcessDPIAware()); });
+    m.attr("GetSystemMetrics") = submodule_function(
+        u32, "GetSystemMetrics", "(arg: int, /) -> int", nullptr,
         [](nb::handle index) { return api().GetSystemMetrics(static_cast<int>(CtypesArg(index, 1).value())); }, arg());
-    m.attr("GetParent") = submodule_function(u32, "GetParent", "(arg: object, /) -> int", nullptr,
+    m.attr("GetParent") = submodule_function(
+        u32, "GetParent", "(arg: object, /) -> int", nullptr,
         [handle_of](nb::handle hwnd) { return api().GetParent(handle_of(hwnd, 1)); }, arg());
-    m.attr("GetWindowLongW") = submodule_function(u32, "GetWindowLongW", "(arg0: object, arg1: int, /) -> int", nullptr,
+    m.attr("GetWindowLongW") = submodule_function(
+        u32, "GetWindowLongW", "(arg0: object, arg1: int, /) -> int", nullptr,
         [handle_of](nb::handle hwnd, nb::handle index) {
             Handle target = handle_of(hwnd, 1);
             return api().GetWindowLongW(target, static_cast<int>(CtypesArg(index, 2).value()));
         },
         arg(), arg());
-    m.attr("SetWindowLongW") = submodule_function(u32, "SetWindowLongW",
-        "(arg0: object, arg1: int, arg2: int, /) -> int", nullptr,
+    m.attr("SetWindowLongW") = submodule_function(
+        u32, "SetWindowLongW", "(arg0: object, arg1: int, arg2: int, /) -> int", nullptr,
         [handle_of](nb::handle hwnd, nb::handle index, nb::handle value) {
             Handle target = handle_of(hwnd, 1);
             CtypesArg i(index, 2), v(value, 3);
-            return api().SetWindowLongW(target, static_cast<int>(i.value()), static_cast<long>(static_cast<std::int32_t>(v.value())));
+            return api().SetWindowLongW(target, static_cast<int>(i.value()),
+                                        static_cast<long>(static_cast<std::int32_t>(v.value())));
         },
         arg(), arg(), arg());
-    m.attr("PostMessageW") = submodule_function(u32, "PostMessageW",
-        "(arg0: object, arg1: int, arg2: object, arg3: object, /) -> int", nullptr,
+    m.attr("PostMessageW") = submodule_function(
+        u32, "PostMessageW", "(arg0: object, arg1: int, arg2: object, arg3: object, /) -> int", nullptr,
         [handle_of](nb::handle hwnd, nb::handle msg, nb::handle wparam, nb::handle lparam) {
             Handle target = handle_of(hwnd, 1);
             CtypesArg m(msg, 2), w(wparam, 3, pointer), l(lparam, 4, pointer);
@@ -471,8 +545,8 @@ nb::object make_user32() {
                                                        static_cast<WParam>(w.value()), static_cast<LParam>(l.value())));
         },
         arg(), arg(), arg(), arg());
-    m.attr("SendMessageW") = submodule_function(u32, "SendMessageW",
-        "(arg0: object, arg1: int, arg2: object, arg3: object, /) -> int", nullptr,
+    m.attr("SendMessageW") = submodule_function(
+        u32, "SendMessageW", "(arg0: object, arg1: int, arg2: object, arg3: object, /) -> int", nullptr,
         [handle_of](nb::handle hwnd, nb::handle msg, nb::handle wparam, nb::handle lparam) {
             Handle target = handle_of(hwnd, 1);
             CtypesArg m(msg, 2), w(wparam, 3, pointer), l(lparam, 4, pointer);
@@ -480,26 +554,28 @@ nb::object make_user32() {
                                           static_cast<LParam>(l.value()));
         },
         arg(), arg(), arg(), arg());
-    m.attr("PrintWindow") = submodule_function(u32, "PrintWindow", "(arg0: object, arg1: object, arg2: int, /) -> int",
-        nullptr,
+    m.attr("PrintWindow") = submodule_function(
+        u32, "PrintWindow", "(arg0: object, arg1: object, arg2: int, /) -> int", nullptr,
         [handle_of](nb::handle hwnd, nb::handle dc, nb::handle flags) {
             Handle target = handle_of(hwnd, 1), context = handle_of(dc, 2);
-            return static_cast<int>(platform::print_window(target, context, static_cast<unsigned>(CtypesArg(flags, 3).value())));
+            return static_cast<int>(
+                platform::print_window(target, context, static_cast<unsigned>(CtypesArg(flags, 3).value())));
         },
         arg(), arg(), arg());
-    m.attr("OpenClipboard") = submodule_function(u32, "OpenClipboard", "(arg: object, /) -> int", nullptr,
+    m.attr("OpenClipboard") = submodule_function(
+        u32, "OpenClipboard", "(arg: object, /) -> int", nullptr,
         [handle_of](nb::handle owner) { return static_cast<int>(api().OpenClipboard(handle_of(owner, 1))); }, arg());
     m.attr("EmptyClipboard") = submodule_function(u32, "EmptyClipboard", "() -> int", nullptr,
-        [] { return static_cast<int>(api().EmptyClipboard()); });
-    m.attr("SetClipboardData") = submodule_function(u32, "SetClipboardData", "(arg0: int, arg1: object, /) -> int",
-        nullptr,
+                                                  [] { return static_cast<int>(api().EmptyClipboard()); });
+    m.attr("SetClipboardData") = submodule_function(
+        u32, "SetClipboardData", "(arg0: int, arg1: object, /) -> int", nullptr,
         [handle_of](nb::handle format, nb::handle memory) {
             CtypesArg f(format, 1);
             return api().SetClipboardData(static_cast<unsigned>(f.value()), handle_of(memory, 2));
         },
         arg(), arg());
     m.attr("CloseClipboard") = submodule_function(u32, "CloseClipboard", "() -> int", nullptr,
-        [] { return static_cast<int>(api().CloseClipboard()); });
+                                                  [] { return static_cast<int>(api().CloseClipboard()); });
 
     // Their kernel32 and msvcrt counterparts are no module attributes; scripts and tests reach
     // them with `from deskwand import kernel32, msvcrt` (an import falls back to sys.modules).

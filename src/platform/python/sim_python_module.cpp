@@ -9,11 +9,11 @@
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
+#include "platform/python/calls.hpp"
+#include "platform/python/definitions.hpp"
+#include "platform/sim/sim_desktop.hpp"
 #include "python/class_builder.hpp"
 #include "python/truth.hpp"
-#include "platform/python/definitions.hpp"
-#include "platform/python/calls.hpp"
-#include "platform/sim/sim_desktop.hpp"
 
 namespace deskwand {
 
@@ -55,10 +55,14 @@ const char *show_name(sim::ShowState s) {
 }
 
 sim::ShowState show_state(const std::string &name) {
-    if (name == "normal") return sim::ShowState::normal;
-    if (name == "minimized") return sim::ShowState::minimized;
-    if (name == "maximized") return sim::ShowState::maximized;
-    if (name == "hidden") return sim::ShowState::hidden;
+    if (name == "normal")
+        return sim::ShowState::normal;
+    if (name == "minimized")
+        return sim::ShowState::minimized;
+    if (name == "maximized")
+        return sim::ShowState::maximized;
+    if (name == "hidden")
+        return sim::ShowState::hidden;
     throw nb::value_error("show must be 'normal', 'minimized', 'maximized' or 'hidden'");
 }
 
@@ -77,9 +81,8 @@ nb::tuple event_args(const sim::Event &e, bool with_name) {
     return nb::tuple(items);
 }
 
-Handle create_window(nb::handle rect, nb::handle client_offset, Handle parent, bool topmost,
-                     const std::string &show, long exstyle, nb::handle color, nb::handle text, nb::handle class_name,
-                     nb::handle process_id) {
+Handle create_window(nb::handle rect, nb::handle client_offset, Handle parent, bool topmost, const std::string &show,
+                     long exstyle, nb::handle color, nb::handle text, nb::handle class_name, nb::handle process_id) {
     std::vector<long> r = numbers(rect, 4, "rect (left, top, right, bottom)");
     std::vector<long> off = numbers(client_offset, 2, "client_offset (x, y)");
     sim::WindowSpec spec;
@@ -217,13 +220,16 @@ void define_simulated_module(nb::module_ &m) {
         "Fresh desktop: one 1920x1080 monitor at (0, 0), not DPI aware, no windows, cursor at (0, 0), all keys up, "
         "clipboard empty and free, no live DCs or bitmaps, empty record, no injected failures.",
         [] { desk().reset(); });
-    def("set_monitors", "(monitors) -> None",
+    def(
+        "set_monitors", "(monitors) -> None",
         "Replace the monitors with [(left, top, width, height), ...]; the first is the primary and sits at (0, 0).",
         [](nb::handle monitors) { set_monitors(monitors); }, arg("monitors"));
-    def("monitors", "()", "The monitors as [(left, top, width, height), ...], primary first.", [] { return monitors(); });
+    def("monitors", "()", "The monitors as [(left, top, width, height), ...], primary first.",
+        [] { return monitors(); });
     def("is_dpi_aware", "() -> bool", "Whether SetProcessDPIAware has been called since reset().",
         [] { return desk().is_dpi_aware(); });
-    def("create_window",
+    def(
+        "create_window",
         "(rect=(100, 100, 900, 700), *, client_offset=(8, 31), parent: int = 0, topmost: bool = False, "
         "show='normal', exstyle: int = 0, color=(255, 255, 255), text='', class_name='SimulatedWindow', "
         "process_id=None) -> int",
@@ -247,18 +253,22 @@ void define_simulated_module(nb::module_ &m) {
         arg("parent") = 0, arg("topmost") = false, arg("show") = "normal", arg("exstyle") = 0,
         arg("color") = nb::make_tuple(255, 255, 255), arg("text") = "", arg("class_name") = "SimulatedWindow",
         arg("process_id") = nb::none());
-    def("destroy_window", "(hwnd: int) -> None", "Destroy a window and its child windows.",
+    def(
+        "destroy_window", "(hwnd: int) -> None", "Destroy a window and its child windows.",
         [](nb::handle hwnd) { desk().destroy_window(to_handle(hwnd)); }, arg("hwnd"));
-    def("window_info", "(hwnd: int)",
+    def(
+        "window_info", "(hwnd: int)",
         "A dict: rect (l, t, r, b), client_origin (x, y) on the screen, parent, topmost, show, exstyle "
         "(WS_EX_TOPMOST included when topmost), text, class_name and process_id.",
         [](nb::handle hwnd) { return window_info(to_handle(hwnd)); }, arg("hwnd"));
     def("z_order", "() -> list[int]", "Top-level window handles, front to back.", [] { return desk().z_order(); });
-    def("set_pixels", "(hwnd: int, pixels) -> None",
+    def(
+        "set_pixels", "(hwnd: int, pixels) -> None",
         "Set what PrintWindow draws for the window: an (r, g, b) colour, or window-rect sized BGRX bytes, rows top "
         "to bottom.",
         [](nb::handle hwnd, nb::handle pixels) { set_pixels(to_handle(hwnd), pixels); }, arg("hwnd"), arg("pixels"));
-    def("set_message_delay", "(hwnd: int, seconds: float) -> None",
+    def(
+        "set_message_delay", "(hwnd: int, seconds: float) -> None",
         "The window takes this long to handle each sent message: SendMessage blocks that long (one message at a "
         "time per window); PostMessage does not.",
         [](nb::handle hwnd, nb::handle seconds) {
@@ -266,21 +276,25 @@ void define_simulated_module(nb::module_ &m) {
             desk().set_message_delay(target, platform::to_double(seconds));
         },
         arg("hwnd"), arg("seconds"));
-    def("window_text", "(hwnd: int) -> str",
+    def(
+        "window_text", "(hwnd: int) -> str",
         "The window's text, as typed into it by WM_CHAR, pasted with Ctrl+V or set with WM_SETTEXT.",
         [](nb::handle hwnd) { return from_utf16(desk().window_text(to_handle(hwnd))); }, arg("hwnd"));
     def("cursor", "()", "The cursor position (x, y).", [] {
         platform::Point p = desk().cursor();
         return nb::make_tuple(p.x, p.y);
     });
-    def("key_down", "(vk: int) -> bool", "Whether the virtual key (mouse buttons included) is down.",
+    def(
+        "key_down", "(vk: int) -> bool", "Whether the virtual key (mouse buttons included) is down.",
         [](nb::handle vk) { return desk().key_down(platform::c_int(vk)); }, arg("vk"));
     def("keys_down", "()", "The virtual-key codes that are down, in ascending order.", [] { return keys_down(); });
     def("clipboard_text", "()", "The clipboard's CF_UNICODETEXT text, or None when empty.",
         [] { return clipboard_text(); });
-    def("set_clipboard_text", "(text) -> None", "Put a text on the clipboard, as another program would.",
+    def(
+        "set_clipboard_text", "(text) -> None", "Put a text on the clipboard, as another program would.",
         [](nb::handle text) { desk().set_clipboard_text(to_utf16(text)); }, arg("text"));
-    def("hold_clipboard", "(held: bool) -> None",
+    def(
+        "hold_clipboard", "(held: bool) -> None",
         "While held, another owner keeps the clipboard open and OpenClipboard fails (returns 0, last error 5).",
         [](nb::handle held) { desk().hold_clipboard(truth(held)); }, arg("held"));
     def("live_dcs", "() -> int", "Device contexts obtained and not yet released or deleted.",
@@ -289,8 +303,7 @@ void define_simulated_module(nb::module_ &m) {
     def("live_memory_blocks", "() -> int",
         "Global memory blocks allocated and neither freed nor handed to the clipboard.",
         [] { return desk().live_memory_blocks(); });
-    def("calls", "(*args)",
-        "Recorded calls in order as (name, *args) tuples, only those named if names are given.",
+    def("calls", "(*args)", "Recorded calls in order as (name, *args) tuples, only those named if names are given.",
         [](nb::args names) {
             for (nb::handle n : names)
                 text_arg(n, "calls", "args");
@@ -300,7 +313,8 @@ void define_simulated_module(nb::module_ &m) {
         "Recorded calls in order as (timestamp, name, args) with timestamps on the clock of time.monotonic().",
         [] { return events(); });
     def("clear_events", "() -> None", "Forget the recorded calls.", [] { desk().clear_events(); });
-    def("fail_next", "(name: str, error: int = 5, count: int = 1) -> None",
+    def(
+        "fail_next", "(name: str, error: int = 5, count: int = 1) -> None",
         "The next count calls of the named Windows function fail as on Windows: failure value and last error "
         "`error`; the Python-facing calls raise where the host's Windows modules raise.",
         [](nb::handle name, nb::handle error, nb::handle count) {

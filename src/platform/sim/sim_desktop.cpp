@@ -179,15 +179,16 @@ std::u16string SimDesktop::FormatMessageW(unsigned long code) {
     case 0: text = u"The operation completed successfully."; break;
     case winerror::access_denied: text = u"Access is denied."; break;
     case winerror::invalid_handle: text = u"The handle is invalid."; break;
-    case winerror::not_enough_memory: text = u"Not enough memory resources are available to process this command."; break;
+    case winerror::not_enough_memory:
+        text = u"Not enough memory resources are available to process this command.";
+        break;
     case winerror::invalid_parameter: text = u"The parameter is incorrect."; break;
     case winerror::invalid_window_handle: text = u"Invalid window handle."; break;
     case winerror::clipboard_not_open: text = u"Thread does not have a clipboard open."; break;
     case winerror::timeout: text = u"This operation returned because the timeout period expired."; break;
     case winerror::message_sync_only: text = u"The message can be used only with synchronous operations."; break;
     case winerror::invalid_index: text = u"Invalid index."; break;
-    default:
-        return {};
+    default: return {};
     }
     return std::u16string(text) + u"\r\n";
 }

@@ -197,8 +197,8 @@ private:
         std::shared_ptr<std::timed_mutex> handling = std::make_shared<std::timed_mutex>();
     };
     struct DeviceContext {
-        bool memory = false;     // from CreateCompatibleDC; otherwise a window DC
-        Handle window = 0;       // window DCs: the window (0: the screen)
+        bool memory = false;  // from CreateCompatibleDC; otherwise a window DC
+        Handle window = 0;    // window DCs: the window (0: the screen)
         Handle selected = stock_bitmap;
     };
     struct Bitmap {
@@ -208,7 +208,7 @@ private:
         // place once published, so a painted bitmap can share the window's own buffer.
         std::shared_ptr<const std::vector<std::uint8_t>> bits;
         Handle selected_into = 0;
-        bool delete_pending = false;     // DeleteObject while selected: freed when deselected
+        bool delete_pending = false;  // DeleteObject while selected: freed when deselected
     };
     struct MemoryBlock {
         std::unique_ptr<std::uint8_t[]> data;
@@ -232,7 +232,7 @@ private:
     Rect virtual_screen() const;
 
     // Windows (sim_windows.cpp); the mutex is held.
-    Window &add_window(Handle hwnd);  // a fresh window record in creation order
+    Window &add_window(Handle hwnd);          // a fresh window record in creation order
     void destroy_with_children(Handle hwnd);  // removes a window and its descendants
     std::vector<Handle> children_in_order(Handle parent) const;
     bool call_back_existing(const std::vector<Handle> &listed, const WindowCallback &callback);  // unlocked

@@ -160,7 +160,8 @@ Handle SimDesktop::SelectObject(Handle dc, Handle object) {
     if (object != stock_bitmap) {
         auto b = bitmaps_.find(object);
         // A bitmap goes into one memory DC at a time.
-        if (b == bitmaps_.end() || !d->second.memory || (b->second.selected_into != 0 && b->second.selected_into != dc)) {
+        if (b == bitmaps_.end() || !d->second.memory ||
+            (b->second.selected_into != 0 && b->second.selected_into != dc)) {
             fail(winerror::invalid_parameter);
             return 0;
         }

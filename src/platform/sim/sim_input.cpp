@@ -57,8 +57,8 @@ bool SimDesktop::GetCursorPos(Point &point) {
 
 void SimDesktop::mouse_event(unsigned flags, long dx, long dy, unsigned data, std::uintptr_t extra) {
     // The wheel amount is recorded as the signed number it stands for (-120, not 4294967176).
-    Call call(*this, "mouse_event", {static_cast<std::int64_t>(flags), dx, dy, static_cast<std::int32_t>(data),
-                                     as_arg(extra)});
+    Call call(*this, "mouse_event",
+              {static_cast<std::int64_t>(flags), dx, dy, static_cast<std::int32_t>(data), as_arg(extra)});
     if (flags & MOUSEEVENTF_MOVE) {
         long x = cursor_.x + dx, y = cursor_.y + dy;
         if (flags & MOUSEEVENTF_ABSOLUTE) {  // normalised 0..65535 over the primary monitor

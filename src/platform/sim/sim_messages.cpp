@@ -52,9 +52,7 @@ LParam SimDesktop::handle_message(Window &w, unsigned msg, WParam wparam, LParam
         if (wparam == 'V' && ctrl_down() && clipboard_)
             w.text += *clipboard_;
         return 0;
-    case WM_SETTEXT:
-        w.text = read_wide(lparam);
-        return 1;
+    case WM_SETTEXT: w.text = read_wide(lparam); return 1;
     case WM_GETTEXT: {
         if (wparam == 0 || lparam == 0)
             return 0;
@@ -64,10 +62,8 @@ LParam SimDesktop::handle_message(Window &w, unsigned msg, WParam wparam, LParam
         out[n] = 0;
         return static_cast<LParam>(n);
     }
-    case WM_GETTEXTLENGTH:
-        return static_cast<LParam>(w.text.size());
-    default:
-        return 0;
+    case WM_GETTEXTLENGTH: return static_cast<LParam>(w.text.size());
+    default: return 0;
     }
 }
 
@@ -128,8 +124,9 @@ LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam,
     using seconds = std::chrono::duration<double>;
     const auto started = std::chrono::steady_clock::now();
     const seconds budget(timeout_ms / 1000.0);
-    Call call(*this, "SendMessageTimeout", {hwnd, msg, as_arg(wparam), lparam, static_cast<std::int64_t>(flags),
-                                            static_cast<std::int64_t>(timeout_ms)});
+    Call call(
+        *this, "SendMessageTimeout",
+        {hwnd, msg, as_arg(wparam), lparam, static_cast<std::int64_t>(flags), static_cast<std::int64_t>(timeout_ms)});
     if (call.injected_failure())
         return 0;
     Window *w = find(hwnd);

@@ -66,14 +66,10 @@ void SimDesktop::destroy_with_children(Handle hwnd) {
 WindowInfo SimDesktop::window_info(Handle hwnd) const {
     Lock lock(mutex_);
     const Window &w = existing(hwnd);
-    return WindowInfo{w.rect,
-                      Point{w.rect.left + w.client_offset.x, w.rect.top + w.client_offset.y},
-                      w.parent,
-                      w.topmost,
-                      w.show,
-                      w.exstyle | (w.topmost ? WS_EX_TOPMOST : 0),
-                      w.text,
-                      w.class_name,
+    return WindowInfo{w.rect,      Point{w.rect.left + w.client_offset.x, w.rect.top + w.client_offset.y},
+                      w.parent,    w.topmost,
+                      w.show,      w.exstyle | (w.topmost ? WS_EX_TOPMOST : 0),
+                      w.text,      w.class_name,
                       w.process_id};
 }
 
@@ -175,8 +171,7 @@ void SimDesktop::raise_in_z_order(Handle hwnd) {
     remove_from_z_order(hwnd);
     auto position = z_order_.begin();
     if (!windows_.at(hwnd).topmost)
-        position = std::find_if(z_order_.begin(), z_order_.end(),
-                                [this](Handle h) { return !windows_.at(h).topmost; });
+        position = std::find_if(z_order_.begin(), z_order_.end(), [this](Handle h) { return !windows_.at(h).topmost; });
     z_order_.insert(position, hwnd);
 }
 
@@ -257,8 +252,8 @@ bool SimDesktop::SetWindowPos(Handle hwnd, Handle insert_after, int x, int y, in
         fail(winerror::invalid_window_handle);
         return false;
     }
-    bool special_after = insert_after == HWND_TOP || insert_after == HWND_BOTTOM ||
-                         insert_after == HWND_TOPMOST || insert_after == HWND_NOTOPMOST;
+    bool special_after = insert_after == HWND_TOP || insert_after == HWND_BOTTOM || insert_after == HWND_TOPMOST ||
+                         insert_after == HWND_NOTOPMOST;
     if (!(flags & SWP_NOZORDER) && !special_after && find(insert_after) == nullptr) {
         fail(winerror::invalid_window_handle);
         return false;
@@ -466,8 +461,8 @@ int SimDesktop::GetWindowTextW(Handle hwnd, char16_t *buffer, int max_count) {
         return 0;
     buffer[0] = 0;
     // A window of this process is asked with WM_GETTEXT, and a slow one keeps the caller waiting.
-    return static_cast<int>(SendMessageW(hwnd, WM_GETTEXT, static_cast<WParam>(max_count),
-                                         reinterpret_cast<LParam>(buffer)));
+    return static_cast<int>(
+        SendMessageW(hwnd, WM_GETTEXT, static_cast<WParam>(max_count), reinterpret_cast<LParam>(buffer)));
 }
 
 int SimDesktop::InternalGetWindowText(Handle hwnd, char16_t *buffer, int max_count) {
@@ -595,7 +590,7 @@ void SimDesktop::adopt_toolkit_window(Handle client, Handle frame, const Rect &f
 
 void SimDesktop::release_toolkit_window(Handle frame) {
     Lock lock(mutex_);
-    if (find(frame) != nullptr)  // else a reset() in between already took it
+    if (find(frame) != nullptr)        // else a reset() in between already took it
         destroy_with_children(frame);  // the client window is its child
 }
 
