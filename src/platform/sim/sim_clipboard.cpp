@@ -48,10 +48,8 @@ bool SimDesktop::OpenClipboard(Handle owner) {
     Call call(*this, "OpenClipboard", {owner});
     if (call.injected_failure())
         return false;
-    if (owner != 0 && find(owner) == nullptr) {
-        fail(winerror::invalid_window_handle);
+    if (owner != 0 && window_or_fail(owner) == nullptr)
         return false;
-    }
     std::size_t me = this_thread_key();
     if (clipboard_held_ || (clipboard_open_ && clipboard_thread_ != me)) {
         fail(winerror::access_denied);

@@ -239,6 +239,8 @@ private:
     static int copy_text(const std::u16string &text, char16_t *buffer, int max_count);
     Window *find(Handle hwnd);
     const Window *find(Handle hwnd) const;
+    // find(), failing as Windows does for a handle that names no window: last error 1400.
+    Window *window_or_fail(Handle hwnd);
     Window &existing(Handle hwnd);
     const Window &existing(Handle hwnd) const;
     void raise_in_z_order(Handle hwnd);

@@ -86,10 +86,8 @@ Handle SimDesktop::GetWindowDC(Handle hwnd) {
     Call call(*this, "GetWindowDC");
     if (call.injected_failure())
         return 0;
-    if (hwnd != 0 && find(hwnd) == nullptr) {
-        fail(winerror::invalid_window_handle);
+    if (hwnd != 0 && window_or_fail(hwnd) == nullptr)
         return 0;
-    }
     Handle dc = new_handle();
     dcs_[dc] = DeviceContext{false, hwnd, stock_bitmap};
     return dc;
@@ -180,11 +178,9 @@ bool SimDesktop::PrintWindow(Handle hwnd, Handle dc, unsigned flags) {
     Call call(*this, "PrintWindow", {hwnd, static_cast<std::int64_t>(flags)});
     if (call.injected_failure())
         return false;
-    const Window *w = find(hwnd);
-    if (w == nullptr) {
-        fail(winerror::invalid_window_handle);
+    const Window *w = window_or_fail(hwnd);
+    if (w == nullptr)
         return false;
-    }
     auto d = dcs_.find(dc);
     if (d == dcs_.end()) {
         fail(winerror::invalid_handle);

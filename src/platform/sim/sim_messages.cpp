@@ -87,11 +87,9 @@ LParam SimDesktop::SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam
     std::lock_guard<std::timed_mutex> serial(*handling);
     call.lock();
     call.record(std::move(args));
-    w = find(hwnd);
-    if (w == nullptr) {  // destroyed while the message waited
-        fail(winerror::invalid_window_handle);
+    w = window_or_fail(hwnd);
+    if (w == nullptr)  // destroyed while the message waited
         return 0;
-    }
     LParam result = handle_message(*w, msg, wparam, lparam);
     double delay = w->message_delay;
     call.unlock();
@@ -110,11 +108,9 @@ bool SimDesktop::PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam l
     }
     if (hwnd == 0)  // a thread message: nothing in the simulation receives it
         return true;
-    Window *w = find(hwnd);
-    if (w == nullptr) {
-        fail(winerror::invalid_window_handle);
+    Window *w = window_or_fail(hwnd);
+    if (w == nullptr)
         return false;
-    }
     handle_message(*w, msg, wparam, lparam);
     return true;
 }
@@ -129,11 +125,9 @@ LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam,
         {hwnd, msg, as_arg(wparam), lparam, static_cast<std::int64_t>(flags), static_cast<std::int64_t>(timeout_ms)});
     if (call.injected_failure())
         return 0;
-    Window *w = find(hwnd);
-    if (w == nullptr) {
-        fail(winerror::invalid_window_handle);
+    Window *w = window_or_fail(hwnd);
+    if (w == nullptr)
         return 0;
-    }
     if ((flags & SMTO_ABORTIFHUNG) && w->message_delay >= hung_after_seconds) {
         fail(winerror::timeout);
         return 0;
@@ -149,11 +143,9 @@ LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam,
     }
     seconds left = budget - (std::chrono::steady_clock::now() - started);
     call.lock();
-    w = find(hwnd);
-    if (w == nullptr) {
-        fail(winerror::invalid_window_handle);
+    w = window_or_fail(hwnd);
+    if (w == nullptr)
         return 0;
-    }
     double delay = w->message_delay;
     LParam answer = 0;
     if (delay <= left.count())

@@ -152,6 +152,13 @@ const SimDesktop::Window *SimDesktop::find(Handle hwnd) const {
     return it == windows_.end() ? nullptr : &it->second;
 }
 
+SimDesktop::Window *SimDesktop::window_or_fail(Handle hwnd) {
+    Window *w = find(hwnd);
+    if (w == nullptr)
+        fail(winerror::invalid_window_handle);
+    return w;
+}
+
 SimDesktop::Window &SimDesktop::existing(Handle hwnd) {
     Window *w = find(hwnd);
     if (w == nullptr)
@@ -216,11 +223,9 @@ bool SimDesktop::ShowWindow(Handle hwnd, int cmd) {
     Call call(*this, "ShowWindow", {hwnd, cmd});
     if (call.injected_failure())
         return false;
-    Window *w = find(hwnd);
-    if (w == nullptr) {
-        fail(winerror::invalid_window_handle);
+    Window *w = window_or_fail(hwnd);
+    if (w == nullptr)
         return false;
-    }
     bool was_visible = w->show != ShowState::hidden;
     switch (cmd) {
     case SW_HIDE: w->show = ShowState::hidden; break;
@@ -247,17 +252,13 @@ bool SimDesktop::SetWindowPos(Handle hwnd, Handle insert_after, int x, int y, in
     Call call(*this, "SetWindowPos", {hwnd, insert_after, x, y, cx, cy, static_cast<std::int64_t>(flags)});
     if (call.injected_failure())
         return false;
-    Window *w = find(hwnd);
-    if (w == nullptr) {
-        fail(winerror::invalid_window_handle);
+    Window *w = window_or_fail(hwnd);
+    if (w == nullptr)
         return false;
-    }
     bool special_after = insert_after == HWND_TOP || insert_after == HWND_BOTTOM || insert_after == HWND_TOPMOST ||
                          insert_after == HWND_NOTOPMOST;
-    if (!(flags & SWP_NOZORDER) && !special_after && find(insert_after) == nullptr) {
-        fail(winerror::invalid_window_handle);
+    if (!(flags & SWP_NOZORDER) && !special_after && window_or_fail(insert_after) == nullptr)
         return false;
-    }
     if (!(flags & SWP_NOMOVE)) {
         long target_x = x, target_y = y;
         if (w->parent != 0) {  // child windows are placed in their parent's client coordinates
@@ -308,11 +309,9 @@ bool SimDesktop::ScreenToClient(Handle hwnd, Point &point) {
     Call call(*this, "ScreenToClient");
     if (call.injected_failure())
         return false;
-    const Window *w = find(hwnd);
-    if (w == nullptr) {
-        fail(winerror::invalid_window_handle);
+    const Window *w = window_or_fail(hwnd);
+    if (w == nullptr)
         return false;
-    }
     point.x -= w->rect.left + w->client_offset.x;
     point.y -= w->rect.top + w->client_offset.y;
     return true;
@@ -322,11 +321,9 @@ bool SimDesktop::GetWindowRect(Handle hwnd, Rect &rect) {
     Call call(*this, "GetWindowRect");
     if (call.injected_failure())
         return false;
-    const Window *w = find(hwnd);
-    if (w == nullptr) {
-        fail(winerror::invalid_window_handle);
+    const Window *w = window_or_fail(hwnd);
+    if (w == nullptr)
         return false;
-    }
     rect = w->rect;
     return true;
 }
@@ -335,11 +332,9 @@ Handle SimDesktop::GetParent(Handle hwnd) {
     Call call(*this, "GetParent");
     if (call.injected_failure())
         return 0;
-    const Window *w = find(hwnd);
-    if (w == nullptr) {
-        fail(winerror::invalid_window_handle);
+    const Window *w = window_or_fail(hwnd);
+    if (w == nullptr)
         return 0;
-    }
     // 0 is also the answer for a top-level window; Windows then reports "no error".
     if (w->parent == 0)
         fail(0);
@@ -350,11 +345,9 @@ long SimDesktop::GetWindowLongW(Handle hwnd, int index) {
     Call call(*this, "GetWindowLongW");
     if (call.injected_failure())
         return 0;
-    const Window *w = find(hwnd);
-    if (w == nullptr) {
-        fail(winerror::invalid_window_handle);
+    const Window *w = window_or_fail(hwnd);
+    if (w == nullptr)
         return 0;
-    }
     // A 0 result is ambiguous, so a success leaves the last error cleared.
     if (index == GWL_EXSTYLE) {
         fail(0);
@@ -372,11 +365,9 @@ long SimDesktop::SetWindowLongW(Handle hwnd, int index, long value) {
     Call call(*this, "SetWindowLongW", {hwnd, index, static_cast<std::int64_t>(value)});
     if (call.injected_failure())
         return 0;
-    Window *w = find(hwnd);
-    if (w == nullptr) {
-        fail(winerror::invalid_window_handle);
+    Window *w = window_or_fail(hwnd);
+    if (w == nullptr)
         return 0;
-    }
     if (index == GWL_EXSTYLE) {
         fail(0);
         long previous = w->exstyle | (w->topmost ? WS_EX_TOPMOST : 0);
@@ -423,10 +414,8 @@ bool SimDesktop::EnumChildWindows(Handle parent, const WindowCallback &callback)
         Call call(*this, "EnumChildWindows");
         if (call.injected_failure())
             return false;
-        if (find(parent) == nullptr) {
-            fail(winerror::invalid_window_handle);
+        if (window_or_fail(parent) == nullptr)
             return false;
-        }
         // Depth first: each child, then its own descendants, siblings in creation order.
         std::vector<Handle> pending = children_in_order(parent);
         std::reverse(pending.begin(), pending.end());
@@ -448,11 +437,9 @@ int SimDesktop::GetWindowTextW(Handle hwnd, char16_t *buffer, int max_count) {
         Call call(*this, "GetWindowTextW");
         if (call.injected_failure())
             return 0;
-        const Window *w = find(hwnd);
-        if (w == nullptr) {
-            fail(winerror::invalid_window_handle);
+        const Window *w = window_or_fail(hwnd);
+        if (w == nullptr)
             return 0;
-        }
         own = w->process_id == own_process_id();
         if (!own)  // another process's window: its stored caption, no message
             return copy_text(w->text, buffer, max_count);
@@ -469,11 +456,9 @@ int SimDesktop::InternalGetWindowText(Handle hwnd, char16_t *buffer, int max_cou
     Call call(*this, "InternalGetWindowText");
     if (call.injected_failure())
         return 0;
-    const Window *w = find(hwnd);
-    if (w == nullptr) {
-        fail(winerror::invalid_window_handle);
+    const Window *w = window_or_fail(hwnd);
+    if (w == nullptr)
         return 0;
-    }
     return copy_text(w->text, buffer, max_count);
 }
 
@@ -481,11 +466,9 @@ int SimDesktop::GetClassNameW(Handle hwnd, char16_t *buffer, int max_count) {
     Call call(*this, "GetClassNameW");
     if (call.injected_failure())
         return 0;
-    const Window *w = find(hwnd);
-    if (w == nullptr) {
-        fail(winerror::invalid_window_handle);
+    const Window *w = window_or_fail(hwnd);
+    if (w == nullptr)
         return 0;
-    }
     if (buffer == nullptr || max_count <= 0) {
         fail(winerror::invalid_parameter);
         return 0;
@@ -497,11 +480,9 @@ unsigned long SimDesktop::GetWindowThreadProcessId(Handle hwnd, unsigned long *p
     Call call(*this, "GetWindowThreadProcessId");
     if (call.injected_failure())
         return 0;
-    const Window *w = find(hwnd);
-    if (w == nullptr) {
-        fail(winerror::invalid_window_handle);
+    const Window *w = window_or_fail(hwnd);
+    if (w == nullptr)
         return 0;
-    }
     if (process_id != nullptr)
         *process_id = w->process_id;
     return window_thread_id;
@@ -533,11 +514,9 @@ Handle SimDesktop::ChildWindowFromPointEx(Handle parent, Point client_point, uns
     Call call(*this, "ChildWindowFromPointEx");
     if (call.injected_failure())
         return 0;
-    const Window *p = find(parent);
-    if (p == nullptr) {
-        fail(winerror::invalid_window_handle);
+    const Window *p = window_or_fail(parent);
+    if (p == nullptr)
         return 0;
-    }
     const long width = std::max(0L, p->rect.right - p->rect.left - 2 * p->client_offset.x);
     const long height = std::max(0L, p->rect.bottom - p->rect.top - p->client_offset.y - p->client_offset.x);
     fail(0);
