@@ -53,7 +53,7 @@ inline constexpr unsigned long invalid_index = 1413;          // ERROR_INVALID_I
 // Results follow Windows: a failing call returns its failure value (0, FALSE, NULL) and
 // leaves the reason in last_error() of the calling thread; it never throws. Whether a
 // failure becomes a Python exception is decided above this layer, the way the host's
-// Windows modules decide it (see platform/win_error.hpp).
+// Windows modules decide it (see platform/python/win_error.hpp).
 class WinApi {
 public:
     virtual ~WinApi() = default;

@@ -12,7 +12,7 @@
 
 // Every function here runs with the GIL held on entry and returns with it held. Calls that
 // may block (SendMessage, PrintWindow) release it while they wait. A failure raises the
-// module's `error` (platform/win_error.hpp) exactly where the host's Windows modules raise
+// module's `error` (platform/python/win_error.hpp) exactly where the host's Windows modules raise
 // (win32gui.GetWindowRect, ScreenToClient, SetWindowPos, win32api.SetCursorPos, the win32ui
 // device-context and bitmap calls); elsewhere the Windows result is returned unexamined.
 namespace deskwand::platform {
