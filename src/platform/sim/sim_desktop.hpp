@@ -235,7 +235,6 @@ private:
     Window &add_window(Handle hwnd);          // a fresh window record in creation order
     void destroy_with_children(Handle hwnd);  // removes a window and its descendants
     std::vector<Handle> children_in_order(Handle parent) const;
-    bool call_back_existing(const std::vector<Handle> &listed, const WindowCallback &callback);  // unlocked
     static int copy_text(const std::u16string &text, char16_t *buffer, int max_count);
     Window *find(Handle hwnd);
     const Window *find(Handle hwnd) const;
@@ -247,6 +246,9 @@ private:
     void remove_from_z_order(Handle hwnd);
     void move_window(Handle hwnd, long dx, long dy);
     long style_of(const Window &w) const;
+
+    // Finding windows (sim_finding.cpp); unlocked: the callbacks may call back in.
+    bool call_back_existing(const std::vector<Handle> &listed, const WindowCallback &callback);
 
     // Messages (sim_messages.cpp) and input (sim_input.cpp); the mutex is held.
     LParam handle_message(Window &w, unsigned msg, WParam wparam, LParam lparam);
