@@ -13,12 +13,12 @@ namespace deskwand::overlay {
 
 namespace {
 
-nb::object root_of(nb::handle shape) { return shape.attr("_ov").attr("_root"); }
+nb::object root_of(nb::handle shape) { return overlay_of(shape).attr("_root"); }
 
 // Reads the item's state; false when the item cannot be asked (its canvas is gone).
 bool read_state(nb::handle shape, nb::object &state) {
     try {
-        state = tk::item_state(canvas_of(shape), shape.attr("_id"));
+        state = tk::item_state(canvas_of(shape), item_of(shape));
         return true;
     } catch (nb::python_error &e) {
         if (e.matches(tk::tcl_error()))
@@ -33,10 +33,10 @@ bool is_hidden(nb::handle state) {
 
 // Flips between hidden and shown; deliberately unguarded, as a failure here ends the animation.
 void toggle(nb::handle shape, nb::handle state) {
-    tk::set_state(canvas_of(shape), shape.attr("_id"), is_hidden(state) ? "normal" : "hidden");
+    tk::set_state(canvas_of(shape), item_of(shape), is_hidden(state) ? "normal" : "hidden");
 }
 
-bool overlay_running(nb::handle shape) { return truth(shape.attr("_ov").attr("_running")); }
+bool overlay_running(nb::handle shape) { return truth(overlay_of(shape).attr("_running")); }
 
 nb::object blink_tick(nb::object shape, nb::object interval_ms) {
     return nb::cpp_function([shape, interval_ms] {
@@ -74,7 +74,7 @@ nb::object flash_tick(std::shared_ptr<FlashRun> f) {
         }
         if (truth(f->keep)) {
             try {
-                tk::set_state(canvas_of(shape), shape.attr("_id"), truth(f->end_visible) ? "normal" : "hidden");
+                tk::set_state(canvas_of(shape), item_of(shape), truth(f->end_visible) ? "normal" : "hidden");
             } catch (nb::python_error &e) {
                 if (!e.matches(tk::tcl_error()))
                     throw;
@@ -101,7 +101,7 @@ void stop_blink_now(nb::handle shape) {
     ignoring_ordinary_errors([&] { tk::after_cancel(root_of(shape), job); });
     shape.attr("_blink_job") = nb::none();
     try {
-        tk::set_state(canvas_of(shape), shape.attr("_id"), "normal");
+        tk::set_state(canvas_of(shape), item_of(shape), "normal");
     } catch (nb::python_error &e) {
         if (!e.matches(tk::tcl_error()))
             throw;

@@ -97,8 +97,8 @@ void define_round_handle(ClassBuilder &cls, const ShapeType &type, const RoundNa
                 self.attr(names.y_field) = y;
                 post(self, [&type, self, x, y] {
                     nb::object r = self.attr("_r");
-                    nb::object coords = type.canvas_coords(self.attr("_ov"), Geometry(x, y, r));
-                    tk::set_coords(canvas_of(self), self.attr("_id"), coords);
+                    nb::object coords = type.canvas_coords(overlay_of(self), Geometry(x, y, r));
+                    tk::set_coords(canvas_of(self), item_of(self), coords);
                 });
             },
             nb::arg("self"), nb::arg(names.x).none(), nb::arg(names.y).none())

@@ -13,6 +13,7 @@ namespace {
 
 using names::operator""_name;
 using overlay::canvas_of;
+using overlay::item_of;
 using overlay::post;
 
 constexpr const char *flash_doc =
@@ -25,7 +26,7 @@ constexpr const char *flash_doc =
     "        ";
 
 void configure(nb::object self, nb::dict options) {
-    post(self, [self, options] { tk::itemconfig(canvas_of(self), self.attr("_id"_name), options); });
+    post(self, [self, options] { tk::itemconfig(canvas_of(self), item_of(self), options); });
 }
 
 void base_init(nb::object self, nb::object overlay, nb::object item_id) {
@@ -63,17 +64,17 @@ void set_width(nb::object self, nb::object width) {
 
 void show(nb::object self) {
     self.attr("_visible"_name) = nb::bool_(true);
-    post(self, [self] { tk::set_state(canvas_of(self), self.attr("_id"_name), "normal"); });
+    post(self, [self] { tk::set_state(canvas_of(self), item_of(self), "normal"); });
 }
 
 void hide(nb::object self) {
     self.attr("_visible"_name) = nb::bool_(false);
-    post(self, [self] { tk::set_state(canvas_of(self), self.attr("_id"_name), "hidden"); });
+    post(self, [self] { tk::set_state(canvas_of(self), item_of(self), "hidden"); });
 }
 
 void remove(nb::object self) {
     invoke_method(self, "stop_blink"_name, {});
-    post(self, [self] { tk::delete_item(canvas_of(self), self.attr("_id"_name)); });
+    post(self, [self] { tk::delete_item(canvas_of(self), item_of(self)); });
 }
 
 void stop_blink(nb::object self) {

@@ -126,17 +126,6 @@ void SimDesktop::clear_events() {
     events_.clear();
 }
 
-const std::set<std::string> &SimDesktop::failable_names() {
-    static const std::set<std::string> names = [] {
-        std::set<std::string> failable;
-        for (const CallName &call : call_names)
-            if (call.can_fail)
-                failable.emplace(call.name);
-        return failable;
-    }();
-    return names;
-}
-
 void SimDesktop::fail_next(const std::string &name, unsigned long error, int count) {
     const auto known = std::find_if(std::begin(call_names), std::end(call_names), [&](const CallName &call) {
         return call.can_fail && (call.name == name || call.w_name == name);

@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -106,7 +105,6 @@ public:
     // (SendMessage, PostMessage, GetObject for the bitmap query, ...), as the table of call
     // names in call_names.hpp lists them.
     void fail_next(const std::string &name, unsigned long error, int count);
-    static const std::set<std::string> &failable_names();
 
     // ---- WinApi.
     unsigned long last_error() const override;
