@@ -1,7 +1,8 @@
-// Typing text into a window as WM_CHAR messages, line feeds by pasting.
-#include "keyboard/held_keys.hpp"
+// Typing text into a window as WM_CHAR messages, each send bounded, line feeds as Enter.
+#include "keyboard/key_arguments.hpp"
 #include "keyboard/keyboard_methods.hpp"
 #include "platform/python/calls.hpp"
+#include "platform/python/win_error.hpp"
 #include "platform/win_constants.hpp"
 #include "python/host.hpp"
 #include "python/ordinary_errors.hpp"
@@ -10,27 +11,35 @@ namespace deskwand::keyboard {
 
 namespace {
 
-void send_char(nb::handle self, unsigned code_unit) {
-    platform::send_message(bound_window(self), platform::WM_CHAR, code_unit, 0);
+// Sends one code unit, waiting for the window at most `timeout_ms`.
+void send_char(nb::handle self, unsigned code_unit, unsigned timeout_ms) {
+    platform::send_message_bounded(bound_window(self), platform::WM_CHAR, code_unit, 0, timeout_ms);
 }
 
-// One character: a line feed is pasted (true: no pause follows), anything else is sent as
-// its UTF-16 code units.
-bool type_character(nb::handle self, nb::handle character, nb::handle line_feed, nb::handle ord) {
+// One character: a line feed is typed as the Enter key's character, a carriage return (true:
+// no pause follows); anything else is sent as its UTF-16 code units. Edit and rich edit
+// controls break the line on it, as on a typed Enter, and no clipboard is involved.
+bool type_character(nb::handle self, nb::handle character, nb::handle line_feed, nb::handle ord,
+                    unsigned timeout_ms) {
     if (character.equal(line_feed)) {
-        module_attr("SetClipboardText")(line_feed);
-        self.attr("shortcut_paste")();
+        send_char(self, '\r', timeout_ms);
         return true;
     }
     const unsigned long code_point = nb::cast<unsigned long>(ord(character));
     if (code_point <= 0xFFFF) {
-        send_char(self, static_cast<unsigned>(code_point));
+        send_char(self, static_cast<unsigned>(code_point), timeout_ms);
     } else {
         const unsigned long offset = code_point - 0x10000;
-        send_char(self, 0xD800 + static_cast<unsigned>(offset >> 10));
-        send_char(self, 0xDC00 + static_cast<unsigned>(offset & 0x3FF));
+        send_char(self, 0xD800 + static_cast<unsigned>(offset >> 10), timeout_ms);
+        send_char(self, 0xDC00 + static_cast<unsigned>(offset & 0x3FF), timeout_ms);
     }
     return false;
+}
+
+// A window that is gone or does not answer ends the typing: every further character would
+// fail the same way, or wait the whole send bound.
+bool window_failed(nb::python_error &e) {
+    return PyErr_GivenExceptionMatches(e.type().ptr(), platform::win_error_type().ptr()) != 0;
 }
 
 // Typing a character may fail with a C++ exception that nanobind would translate only at
@@ -80,6 +89,8 @@ void input_text(nb::handle self, nb::handle content, nb::handle delay) {
     nb::object characters = nb::steal(PyObject_GetIter(content.ptr()));
     if (!characters.is_valid())
         throw nb::python_error();
+    // Read once: a bad setting is the caller's error, not one character's.
+    const unsigned timeout_ms = platform::send_timeout_ms();
     nb::str line_feed("\n");
     nb::object ord = nb::module_::import_("builtins").attr("ord");
 
@@ -93,8 +104,10 @@ void input_text(nb::handle self, nb::handle content, nb::handle delay) {
         // Each character stands alone: an ordinary failure is reported and typing goes on,
         // while interrupts and exits still end the call.
         const bool skip_pause = on_ordinary_error(
-            [&] { return with_host_errors([&] { return type_character(self, character, line_feed, ord); }); },
+            [&] { return with_host_errors([&] { return type_character(self, character, line_feed, ord, timeout_ms); }); },
             [&](nb::python_error &e) {
+                if (window_failed(e))
+                    throw;
                 report_failure(character, e.value());
                 return false;
             });

@@ -241,17 +241,24 @@ unsigned send_timeout_ms() {
     return ms < 1.0 ? 1u : static_cast<unsigned>(ms);
 }
 
-void raise_send_failure(Handle hwnd, unsigned msg, unsigned long code) {
+void raise_window_failure(const char *call, Handle hwnd, unsigned msg, bool has_msg, unsigned long code) {
     // Windows leaves the last error at 0 for a plain timeout on some versions.
     if (code == 0)
         code = winerror::timeout;
     char window[32];
-    std::snprintf(window, sizeof window, "window 0x%llX, ", static_cast<unsigned long long>(hwnd));
-    raise_win_error("SendMessageTimeout", code, window + message_name(msg));
+    std::snprintf(window, sizeof window, "window 0x%llX", static_cast<unsigned long long>(hwnd));
+    raise_win_error(call, code, has_msg ? std::string(window) + ", " + message_name(msg) : std::string(window));
+}
+
+void raise_send_failure(Handle hwnd, unsigned msg, unsigned long code) {
+    raise_window_failure("SendMessageTimeout", hwnd, msg, true, code);
 }
 
 LParam send_message_bounded(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) {
-    const unsigned timeout = send_timeout_ms();
+    return send_message_bounded(hwnd, msg, wparam, lparam, send_timeout_ms());
+}
+
+LParam send_message_bounded(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned timeout) {
     WParam answer = 0;
     LParam sent = 0;
     unsigned long code = 0;

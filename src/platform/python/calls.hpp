@@ -100,8 +100,13 @@ unsigned send_timeout_ms();
 // 1460 ("SendMessageTimeout failed: ... (window 0x..., WM_CHAR)"): the message may still be
 // handled later, when the window's thread gets to it.
 LParam send_message_bounded(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);
+// The same with a bound read beforehand (send_timeout_ms()), for a run of sends.
+LParam send_message_bounded(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned timeout_ms);
 // Raises the error send_message_bounded raises for a failed send of `msg` to `hwnd` with `code`.
 [[noreturn]] void raise_send_failure(Handle hwnd, unsigned msg, unsigned long code);
+// The same for any call made about a window: "<call> failed: <text> (window 0x..., WM_KEYDOWN)",
+// the message left out when `msg` is 0 and not a WM_NULL that was sent.
+[[noreturn]] void raise_window_failure(const char *call, Handle hwnd, unsigned msg, bool has_msg, unsigned long code);
 bool post_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);
 
 // Also raising where the host raises: win32api.GetCursorPos and win32api.PostMessage, and the
