@@ -6,7 +6,7 @@ import pytest
 import deskwand
 from helpers import pause
 
-WM_CHAR = 0x102
+WM_KEYDOWN, WM_KEYUP, WM_CHAR = 0x100, 0x101, 0x102
 
 
 @pytest.fixture
@@ -24,17 +24,23 @@ def uniform(monkeypatch):
 SMTO_ABORTIFHUNG = 2
 
 
-def char(win, unit):
-    return ("SendMessageTimeout", win.hwnd, WM_CHAR, unit, 0, SMTO_ABORTIFHUNG, 5000)
+def char(win, unit, lparam=0, msg=WM_CHAR):
+    return ("SendMessageTimeout", win.hwnd, msg, unit, lparam, SMTO_ABORTIFHUNG, 5000)
 
 
-# Each case: text, then the expected events with integers standing for WM_CHAR code units.
+def enter(win):
+    """The Enter key a line feed is typed as: key-down, carriage return, key-up (scan code 0x1C)."""
+    return [char(win, 13, 0x1C0001, WM_KEYDOWN), char(win, 13, 0x1C0001), char(win, 13, 0xC01C0001, WM_KEYUP)]
+
+
+# Each case: text, then the expected events with integers standing for WM_CHAR code units and
+# "enter" for the Enter key a line feed is typed as.
 TYPED = [
     pytest.param("ab", [97, pause(0.2), 98, pause(0.2)], id="ascii"),
     pytest.param("\u00e9", [233, pause(0.2)], id="latin-1"),
     pytest.param("\U0001F600", [0xD83D, 0xDE00, pause(0.2)], id="surrogate-pair-one-pause"),
-    pytest.param("\r\n", [13, pause(0.2), 13], id="line-feed-is-enter-no-pause"),
-    pytest.param("x\n", [120, pause(0.2), 13], id="ends-with-enter-no-pause"),
+    pytest.param("\r\n", [13, pause(0.2), "enter"], id="line-feed-is-enter-no-pause"),
+    pytest.param("x\n", [120, pause(0.2), "enter"], id="ends-with-enter-no-pause"),
     pytest.param("", [], id="empty"),
 ]
 
@@ -43,7 +49,10 @@ TYPED = [
 def test_input_sends_exact_sequence(desk, win, timeline, monkeypatch, text, expected):
     monkeypatch.delenv("DESKWAND_SEND_TIMEOUT", raising=False)
     assert win.input(text, delay=0.2) is None
-    assert timeline.merged() == [char(win, e) if isinstance(e, int) else e for e in expected]
+    events = []
+    for e in expected:
+        events.extend(enter(win) if e == "enter" else [char(win, e) if isinstance(e, int) else e])
+    assert timeline.merged() == events
     assert desk.keys_down() == []
 
 

@@ -3,6 +3,7 @@
 #include "keyboard/keyboard_methods.hpp"
 #include "platform/python/calls.hpp"
 #include "platform/python/win_error.hpp"
+#include "platform/virtual_keys.hpp"
 #include "platform/win_constants.hpp"
 #include "python/host.hpp"
 #include "python/ordinary_errors.hpp"
@@ -16,13 +17,26 @@ void send_char(nb::handle self, unsigned code_unit, unsigned timeout_ms) {
     platform::send_message_bounded(bound_window(self), platform::WM_CHAR, code_unit, 0, timeout_ms);
 }
 
-// One character: a line feed is typed as the Enter key's character, a carriage return (true:
-// no pause follows); anything else is sent as its UTF-16 code units. Edit and rich edit
-// controls break the line on it, as on a typed Enter, and no clipboard is involved.
+// The Enter key as a window's thread sees it typed: its key-down, the carriage return that
+// TranslateMessage makes of it, its key-up. Edit controls break the line on the character,
+// rich edit controls on the key-down (and ignore the character), windows that read characters
+// get the carriage return; no clipboard and no modifier is involved.
+void type_enter(nb::handle self, unsigned timeout_ms) {
+    constexpr platform::WParam enter_key = platform::virtual_key("VK_RETURN");
+    constexpr platform::LParam scan_code = 0x1C << 16;  // the Enter key's, repeat count 1
+    const platform::Handle hwnd = bound_window(self);
+    platform::send_message_bounded(hwnd, platform::WM_KEYDOWN, enter_key, scan_code | 1, timeout_ms);
+    platform::send_message_bounded(hwnd, platform::WM_CHAR, '\r', scan_code | 1, timeout_ms);
+    platform::send_message_bounded(hwnd, platform::WM_KEYUP, enter_key,
+                                   static_cast<platform::LParam>(0xC0000001u) | scan_code, timeout_ms);
+}
+
+// One character: a line feed is typed as the Enter key (true: no pause follows); anything else
+// is sent as its UTF-16 code units.
 bool type_character(nb::handle self, nb::handle character, nb::handle line_feed, nb::handle ord,
                     unsigned timeout_ms) {
     if (character.equal(line_feed)) {
-        send_char(self, '\r', timeout_ms);
+        type_enter(self, timeout_ms);
         return true;
     }
     const unsigned long code_point = nb::cast<unsigned long>(ord(character));
