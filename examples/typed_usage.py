@@ -7,6 +7,7 @@ It runs on the simulated desktop (any OS). The overlay part runs only where ther
 """
 from __future__ import annotations
 
+import io
 import os
 import re
 import sys
@@ -92,7 +93,7 @@ def window_input() -> None:
     print("clipboard set:", ok, "| window text:", repr(desk.window_text(hwnd)), "| capture:", image.size)
 
     info = desk.window_info(hwnd)
-    sent = desk.calls("SendMessage")
+    sent = desk.calls("SendMessage", "SendMessageTimeout")
     stamps = [stamp for stamp, _name, _args in desk.events()]
     print(f"{len(sent)} messages sent, {len(stamps)} calls recorded, window rect {info['rect']}")
     print("cursor", desk.cursor(), "keys down", desk.keys_down(), "clipboard", repr(desk.clipboard_text()))
@@ -196,6 +197,10 @@ def overlay() -> None:
 
 
 def main() -> int:
+    # The texts printed below hold characters (an emoji) that a console's code page may lack:
+    # shown escaped there rather than ending the script with UnicodeEncodeError.
+    if isinstance(sys.stdout, io.TextIOWrapper):
+        sys.stdout.reconfigure(errors="backslashreplace")
     window_input()
     finding_windows()
     key_tables()

@@ -91,6 +91,7 @@ RETURN_TYPES: dict[str, str] = {
     "simulated.window_info": "dict[str, Any]",
     "simulated.cursor": "tuple[int, int]",
     "simulated.keys_down": "list[int]",
+    "simulated.thread_keys_down": "list[int]",
     "simulated.clipboard_text": "Optional[str]",
     "simulated.calls": "list[tuple[Any, ...]]",
     "simulated.events": "list[tuple[float, str, tuple[Any, ...]]]",

@@ -6,7 +6,7 @@ import time
 
 JOIN_SECONDS = 10
 
-KEYBOARD_CALLS = ("keybd_event", "PostMessage", "SendMessage",
+KEYBOARD_CALLS = ("keybd_event", "PostMessage", "SendMessage", "SendMessageTimeout",
                   "OpenClipboard", "EmptyClipboard", "SetClipboardData", "CloseClipboard")
 
 
@@ -105,3 +105,12 @@ def up(vk):
 
 def pause(seconds):
     return ("sleep", seconds)
+
+
+WM_KEYDOWN, WM_KEYUP = 0x100, 0x101
+
+
+def key_messages(desk, hwnd):
+    """The key messages posted to `hwnd`, in order, as ("down", vk) and ("up", vk)."""
+    kinds = {WM_KEYDOWN: "down", WM_KEYUP: "up"}
+    return [(kinds[c[2]], c[3]) for c in desk.calls("PostMessage") if c[1] == hwnd and c[2] in kinds]

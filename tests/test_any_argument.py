@@ -208,8 +208,8 @@ def test_bad_delay_fails_after_the_first_character_is_sent(desk, sleeps):
     hwnd = desk.create_window()
     with pytest.raises(TypeError, match="'<=' not supported"):
         deskwand.Win32(hwnd).input("\nab", delay=None)
-    # The line break was pasted and "a" sent before the pause met the bad delay.
-    assert desk.window_text(hwnd) == "\na"
+    # The line break was typed as Enter and "a" sent before the pause met the bad delay.
+    assert desk.window_text(hwnd) == "\r\na"
     assert desk.keys_down() == []
 
 

@@ -1,13 +1,12 @@
-"""Win32.input: characters as WM_CHAR messages, line feeds pasted, pauses between characters."""
+"""Win32.input: characters as WM_CHAR messages, line feeds as Enter, pauses between characters."""
 import types
 
 import pytest
 
 import deskwand
-from helpers import down, pause, up
+from helpers import pause
 
-WM_CHAR = 0x102
-WM_KEYDOWN = 0x100
+WM_KEYDOWN, WM_KEYUP, WM_CHAR = 0x100, 0x101, 0x102
 
 
 @pytest.fixture
@@ -22,44 +21,73 @@ def uniform(monkeypatch):
     return drawn
 
 
-def char(win, unit):
-    return ("SendMessage", win.hwnd, WM_CHAR, unit, 0)
+SMTO_ABORTIFHUNG = 2
 
 
-def pasted_line_feed(win):
-    return [("OpenClipboard", 0), ("EmptyClipboard",), ("SetClipboardData", 13, "\n"), ("CloseClipboard",),
-            down(17), pause(0.1), ("SendMessage", win.hwnd, WM_KEYDOWN, 86, 0), up(86), up(17), pause(0.1)]
+def char(win, unit, lparam=0, msg=WM_CHAR):
+    return ("SendMessageTimeout", win.hwnd, msg, unit, lparam, SMTO_ABORTIFHUNG, 5000)
+
+
+def enter(win):
+    """The Enter key a line feed is typed as: key-down, carriage return, key-up (scan code 0x1C)."""
+    return [char(win, 13, 0x1C0001, WM_KEYDOWN), char(win, 13, 0x1C0001), char(win, 13, 0xC01C0001, WM_KEYUP)]
 
 
 # Each case: text, then the expected events with integers standing for WM_CHAR code units and
-# "paste" for the line feed's clipboard-and-paste sequence.
+# "enter" for the Enter key a line feed is typed as.
 TYPED = [
     pytest.param("ab", [97, pause(0.2), 98, pause(0.2)], id="ascii"),
     pytest.param("\u00e9", [233, pause(0.2)], id="latin-1"),
     pytest.param("\U0001F600", [0xD83D, 0xDE00, pause(0.2)], id="surrogate-pair-one-pause"),
-    pytest.param("\r\n", [13, pause(0.2), "paste"], id="carriage-return-then-paste"),
-    pytest.param("x\n", [120, pause(0.2), "paste"], id="ends-with-paste-no-pause"),
+    pytest.param("\r\n", [13, pause(0.2), "enter"], id="line-feed-is-enter-no-pause"),
+    pytest.param("x\n", [120, pause(0.2), "enter"], id="ends-with-enter-no-pause"),
     pytest.param("", [], id="empty"),
 ]
 
 
 @pytest.mark.parametrize("text, expected", TYPED)
 def test_input_sends_exact_sequence(desk, win, timeline, monkeypatch, text, expected):
-    monkeypatch.delenv("DORAVUDO_CTRL", raising=False)
+    monkeypatch.delenv("DESKWAND_SEND_TIMEOUT", raising=False)
     assert win.input(text, delay=0.2) is None
     events = []
     for e in expected:
-        events.extend(pasted_line_feed(win) if e == "paste" else [char(win, e) if isinstance(e, int) else e])
+        events.extend(enter(win) if e == "enter" else [char(win, e) if isinstance(e, int) else e])
     assert timeline.merged() == events
     assert desk.keys_down() == []
 
 
-def test_window_receives_the_text(desk, win, timeline, monkeypatch):
-    monkeypatch.delenv("DORAVUDO_CTRL", raising=False)
+def test_window_receives_the_text_and_the_clipboard_is_untouched(desk, win, timeline):
     desk.set_clipboard_text("before")
     win.input("h\u00e9\U0001F600\nz", delay=0.01)
-    assert desk.window_text(win.hwnd) == "h\u00e9\U0001F600\nz"
-    assert desk.clipboard_text() == "\n"
+    assert desk.window_text(win.hwnd) == "h\u00e9\U0001F600\r\nz"
+    assert desk.clipboard_text() == "before"
+    assert desk.calls("OpenClipboard") == []
+
+
+def test_line_break_needs_no_foreground_and_no_clipboard(desk, timeline):
+    behind = deskwand.Win32(desk.create_window())
+    desk.create_window()  # in front
+    desk.hold_clipboard(True)  # another program holds the clipboard
+    behind.input("one\ntwo", delay=0.01)
+    assert desk.window_text(behind.hwnd) == "one\r\ntwo"
+
+
+@pytest.mark.parametrize("setting, timeout_ms", [
+    pytest.param("0.25", 250, id="fraction"),
+    pytest.param("30", 30000, id="whole"),
+])
+def test_send_bound_follows_environment(desk, win, timeline, monkeypatch, setting, timeout_ms):
+    monkeypatch.setenv("DESKWAND_SEND_TIMEOUT", setting)
+    win.input("a", delay=0.2)
+    assert desk.calls("SendMessageTimeout")[0][-1] == timeout_ms
+
+
+@pytest.mark.parametrize("setting", ["soon", "0", "-1", "nan"])
+def test_bad_send_bound_is_a_clear_error(desk, win, timeline, monkeypatch, setting):
+    monkeypatch.setenv("DESKWAND_SEND_TIMEOUT", setting)
+    with pytest.raises(ValueError, match="DESKWAND_SEND_TIMEOUT"):
+        win.input("a", delay=0.2)
+    assert desk.calls("SendMessageTimeout") == []
 
 
 @pytest.mark.parametrize("delay", [
@@ -88,34 +116,39 @@ def test_bad_handle_is_reported_per_character(desk, timeline, capsys):
     assert timeline.merged() == [pause(0.2), pause(0.2)]
 
 
-def test_failing_line_feed_is_reported_then_paused(desk, win, timeline, monkeypatch, capsys):
-    def broken(text):
-        raise ValueError("clipboard broke")
-    monkeypatch.setattr(deskwand, "SetClipboardText", broken)
-    win.input("\n", delay=0.2)
-    assert capsys.readouterr().out == "Error processing character '\n': clipboard broke\n"
-    assert timeline.merged() == [pause(0.2)]
-
-
-def test_interrupt_is_not_swallowed(desk, win, timeline, monkeypatch):
-    def interrupted(text):
-        raise KeyboardInterrupt
-    monkeypatch.setattr(deskwand, "SetClipboardText", interrupted)
-    with pytest.raises(KeyboardInterrupt):
-        win.input("\na", delay=0.2)
-    assert timeline.merged() == []
-
-
-def test_line_feed_uses_the_objects_own_paste(desk, timeline):
-    pastes = []
-
-    class Recording(deskwand.Win32):
-        def shortcut_paste(self):
-            pastes.append(self.hwnd)
+def test_typing_stops_at_a_window_that_is_gone(desk, timeline, capsys):
     hwnd = desk.create_window()
-    Recording(hwnd).input("\n\n", delay=0.2)
-    assert pastes == [hwnd, hwnd]
-    assert desk.clipboard_text() == "\n"
+    win = deskwand.Win32(hwnd)
+    sent = []
+
+    def close_after_two(seconds):
+        sent.append(seconds)
+        if len(sent) == 2:
+            desk.destroy_window(hwnd)
+    timeline.on_sleep = close_after_two
+    with pytest.raises(deskwand.error) as raised:
+        win.input("abcdef" * 1000, delay=0.2)
+    assert raised.value.winerror == 1400
+    assert f"window 0x{hwnd:X}, WM_CHAR" in str(raised.value)
+    assert len(desk.calls("SendMessageTimeout")) == 3  # two typed, the third found the window gone
+    assert capsys.readouterr().out == ""
+
+
+def test_typing_stops_at_a_hung_window(desk, win, timeline):
+    desk.set_message_delay(win.hwnd, 6.0)  # counted as hung: SMTO_ABORTIFHUNG answers at once
+    with pytest.raises(deskwand.error) as raised:
+        win.input("a\nb", delay=0.2)
+    assert raised.value.winerror == 1460
+    assert timeline.merged() == [char(win, 97)]
+
+
+def test_interrupt_is_not_swallowed(desk, win, timeline):
+    def interrupted(seconds):
+        raise KeyboardInterrupt
+    timeline.on_sleep = interrupted
+    with pytest.raises(KeyboardInterrupt):
+        win.input("ab", delay=0.2)
+    assert timeline.merged() == [char(win, 97), pause(0.2)]
 
 
 @pytest.mark.parametrize("content, delay, expected_sent", [

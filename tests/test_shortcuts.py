@@ -7,57 +7,88 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 import deskwand
-from helpers import RecordingCodes, down, pause, up
-
-WM_KEYDOWN = 0x100
+from helpers import RecordingCodes, key_messages, pause
 
 
-def posted(win, vk):
-    return ("PostMessage", win.hwnd, WM_KEYDOWN, vk, 0)
+def pressed_then_released(*codes):
+    return [("down", vk) for vk in codes] + [("up", vk) for vk in reversed(codes)]
 
 
-def sent(win, vk):
-    return ("SendMessage", win.hwnd, WM_KEYDOWN, vk, 0)
-
-
-# Each case: combination, then the expected events with P(vk) for a posted key-down.
+# Each case: combination, then the codes pressed in order (released in reverse).
 COMBINATIONS = [
-    pytest.param("{CTRL}{V}", [down(17), "P86", pause(0.05), up(86), up(17)], id="ctrl-v"),
-    pytest.param("{LCTRL}{V}", ["P162", pause(0.05), "P86", pause(0.05), up(86), up(162)],
-                 id="lctrl-is-posted"),
-    pytest.param("{ctrl}{shift}{s}", [down(17), down(16), "P83", pause(0.05), up(83), up(16), up(17)],
-                 id="lower-case-modifiers"),
-    pytest.param("{Alt}{f4}", [down(18), "P115", pause(0.05), up(115), up(18)], id="mixed-case"),
-    pytest.param("{SHIFT}{shift}", [down(16), down(16), up(16), up(16)], id="twice-pressed-twice"),
+    pytest.param("{CTRL}{V}", [17, 86], id="ctrl-v"),
+    pytest.param("{LCTRL}{V}", [162, 86], id="left-ctrl"),
+    pytest.param("{ctrl}{shift}{s}", [17, 16, 83], id="lower-case-modifiers"),
+    pytest.param("{Alt}{f4}", [18, 115], id="mixed-case"),
+    pytest.param("{SHIFT}{shift}", [16, 16], id="twice-pressed-twice"),
     pytest.param("CTRL+V", [], id="no-braces"),
     pytest.param("", [], id="empty"),
     pytest.param("{}", [], id="empty-name"),
-    pytest.param("{MENU}{A}", ["P65", pause(0.05), up(65)], id="unknown-name-skipped"),
-    pytest.param("{ }", ["P32", pause(0.05), up(32)], id="space"),
-    pytest.param("{1}", ["P49", pause(0.05), up(49)], id="digit"),
-    pytest.param("{F1}", ["P112", pause(0.05), up(112)], id="function-key"),
-    pytest.param("{esc}", ["P27", pause(0.05), up(27)], id="alias"),
-    pytest.param("{CTRL\n}{C}", ["P67", pause(0.05), up(67)], id="line-break-inside-braces"),
+    pytest.param("{MENU}{A}", [65], id="unknown-name-skipped"),
+    pytest.param("{ }", [32], id="space"),
+    pytest.param("{1}", [49], id="digit"),
+    pytest.param("{F1}", [112], id="function-key"),
+    pytest.param("{esc}", [27], id="alias"),
+    pytest.param("{CTRL\n}{C}", [67], id="line-break-inside-braces"),
     pytest.param("x{{A}}y", [], id="brace-inside-name"),
 ]
 
 
-@pytest.mark.parametrize("keys, expected", COMBINATIONS)
-def test_combination_sends_exact_sequence(desk, win, timeline, keys, expected):
+@pytest.mark.parametrize("keys, codes", COMBINATIONS)
+def test_combination_posts_each_key_and_holds_nothing(desk, win, timeline, keys, codes):
     assert win.send_keys_shortcut(keys) is None
-    expected = [posted(win, int(e[1:])) if isinstance(e, str) else e for e in expected]
-    assert timeline.merged() == expected + [pause(0.1)]
-    assert desk.keys_down() == []
+    assert key_messages(desk, win.hwnd) == pressed_then_released(*codes)
+    assert desk.calls("keybd_event") == []  # nothing is pressed for the rest of the system
+    assert desk.thread_keys_down(win.hwnd) == []
+    assert timeline.pauses() == [0.1]
+
+
+def background_pair(desk, text):
+    """Two windows of other threads; the first, holding `text`, lies behind the second."""
+    behind = desk.create_window(text=text)
+    front = desk.create_window()
+    assert desk.foreground() == front
+    return deskwand.Win32(behind), front
+
+
+@pytest.mark.parametrize("select, copy", [
+    pytest.param("{CTRL}{A}", "{CTRL}{C}", id="combinations"),
+    pytest.param("{LCTRL}{a}", "{RCTRL}{c}", id="left-and-right-ctrl"),
+    pytest.param(lambda w: w.shortcut_select_all(), lambda w: w.shortcut_copy(), id="presets"),
+])
+def test_background_window_sees_the_modifier(desk, timeline, select, copy):
+    win, _ = background_pair(desk, "secret text")
+    for step in (select, copy):
+        step(win) if callable(step) else win.send_keys_shortcut(step)
+    assert desk.clipboard_text() == "secret text"
+    assert desk.window_text(win.hwnd) == "secret text"  # no stray "a" or "c" typed
+
+
+def test_paste_between_windows_in_the_background(desk, timeline):
+    source, _ = background_pair(desk, "one\r\ntwo")
+    target = deskwand.Win32(desk.create_window(text="old"))
+    source.shortcut_select_all()
+    source.shortcut_copy()
+    target.shortcut_select_all()
+    target.shortcut_paste()
+    assert desk.window_text(target.hwnd) == "one\r\ntwo"
+
+
+def test_keys_are_marked_down_in_the_target_thread_only_while_posted(desk, win, timeline):
+    win.send_keys_shortcut("{CTRL}{SHIFT}{S}")
+    states = [c[1:] for c in desk.calls("SetKeyboardState")]
+    assert states[:3] == [(17,), (16, 17), (16, 17, 83)]
+    assert states[-1] == ()
+    attach = desk.calls("AttachThreadInput")
+    assert [a[3] for a in attach] == [1, 0]  # attached for the delivery, detached afterwards
+    assert desk.thread_keys_down(win.hwnd) == []
 
 
 def test_tables_are_read_at_call_time(desk, win, timeline, monkeypatch):
     monkeypatch.setitem(deskwand.SpecialKeyNames, "HYPER", 200)
-    monkeypatch.setattr(deskwand, "GlobalKeyNames", deskwand.GlobalKeyNames + ["LSHIFT"])
     monkeypatch.setitem(deskwand.CharacterCodes, "!", 49)
     win.send_keys_shortcut("{lshift}{hyper}{!}")
-    assert timeline.merged() == [
-        down(160), posted(win, 200), pause(0.05), posted(win, 49), pause(0.05),
-        up(49), up(200), up(160), pause(0.1)]
+    assert key_messages(desk, win.hwnd) == pressed_then_released(160, 200, 49)
 
 
 @pytest.mark.parametrize("keys", [
@@ -71,49 +102,38 @@ def test_combination_must_be_text(desk, win, timeline, keys):
     assert timeline.merged() == []
 
 
-class Boom(Exception):
-    pass
-
-
-def test_failure_after_posting_releases_every_pressed_key(desk, win, timeline):
-    def fail(seconds):
-        raise Boom("sleep failed")
-    timeline.on_sleep = fail
-    with pytest.raises(Boom):
-        win.send_keys_shortcut("{CTRL}{SHIFT}{V}{A}")
-    assert timeline.merged() == [down(17), down(16), posted(win, 86), pause(0.05),
-                                 up(86), up(16), up(17)]
-    assert desk.keys_down() == []
-
-
-@pytest.mark.parametrize("hwnd, keys, expected", [
-    pytest.param("not a handle", "{CTRL}{ALT}{V}", [down(17), down(18), up(18), up(17)], id="bad-handle"),
-    pytest.param(0, "{CTRL}{HYPER}", [down(17), up(17)], id="global-name-without-code"),
-])
-def test_failure_mid_combination_leaves_no_key_down(desk, timeline, monkeypatch, hwnd, keys, expected):
-    monkeypatch.setattr(deskwand, "GlobalKeyNames", deskwand.GlobalKeyNames + ["HYPER"])
-    with pytest.raises(TypeError):
-        deskwand.Win32(hwnd).send_keys_shortcut(keys)
-    assert timeline.merged() == expected
-    assert desk.keys_down() == []
-
-
-def test_failed_post_raises_after_releasing_pressed_keys(desk, win, timeline):
-    desk.fail_next("PostMessage", error=1400)
+def test_failed_post_releases_what_was_pressed(desk, win, timeline):
+    desk.fail_next("PostMessage", error=1400, count=3)
     with pytest.raises(deskwand.error) as raised:
         win.send_keys_shortcut("{SHIFT}{A}{B}")
     assert raised.value.winerror == 1400
-    assert [c for c in timeline.merged() if c[0] == "keybd_event"] == [down(16), up(16)]
-    assert desk.keys_down() == []
+    assert "WM_KEYDOWN" in str(raised.value)
+    assert desk.thread_keys_down(win.hwnd) == []
+    assert [a[3] for a in desk.calls("AttachThreadInput")] == [1, 0]
 
 
-def test_missing_hwnd_raises_attribute_error_at_first_ordinary_key(desk, timeline):
+@pytest.mark.parametrize("make_target, code", [
+    pytest.param(lambda desk: desk.create_window(), 1460, id="hung"),
+    pytest.param(lambda desk: 0xBAD0, 1400, id="gone"),
+])
+def test_unanswering_window_gets_no_key(desk, timeline, make_target, code):
+    hwnd = make_target(desk)
+    if code == 1460:
+        desk.set_message_delay(hwnd, 6.0)  # counted as hung: SMTO_ABORTIFHUNG answers at once
+    with pytest.raises(deskwand.error) as raised:
+        deskwand.Win32(hwnd).shortcut_paste()
+    assert raised.value.winerror == code
+    assert f"window 0x{hwnd:X}" in str(raised.value)
+    assert desk.calls("PostMessage") == []
+
+
+def test_missing_hwnd_raises_attribute_error_before_anything(desk, timeline):
     class NoHandle(deskwand.Win32):
         def __init__(self):
             pass
     with pytest.raises(AttributeError):
         NoHandle().send_keys_shortcut("{CTRL}{V}")
-    assert timeline.merged() == [down(17), up(17)]
+    assert timeline.merged() == []
 
 
 PRESETS = [
@@ -125,11 +145,12 @@ PRESETS = [
 
 
 @pytest.mark.parametrize("method, letter", PRESETS)
-def test_preset_sends_ctrl_letter(desk, win, timeline, monkeypatch, method, letter):
+def test_preset_posts_ctrl_letter(desk, win, timeline, monkeypatch, method, letter):
     monkeypatch.delenv("DORAVUDO_CTRL", raising=False)
     assert getattr(win, method)() is None
-    assert timeline.merged() == [down(17), pause(0.1), sent(win, letter), up(letter), up(17), pause(0.1)]
-    assert desk.keys_down() == []
+    assert key_messages(desk, win.hwnd) == pressed_then_released(17, letter)
+    assert timeline.pauses() == [0.1]
+    assert desk.thread_keys_down(win.hwnd) == [] and desk.keys_down() == []
 
 
 @pytest.mark.parametrize("setting, ctrl", [
@@ -146,7 +167,7 @@ def test_preset_control_key_follows_environment(desk, win, timeline, monkeypatch
     else:
         monkeypatch.setenv("DORAVUDO_CTRL", setting)
     win.shortcut_copy()
-    assert timeline.merged() == [down(ctrl), pause(0.1), sent(win, 67), up(67), up(ctrl), pause(0.1)]
+    assert key_messages(desk, win.hwnd) == pressed_then_released(ctrl, 67)
 
 
 def test_preset_reads_environment_at_every_call(desk, win, timeline, monkeypatch):
@@ -154,24 +175,18 @@ def test_preset_reads_environment_at_every_call(desk, win, timeline, monkeypatch
     win.shortcut_select_all()
     monkeypatch.setenv("DORAVUDO_CTRL", "rctrl")
     win.shortcut_select_all()
-    presses = [c[1] for c in timeline.merged() if c[0] == "keybd_event" and c[3] == 0]
+    presses = [vk for kind, vk in key_messages(desk, win.hwnd) if kind == "down" and vk != 65]
     assert presses == [18, 163]
 
 
-@pytest.mark.parametrize("hwnd, interrupt", [
-    pytest.param("not a handle", None, id="bad-handle"),
-    pytest.param(None, KeyboardInterrupt, id="interrupted-pause"),
-])
-def test_preset_failure_releases_control_key(desk, timeline, monkeypatch, hwnd, interrupt):
-    monkeypatch.delenv("DORAVUDO_CTRL", raising=False)
-    if interrupt is not None:
-        def fail(seconds):
-            raise interrupt()
-        timeline.on_sleep = fail
-    with pytest.raises(interrupt or TypeError):
-        deskwand.Win32(hwnd).shortcut_paste()
-    assert [c for c in timeline.merged() if c[0] == "keybd_event"] == [down(17), up(17)]
-    assert desk.keys_down() == []
+def test_interrupted_pause_leaves_nothing_held(desk, win, timeline):
+    def interrupted(seconds):
+        raise KeyboardInterrupt
+    timeline.on_sleep = interrupted
+    with pytest.raises(KeyboardInterrupt):
+        win.shortcut_paste()
+    assert key_messages(desk, win.hwnd) == pressed_then_released(17, 86)
+    assert desk.thread_keys_down(win.hwnd) == [] and desk.keys_down() == []
 
 
 # Name extraction: the names looked up in CharacterCodes, in order, are exactly what the

@@ -107,3 +107,14 @@ def test_stubs_let_mypy_catch(misuse_report, statement):
     line = first + index + 1
     assert re.search(rf"misuse\.py:{line}: error:", report), f"line {line} ({statement}) passed mypy:\n{report}"
     assert not re.search(rf"misuse\.py:[1-{first}]: error:", report), report
+
+
+def test_typed_usage_example_runs_where_output_is_not_utf8():
+    # The install check of docs/installation.md: a Windows console's code page lacks the emoji
+    # the example prints.
+    env = dict(os.environ, PYTHONIOENCODING="cp1252", PYTHONPATH=os.pathsep.join(sys.path))
+    env.pop("DISPLAY", None)
+    done = subprocess.run([sys.executable, str(ROOT / "examples" / "typed_usage.py")], env=env,
+                          capture_output=True, timeout=120)
+    assert done.returncode == 0, done.stderr.decode("cp1252", "replace")
+    assert b"\\U0001f642" in done.stdout  # the emoji typed into the simulated window, escaped

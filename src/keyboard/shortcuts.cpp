@@ -1,21 +1,18 @@
 // Key combinations from braced names, and the Ctrl+letter shortcut presets.
-#include "keyboard/held_keys.hpp"
+#include <vector>
+
+#include "keyboard/key_arguments.hpp"
 #include "keyboard/key_names.hpp"
 #include "keyboard/keyboard_methods.hpp"
+#include "keyboard/thread_keys.hpp"
 #include "platform/python/calls.hpp"
 #include "platform/win_constants.hpp"
+#include "python/gil.hpp"
 #include "python/host.hpp"
 
 namespace deskwand::keyboard {
 
 namespace {
-
-bool contains(nb::handle container, nb::handle item) {
-    const int found = PySequence_Contains(container.ptr(), item.ptr());
-    if (found < 0)
-        throw nb::python_error();
-    return found == 1;
-}
 
 // The tables are module globals read at every use, so a caller's additions take effect.
 // The name as written is looked up in CharacterCodes first, as the default of the
@@ -35,36 +32,39 @@ nb::object preset_control_key() {
     return ctrl;
 }
 
+// Hands the keys to the window's thread with the GIL released: the delivery waits for the
+// window (up to the send bound) and makes no Python call, so a thread parked at exit is never
+// caught between pressing and releasing.
+void deliver(nb::handle self, const std::vector<std::uint8_t> &keys) {
+    const platform::Handle hwnd = bound_window(self);
+    const unsigned timeout_ms = platform::send_timeout_ms();
+    DeliveryFailure failure;
+    {
+        ReleasedGil unlocked;
+        failure = deliver_keys(hwnd, keys, timeout_ms);
+    }
+    if (failure)
+        platform::raise_window_failure(failure.call, hwnd, failure.msg, failure.has_msg, failure.code);
+}
+
 }  // namespace
 
 void send_keys_shortcut(nb::handle self, nb::handle keys) {
     nb::list names = extract_key_names(keys);
-    HeldKeys held;
+    std::vector<std::uint8_t> codes;
     for (nb::handle name : names) {
-        nb::object upper = name.attr("upper")();
-        nb::object code = key_code(name, upper);
-        if (contains(module_attr("GlobalKeyNames"), upper)) {
-            held.press_globally(virtual_key(code));
-        } else if (!code.is_none()) {
-            const std::uintptr_t wparam = message_param(code);
-            const std::uint8_t vk = virtual_key(code);
-            platform::post_message_checked(bound_window(self), platform::WM_KEYDOWN, wparam, 0);
-            held.hold(vk);
-            host_sleep(0.05);
-        }
+        nb::object code = key_code(name, name.attr("upper")());
+        if (!code.is_none())
+            codes.push_back(virtual_key(code));
     }
-    held.release_all();
+    if (!codes.empty())
+        deliver(self, codes);
     host_sleep(0.1);
 }
 
 void send_control_shortcut(nb::handle self, int letter_code) {
     const std::uint8_t ctrl = virtual_key(preset_control_key());
-    HeldKeys held;
-    held.press_globally(ctrl);
-    host_sleep(0.1);
-    platform::send_message(bound_window(self), platform::WM_KEYDOWN, static_cast<platform::WParam>(letter_code), 0);
-    held.hold(static_cast<std::uint8_t>(letter_code));
-    held.release_all();
+    deliver(self, {ctrl, static_cast<std::uint8_t>(letter_code)});
     host_sleep(0.1);
 }
 

@@ -1,7 +1,9 @@
-// Typing text into a window as WM_CHAR messages, line feeds by pasting.
-#include "keyboard/held_keys.hpp"
+// Typing text into a window as WM_CHAR messages, each send bounded, line feeds as Enter.
+#include "keyboard/key_arguments.hpp"
 #include "keyboard/keyboard_methods.hpp"
 #include "platform/python/calls.hpp"
+#include "platform/python/win_error.hpp"
+#include "platform/virtual_keys.hpp"
 #include "platform/win_constants.hpp"
 #include "python/host.hpp"
 #include "python/ordinary_errors.hpp"
@@ -10,27 +12,48 @@ namespace deskwand::keyboard {
 
 namespace {
 
-void send_char(nb::handle self, unsigned code_unit) {
-    platform::send_message(bound_window(self), platform::WM_CHAR, code_unit, 0);
+// Sends one code unit, waiting for the window at most `timeout_ms`.
+void send_char(nb::handle self, unsigned code_unit, unsigned timeout_ms) {
+    platform::send_message_bounded(bound_window(self), platform::WM_CHAR, code_unit, 0, timeout_ms);
 }
 
-// One character: a line feed is pasted (true: no pause follows), anything else is sent as
-// its UTF-16 code units.
-bool type_character(nb::handle self, nb::handle character, nb::handle line_feed, nb::handle ord) {
+// The Enter key as a window's thread sees it typed: its key-down, the carriage return that
+// TranslateMessage makes of it, its key-up. Edit controls break the line on the character,
+// rich edit controls on the key-down (and ignore the character), windows that read characters
+// get the carriage return; no clipboard and no modifier is involved.
+void type_enter(nb::handle self, unsigned timeout_ms) {
+    constexpr platform::WParam enter_key = platform::virtual_key("VK_RETURN");
+    constexpr platform::LParam scan_code = 0x1C << 16;  // the Enter key's, repeat count 1
+    const platform::Handle hwnd = bound_window(self);
+    platform::send_message_bounded(hwnd, platform::WM_KEYDOWN, enter_key, scan_code | 1, timeout_ms);
+    platform::send_message_bounded(hwnd, platform::WM_CHAR, '\r', scan_code | 1, timeout_ms);
+    platform::send_message_bounded(hwnd, platform::WM_KEYUP, enter_key,
+                                   static_cast<platform::LParam>(0xC0000001u) | scan_code, timeout_ms);
+}
+
+// One character: a line feed is typed as the Enter key (true: no pause follows); anything else
+// is sent as its UTF-16 code units.
+bool type_character(nb::handle self, nb::handle character, nb::handle line_feed, nb::handle ord,
+                    unsigned timeout_ms) {
     if (character.equal(line_feed)) {
-        module_attr("SetClipboardText")(line_feed);
-        self.attr("shortcut_paste")();
+        type_enter(self, timeout_ms);
         return true;
     }
     const unsigned long code_point = nb::cast<unsigned long>(ord(character));
     if (code_point <= 0xFFFF) {
-        send_char(self, static_cast<unsigned>(code_point));
+        send_char(self, static_cast<unsigned>(code_point), timeout_ms);
     } else {
         const unsigned long offset = code_point - 0x10000;
-        send_char(self, 0xD800 + static_cast<unsigned>(offset >> 10));
-        send_char(self, 0xDC00 + static_cast<unsigned>(offset & 0x3FF));
+        send_char(self, 0xD800 + static_cast<unsigned>(offset >> 10), timeout_ms);
+        send_char(self, 0xDC00 + static_cast<unsigned>(offset & 0x3FF), timeout_ms);
     }
     return false;
+}
+
+// A window that is gone or does not answer ends the typing: every further character would
+// fail the same way, or wait the whole send bound.
+bool window_failed(nb::python_error &e) {
+    return PyErr_GivenExceptionMatches(e.type().ptr(), platform::win_error_type().ptr()) != 0;
 }
 
 // Typing a character may fail with a C++ exception that nanobind would translate only at
@@ -80,6 +103,8 @@ void input_text(nb::handle self, nb::handle content, nb::handle delay) {
     nb::object characters = nb::steal(PyObject_GetIter(content.ptr()));
     if (!characters.is_valid())
         throw nb::python_error();
+    // Read once: a bad setting is the caller's error, not one character's.
+    const unsigned timeout_ms = platform::send_timeout_ms();
     nb::str line_feed("\n");
     nb::object ord = nb::module_::import_("builtins").attr("ord");
 
@@ -93,8 +118,10 @@ void input_text(nb::handle self, nb::handle content, nb::handle delay) {
         // Each character stands alone: an ordinary failure is reported and typing goes on,
         // while interrupts and exits still end the call.
         const bool skip_pause = on_ordinary_error(
-            [&] { return with_host_errors([&] { return type_character(self, character, line_feed, ord); }); },
+            [&] { return with_host_errors([&] { return type_character(self, character, line_feed, ord, timeout_ms); }); },
             [&](nb::python_error &e) {
+                if (window_failed(e))
+                    throw;
                 report_failure(character, e.value());
                 return false;
             });

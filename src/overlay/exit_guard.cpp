@@ -1,6 +1,7 @@
 // At interpreter exit, closes every running overlay and lets its GUI thread release Tk.
 #include "overlay/overlay_parts.hpp"
 #include "overlay/overlay_runtime.hpp"
+#include "platform/python/system_presses.hpp"
 #include "python/gil.hpp"
 #include "python/host.hpp"
 #include "python/ordinary_errors.hpp"
@@ -57,6 +58,8 @@ void close_all() {
     // Only now: a GUI thread still finishing its loop must not be parked with Tk in hand.
     begin_interpreter_exit();
     wait_for_threads_to_park(park_wait_seconds);
+    // A thread parked in the pause of a real-input click holds its button down for good.
+    platform::release_system_presses();
 }
 
 }  // namespace

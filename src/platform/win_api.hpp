@@ -120,6 +120,16 @@ public:
     virtual LParam SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) = 0;
     virtual bool PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) = 0;
 
+    // user32: a thread's keyboard state. Posted key messages are read against the keyboard
+    // state of the thread that takes them (GetKeyState), which only keyboard input to that
+    // thread changes; attaching the calling thread's input to it shares one state, so that
+    // SetKeyboardState on the calling thread sets what the target's thread reads.
+    // The states are 256 bytes, one per virtual key; bit 0x80 means down.
+    virtual unsigned long GetCurrentThreadId() = 0;
+    virtual bool AttachThreadInput(unsigned long thread, unsigned long to_thread, bool attach) = 0;
+    virtual bool GetKeyboardState(std::uint8_t *state) = 0;
+    virtual bool SetKeyboardState(const std::uint8_t *state) = 0;
+
     // user32 + gdi32: capture.
     virtual Handle GetWindowDC(Handle hwnd) = 0;
     virtual int ReleaseDC(Handle hwnd, Handle dc) = 0;

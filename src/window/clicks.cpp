@@ -2,6 +2,7 @@
 #include <array>
 
 #include "platform/python/calls.hpp"
+#include "platform/python/system_presses.hpp"
 #include "platform/win_constants.hpp"
 #include "python/host.hpp"
 #include "python/truth.hpp"
@@ -61,9 +62,11 @@ void click(nb::handle self, nb::handle x, nb::handle y, nb::handle button, nb::h
         const Button &b = find_button(button);
         long dx = b.events_carry_point ? int_argument(x) : 0;
         long dy = b.events_carry_point ? int_argument(y) : 0;
-        mouse_event(b.down_event, dx, dy);
+        // Held across the pause: released afterwards, or on the way out when the pause is
+        // interrupted, or by the exit guard when the interpreter stops this thread in it.
+        SystemPress pressed(b.down_event, b.up_event, dx, dy);
         host_sleep(0.05);
-        mouse_event(b.up_event, dx, dy);
+        pressed.release();
         return;
     }
     Point p = client_point(self, x, y);

@@ -22,13 +22,17 @@ def set_pixels(hwnd: int, pixels: tuple[int, int, int] | bytes) -> None:
 def set_message_delay(hwnd: int, seconds: float) -> None:
     """The window takes this long to handle each sent message: SendMessage blocks that long (one message at a time per window); PostMessage does not."""
 def window_text(hwnd: int) -> str:
-    """The window's text, as typed into it by WM_CHAR, pasted with Ctrl+V or set with WM_SETTEXT."""
+    """The window's text, as typed into it by WM_CHAR (a posted key-down is translated as its thread's keyboard state says), pasted with Ctrl+V or set with WM_SETTEXT."""
 def cursor() -> tuple[int, int]:
     """The cursor position (x, y)."""
 def key_down(vk: int) -> bool:
     """Whether the virtual key (mouse buttons included) is down."""
 def keys_down() -> list[int]:
     """The virtual-key codes that are down, in ascending order."""
+def thread_keys_down(hwnd: int) -> list[int]:
+    """The virtual-key codes down in the keyboard state of the window's thread (what GetKeyState reads there)."""
+def foreground() -> int:
+    """The window whose thread takes keyboard input: the front-most visible top-level window that is not click-through, or 0."""
 def clipboard_text() -> Optional[str]:
     """The clipboard's CF_UNICODETEXT text, or None when empty."""
 def set_clipboard_text(text: str) -> None:

@@ -44,6 +44,13 @@ def random_text(rng):
     return "".join(pieces).replace("\b", "")
 
 
+def as_edit_shows(text):
+    """The text an edit control holds after `text` was typed: a line feed is typed as Enter and a
+    carriage return is Enter, each breaking the line as "\r\n"; other control characters but Tab
+    change nothing."""
+    return "".join("\r\n" if c in "\r\n" else c for c in text if c in "\r\n\t" or ord(c) >= 0x20)
+
+
 def run(count, seconds, seed):
     rng = random.Random(seed)
     deskwand.time = types.SimpleNamespace(sleep=lambda s: None)
@@ -55,7 +62,7 @@ def run(count, seconds, seed):
         hwnd = simulated.create_window()
         deskwand.Win32(hwnd).input(text, delay=0.001)
         typed = simulated.window_text(hwnd)
-        if utf16(typed) != utf16(text):
+        if utf16(typed) != utf16(as_edit_shows(text)):
             print(f"TYPED TEXT DIFFERS after {done} strings (seed {seed}): sent {text!r}, window has {typed!r}")
             return done, False
         # Clipboard text is NUL-terminated: a NUL ends what is copied, as wcsncpy stops there.

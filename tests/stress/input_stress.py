@@ -41,6 +41,7 @@ class Worker(threading.Thread):
             simulated.set_message_delay(self.hwnd, 0.0005)
         self.window = deskwand.Win32(self.hwnd)
         self.typed = []
+        self.selected = False
         self.counts = {}
         self.failures = []
 
@@ -86,6 +87,9 @@ class Worker(threading.Thread):
     def type_text(self):
         text = "".join(self.rng.choices(TEXT_ALPHABET, k=self.rng.randrange(1, 6)))
         self.window.input(text, delay=0.001)
+        if self.selected:  # typing replaces a selection, as in an edit control
+            self.typed.clear()
+            self.selected = False
         self.typed.append(text)
 
     def shortcut(self):
@@ -95,6 +99,7 @@ class Worker(threading.Thread):
             self.window.shortcut_copy()
         elif choice == 1:
             self.window.shortcut_select_all()
+            self.selected = bool("".join(self.typed))
         elif choice == 2:
             self.window.shortcut_search()
         else:

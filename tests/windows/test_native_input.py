@@ -88,11 +88,16 @@ def test_typed_text_arrives_whole(target, text):
     assert reports[-1]["text"] == text
 
 
-def test_line_breaks_are_pasted_into_the_foreground_window(target):
-    target.make_foreground()
+@pytest.mark.parametrize("in_front", [pytest.param(True, id="foreground"), pytest.param(False, id="background")])
+def test_line_breaks_arrive_as_the_enter_key(target, foreign_window, in_front):
+    if in_front:
+        target.make_foreground()
+    else:
+        foreign_window(rect=(700, 200, 1000, 500)).make_foreground()
     deskwand.Win32(target.hwnd).input("one\ntwo", delay=0)
-    reports = target.wait_for(lambda r: r and r[-1].get("text") == "one\ntwo")
-    assert [r["msg"] for r in reports if r["msg"] == "pasted"] == ["pasted"]
+    reports = target.wait_for(lambda r: r and r[-1].get("text") == "one\rtwo")
+    enter = [(r["msg"], r["wparam"]) for r in reports if r.get("wparam") == Keys.VK_RETURN]
+    assert enter == [("WM_KEYDOWN", 13), ("WM_CHAR", 13), ("WM_KEYUP", 13)]
 
 
 PRESETS = [
@@ -103,48 +108,34 @@ PRESETS = [
 ]
 
 
+def key_downs(reports):
+    return [(r["wparam"], r["ctrl"], r["shift"]) for r in reports if r["msg"] == "WM_KEYDOWN"]
+
+
+@pytest.mark.parametrize("in_front", [pytest.param(True, id="foreground"), pytest.param(False, id="background")])
 @pytest.mark.parametrize("preset, letter", PRESETS)
-def test_preset_combines_with_ctrl_in_the_foreground_window(target, preset, letter):
-    # Under Wine the letter has once (on a loaded 2-core machine) arrived without Ctrl although
-    # Ctrl's own key-down had just been handled with Ctrl down: the thread's key state was reset
-    # in between, most likely by Wine bringing it in line with the X server's keyboard, where a
-    # synthetic Ctrl is never down. Wine gets three tries; a preset that never holds Ctrl while
-    # the letter arrives still fails every one.
-    expected = [(Keys.VK_CONTROL, True), (letter, True)]
-    tries = []
-    for _ in range(3 if under_wine() else 1):
-        target.make_foreground()
-        getattr(deskwand.Win32(target.hwnd), preset)()
-        reports = target.wait_for(lambda r: any(m["msg"] == "WM_KEYUP" and m["wparam"] == Keys.VK_CONTROL for m in r))
-        tries.append([(r["wparam"], r["ctrl"]) for r in reports if r["msg"] == "WM_KEYDOWN"])
-        if tries[-1] == expected:
-            break
-    assert tries[-1] == expected, tries
-
-
-@pytest.mark.skipif(under_wine(), reason="Wine: a background window's thread reads the system-wide key state, so "
-                                          "Ctrl often (not always) counts there too")
-def test_preset_to_a_background_window_comes_without_ctrl(target, foreign_window):
-    front = foreign_window(rect=(700, 200, 1000, 500))
+def test_preset_letter_arrives_with_ctrl_down(target, foreign_window, preset, letter, in_front):
+    front = target if in_front else foreign_window(rect=(700, 200, 1000, 500))
     front.make_foreground()
-    deskwand.Win32(target.hwnd).shortcut_select_all()
-    reports = target.wait_for(lambda r: any(m["msg"] == "WM_KEYDOWN" for m in r))
-    target.settle()
-    # The letter is a message to the window; Ctrl is keyboard input, which goes to the
-    # foreground window's thread only.
-    assert [(r["wparam"], r["ctrl"]) for r in reports if r["msg"] == "WM_KEYDOWN"] == [(ord("A"), False)]
-    assert [r["wparam"] for r in front.settle() if r["msg"] == "WM_KEYDOWN"] == [Keys.VK_CONTROL]
+    getattr(deskwand.Win32(target.hwnd), preset)()
+    reports = target.wait_for(lambda r: any(m["msg"] == "WM_KEYUP" and m["wparam"] == Keys.VK_CONTROL for m in r))
+    assert key_downs(reports) == [(Keys.VK_CONTROL, True, False), (letter, True, False)]
+    # The letter became its control character, never a plain letter typed into the window.
+    assert [r["wparam"] for r in reports if r["msg"] == "WM_CHAR"] == [letter - ord("A") + 1]
+    if not in_front:
+        assert [r for r in front.settle() if r["msg"].startswith("WM_KEY")] == []
 
 
-# Whether the posted letter of send_keys_shortcut sees Ctrl is a race (the letter is posted
-# right after the modifier's key event, and a thread takes posted messages before keyboard
-# input): under Wine it sometimes does and sometimes not, so only the arrivals are checked.
-def test_key_combination_posts_its_letter_and_presses_ctrl(target):
-    target.make_foreground()
+def test_key_combination_arrives_with_its_modifiers_down(target, foreign_window):
+    foreign_window(rect=(700, 200, 1000, 500)).make_foreground()
     deskwand.Win32(target.hwnd).send_keys_shortcut("{CTRL}{SHIFT}{K}")
-    target.wait_for(lambda r: sum(m["msg"] == "WM_KEYUP" for m in r) >= 3)
-    downs = sorted(r["wparam"] for r in target.reports if r["msg"] == "WM_KEYDOWN")
-    assert downs == sorted([Keys.VK_CONTROL, Keys.VK_SHIFT, Keys.VK_K])
+    reports = target.wait_for(lambda r: sum(m["msg"] == "WM_KEYUP" for m in r) >= 3)
+    downs = key_downs(reports)
+    # Each key finds itself and the keys before it down; the thread may read a key after the
+    # next one was marked down too, so only that much is certain for the modifiers.
+    assert [vk for vk, _, _ in downs] == [Keys.VK_CONTROL, Keys.VK_SHIFT, Keys.VK_K]
+    assert downs[0][1] and downs[1][1:] == (True, True) and downs[2][1:] == (True, True)
+    assert [r["wparam"] for r in reports if r["msg"] == "WM_KEYUP"] == [Keys.VK_K, Keys.VK_SHIFT, Keys.VK_CONTROL]
 
 
 def window_text(hwnd):

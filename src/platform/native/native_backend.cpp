@@ -214,6 +214,30 @@ public:
 
     unsigned long GetCurrentProcessId() override { return ::GetCurrentProcessId(); }
 
+    unsigned long GetCurrentThreadId() override { return ::GetCurrentThreadId(); }
+
+    bool AttachThreadInput(unsigned long thread, unsigned long to_thread, bool attach) override {
+        if (::AttachThreadInput(thread, to_thread, attach ? TRUE : FALSE))
+            return true;
+        capture_last_error();
+        return false;
+    }
+
+    bool GetKeyboardState(std::uint8_t *state) override {
+        if (::GetKeyboardState(state))
+            return true;
+        capture_last_error();
+        return false;
+    }
+
+    bool SetKeyboardState(const std::uint8_t *state) override {
+        // The API takes a non-const buffer but only reads it.
+        if (::SetKeyboardState(const_cast<BYTE *>(state)))
+            return true;
+        capture_last_error();
+        return false;
+    }
+
     bool SetCursorPos(int x, int y) override {
         if (::SetCursorPos(x, y))
             return true;

@@ -3,11 +3,15 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/message_names.hpp"
 #include "platform/python/win_error.hpp"
+#include "platform/win_constants.hpp"
 #include "python/gil.hpp"
+#include "python/host.hpp"
 
 namespace deskwand::platform {
 
@@ -213,6 +217,60 @@ void keybd_event(std::uint8_t vk, std::uint8_t scan, unsigned flags) { api().key
 LParam send_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) {
     ReleasedGil unlocked;  // the target may take its time to handle the message
     return api().SendMessageW(hwnd, msg, wparam, lparam);
+}
+
+double send_timeout_seconds() {
+    constexpr double default_seconds = 5.0;
+    nb::object text = host_environ_get("DESKWAND_SEND_TIMEOUT");
+    if (text.is_none() || nb::len(text) == 0)
+        return default_seconds;
+    nb::object number = nb::steal(PyFloat_FromString(text.ptr()));
+    double seconds = number.is_valid() ? PyFloat_AsDouble(number.ptr()) : -1.0;
+    // NaN and infinity are no bound either; a day is more than any script means.
+    if (!(seconds > 0 && seconds <= 86400.0)) {
+        PyErr_Clear();
+        nb::str message = nb::str("DESKWAND_SEND_TIMEOUT must be a number of seconds above 0, not {!r}").format(text);
+        PyErr_SetObject(PyExc_ValueError, message.ptr());
+        throw nb::python_error();
+    }
+    return seconds;
+}
+
+unsigned send_timeout_ms() {
+    const double ms = send_timeout_seconds() * 1000.0;
+    return ms < 1.0 ? 1u : static_cast<unsigned>(ms);
+}
+
+void raise_window_failure(const char *call, Handle hwnd, unsigned msg, bool has_msg, unsigned long code) {
+    // Windows leaves the last error at 0 for a plain timeout on some versions.
+    if (code == 0)
+        code = winerror::timeout;
+    char window[32];
+    std::snprintf(window, sizeof window, "window 0x%llX", static_cast<unsigned long long>(hwnd));
+    raise_win_error(call, code, has_msg ? std::string(window) + ", " + message_name(msg) : std::string(window));
+}
+
+void raise_send_failure(Handle hwnd, unsigned msg, unsigned long code) {
+    raise_window_failure("SendMessageTimeout", hwnd, msg, true, code);
+}
+
+LParam send_message_bounded(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) {
+    return send_message_bounded(hwnd, msg, wparam, lparam, send_timeout_ms());
+}
+
+LParam send_message_bounded(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned timeout) {
+    WParam answer = 0;
+    LParam sent = 0;
+    unsigned long code = 0;
+    {
+        ReleasedGil unlocked;  // the target may take its time, up to the bound
+        sent = api().SendMessageTimeoutW(hwnd, msg, wparam, lparam, SMTO_NORMAL | SMTO_ABORTIFHUNG, timeout, &answer);
+        if (sent == 0)
+            code = api().last_error();
+    }
+    if (sent == 0)
+        raise_send_failure(hwnd, msg, code);
+    return static_cast<LParam>(answer);
 }
 
 bool post_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) {

@@ -86,6 +86,27 @@ void set_cursor_pos(int x, int y);                                              
 void mouse_event(unsigned flags, long dx, long dy);
 void keybd_event(std::uint8_t vk, std::uint8_t scan, unsigned flags);
 LParam send_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);  // releases the GIL
+
+// The longest the module waits for another thread's window to take one message, in seconds:
+// the environment variable DESKWAND_SEND_TIMEOUT, read at every call (default 5). A value that
+// is not a positive number raises ValueError naming the variable.
+double send_timeout_seconds();
+// The same bound in milliseconds, as SendMessageTimeout takes it (at least 1).
+unsigned send_timeout_ms();
+
+// SendMessage with that bound (SendMessageTimeout, SMTO_ABORTIFHUNG), the GIL released while
+// it waits. Returns the window's answer. A window that does not exist raises error 1400; one
+// that does not answer within the bound, or that Windows already counts as hung, raises error
+// 1460 ("SendMessageTimeout failed: ... (window 0x..., WM_CHAR)"): the message may still be
+// handled later, when the window's thread gets to it.
+LParam send_message_bounded(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);
+// The same with a bound read beforehand (send_timeout_ms()), for a run of sends.
+LParam send_message_bounded(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned timeout_ms);
+// Raises the error send_message_bounded raises for a failed send of `msg` to `hwnd` with `code`.
+[[noreturn]] void raise_send_failure(Handle hwnd, unsigned msg, unsigned long code);
+// The same for any call made about a window: "<call> failed: <text> (window 0x..., WM_KEYDOWN)",
+// the message left out when `msg` is 0 and not a WM_NULL that was sent.
+[[noreturn]] void raise_window_failure(const char *call, Handle hwnd, unsigned msg, bool has_msg, unsigned long code);
 bool post_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);
 
 // Also raising where the host raises: win32api.GetCursorPos and win32api.PostMessage, and the

@@ -179,9 +179,9 @@ nb::object clipboard_text() {
     return from_utf16(*text);
 }
 
-nb::list keys_down() {
+nb::list int_list(const std::vector<int> &codes) {
     nb::list out;
-    for (int vk : desk().keys_down())
+    for (int vk : codes)
         out.append(vk);
     return out;
 }
@@ -278,7 +278,8 @@ void define_simulated_module(nb::module_ &m) {
         arg("hwnd"), arg("seconds"));
     def(
         "window_text", "(hwnd: int) -> str",
-        "The window's text, as typed into it by WM_CHAR, pasted with Ctrl+V or set with WM_SETTEXT.",
+        "The window's text, as typed into it by WM_CHAR (a posted key-down is translated as its thread's "
+        "keyboard state says), pasted with Ctrl+V or set with WM_SETTEXT.",
         [](nb::handle hwnd) { return from_utf16(desk().window_text(to_handle(hwnd))); }, arg("hwnd"));
     def("cursor", "()", "The cursor position (x, y).", [] {
         platform::Point p = desk().cursor();
@@ -287,7 +288,16 @@ void define_simulated_module(nb::module_ &m) {
     def(
         "key_down", "(vk: int) -> bool", "Whether the virtual key (mouse buttons included) is down.",
         [](nb::handle vk) { return desk().key_down(platform::c_int(vk)); }, arg("vk"));
-    def("keys_down", "()", "The virtual-key codes that are down, in ascending order.", [] { return keys_down(); });
+    def("keys_down", "()", "The virtual-key codes that are down, in ascending order.",
+        [] { return int_list(desk().keys_down()); });
+    def(
+        "thread_keys_down", "(hwnd: int)",
+        "The virtual-key codes down in the keyboard state of the window's thread (what GetKeyState reads there).",
+        [](nb::handle hwnd) { return int_list(desk().thread_keys_down(to_handle(hwnd))); }, arg("hwnd"));
+    def("foreground", "() -> int",
+        "The window whose thread takes keyboard input: the front-most visible top-level window that is not "
+        "click-through, or 0.",
+        [] { return desk().foreground(); });
     def("clipboard_text", "()", "The clipboard's CF_UNICODETEXT text, or None when empty.",
         [] { return clipboard_text(); });
     def(

@@ -40,8 +40,12 @@ nb::str win_error_text(unsigned long code) {
     return from_utf16(text, "replace");
 }
 
-void raise_win_error(const char *funcname, unsigned long code) {
+void raise_win_error(const char *funcname, unsigned long code) { raise_win_error(funcname, code, std::string()); }
+
+void raise_win_error(const char *funcname, unsigned long code, const std::string &detail) {
     nb::object message = nb::str(funcname) + nb::str(" failed: ") + win_error_text(code);
+    if (!detail.empty())
+        message = message + nb::str((" (" + detail + ")").c_str());
     nb::object exc = nb::borrow(win_error_type())(code, message);
     exc.attr("winerror") = code;
     exc.attr("funcname") = funcname;

@@ -3,6 +3,8 @@
 
 #include <nanobind/nanobind.h>
 
+#include <string>
+
 namespace deskwand::platform {
 
 namespace nb = nanobind;
@@ -16,6 +18,8 @@ void register_win_error(nb::module_ &m);
 
 // Raises for the failing call `funcname` with the given (or the backend's last) error code.
 [[noreturn]] void raise_win_error(const char *funcname, unsigned long code);
+// The same with what the call was about appended: "... failed: <text> (<detail>)".
+[[noreturn]] void raise_win_error(const char *funcname, unsigned long code, const std::string &detail);
 [[noreturn]] void raise_last_error(const char *funcname);
 
 // The system's text of a Windows error code ("Invalid window handle."), from FormatMessageW.

@@ -48,6 +48,10 @@ inline constexpr CallName call_names[] = {
     {"mouse_event", false},
     {"keybd_event", false},
     {"GetAsyncKeyState"},
+    {"GetCurrentThreadId", false},
+    {"AttachThreadInput"},
+    {"GetKeyboardState"},
+    {"SetKeyboardState"},
     // GDI (GetObject: the bitmap query; GetBitmapBits also stands for handing the bits over shared)
     {"GetWindowDC"},
     {"ReleaseDC"},

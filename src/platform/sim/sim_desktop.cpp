@@ -57,6 +57,7 @@ void SimDesktop::reset_locked() {
     z_order_.clear();
     cursor_ = Point{0, 0};
     keys_.fill(false);
+    thread_inputs_.clear();
     clipboard_.reset();
     clipboard_held_ = false;
     clipboard_open_ = false;

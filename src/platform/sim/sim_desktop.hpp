@@ -89,6 +89,11 @@ public:
     Point cursor() const;
     bool key_down(int vk) const;
     std::vector<int> keys_down() const;
+    // The keys down in the keyboard state of the window's thread, as GetKeyState reads it there.
+    std::vector<int> thread_keys_down(Handle hwnd) const;
+    // The window whose thread takes keyboard input (keybd_event): the front-most visible
+    // top-level window that is not click-through; 0 when there is none.
+    Handle foreground() const;
 
     std::optional<std::u16string> clipboard_text() const;
     void set_clipboard_text(const std::u16string &text);
@@ -128,6 +133,10 @@ public:
     void mouse_event(unsigned flags, long dx, long dy, unsigned data, std::uintptr_t extra) override;
     void keybd_event(std::uint8_t vk, std::uint8_t scan, unsigned flags, std::uintptr_t extra) override;
     short GetAsyncKeyState(int vk) override;
+    unsigned long GetCurrentThreadId() override;
+    bool AttachThreadInput(unsigned long thread, unsigned long to_thread, bool attach) override;
+    bool GetKeyboardState(std::uint8_t *state) override;
+    bool SetKeyboardState(const std::uint8_t *state) override;
     LParam SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) override;
     bool PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) override;
 
@@ -190,6 +199,7 @@ private:
         std::u16string class_name;
         unsigned long process_id = 0;
         std::uint64_t created = 0;  // creation order: siblings enumerate first created first
+        bool selected_all = false;  // the edit control's selection: all of the text, or none
         double message_delay = 0;
         // One window thread handles one sent message at a time; senders queue on this.
         std::shared_ptr<std::timed_mutex> handling = std::make_shared<std::timed_mutex>();
@@ -250,7 +260,18 @@ private:
 
     // Messages (sim_messages.cpp) and input (sim_input.cpp); the mutex is held.
     LParam handle_message(Window &w, unsigned msg, WParam wparam, LParam lparam);
-    bool ctrl_down() const;
+    // A posted key-down as the window's message loop takes it: the message, then the
+    // character TranslateMessage makes of it against the thread's keyboard state.
+    void take_posted_key(Window &w, WParam vk, LParam lparam);
+    void edit_char(Window &w, char16_t unit);
+
+    // Thread input (sim_thread_input.cpp); the mutex is held.
+    using KeyState = std::array<std::uint8_t, 256>;
+    unsigned long thread_of(const Window &w) const;
+    static unsigned long calling_thread_id();
+    KeyState &thread_state(unsigned long thread);
+    const KeyState *thread_state_if_any(unsigned long thread) const;
+    Handle foreground_locked() const;
 
     // GDI (sim_gdi.cpp); the mutex is held.
     void release_bitmap_from(DeviceContext &dc);
@@ -264,6 +285,8 @@ private:
     std::vector<Handle> z_order_;  // top-level windows, front first; topmost ones lead
     Point cursor_;
     std::array<bool, 256> keys_{};
+    // Each thread's keyboard state; threads whose input is attached share one.
+    std::map<unsigned long, std::shared_ptr<KeyState>> thread_inputs_;
     std::optional<std::u16string> clipboard_;
     bool clipboard_held_ = false;
     bool clipboard_open_ = false;

@@ -12,7 +12,6 @@ namespace deskwand::platform::sim {
 namespace {
 
 // Every simulated window runs on one made-up thread of its process.
-constexpr unsigned long window_thread_id = 0x1F40;
 
 }  // namespace
 
@@ -117,7 +116,7 @@ unsigned long SimDesktop::GetWindowThreadProcessId(Handle hwnd, unsigned long *p
         return 0;
     if (process_id != nullptr)
         *process_id = w->process_id;
-    return window_thread_id;
+    return thread_of(*w);
 }
 
 // Visible when the window and every ancestor are shown; a minimized window counts as visible.

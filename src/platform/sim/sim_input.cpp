@@ -31,10 +31,6 @@ std::vector<int> SimDesktop::keys_down() const {
     return down;
 }
 
-bool SimDesktop::ctrl_down() const {
-    return keys_[virtual_key("VK_CONTROL")] || keys_[virtual_key("VK_LCONTROL")] || keys_[virtual_key("VK_RCONTROL")];
-}
-
 // ---------------------------------------------------------------- user32: input
 
 bool SimDesktop::SetCursorPos(int x, int y) {
@@ -85,8 +81,20 @@ void SimDesktop::mouse_event(unsigned flags, long dx, long dy, unsigned data, st
 
 void SimDesktop::keybd_event(std::uint8_t vk, std::uint8_t scan, unsigned flags, std::uintptr_t extra) {
     Call call(*this, "keybd_event", {vk, scan, static_cast<std::int64_t>(flags), as_arg(extra)});
-    if (vk != 0)
-        keys_[vk] = (flags & KEYEVENTF_KEYUP) == 0;
+    if (vk == 0)
+        return;
+    const bool down = (flags & KEYEVENTF_KEYUP) == 0;
+    keys_[vk] = down;
+    // Keyboard input reaches the foreground window's thread, and only there does it change
+    // the keyboard state that a window's GetKeyState reads.
+    Handle front = foreground_locked();
+    if (front == 0)
+        return;
+    KeyState &state = thread_state(thread_of(existing(front)));
+    if (down)
+        state[vk] |= 0x80;
+    else
+        state[vk] &= static_cast<std::uint8_t>(~0x80);
 }
 
 short SimDesktop::GetAsyncKeyState(int vk) {

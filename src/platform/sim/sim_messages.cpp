@@ -30,28 +30,66 @@ std::u16string read_wide(LParam address) {
     return text;
 }
 
+// Whether a key, or either of its left and right keys, is down in a keyboard state.
+bool held(const std::array<std::uint8_t, 256> &state, unsigned vk, unsigned left, unsigned right) {
+    return ((state[vk] | state[left] | state[right]) & 0x80) != 0;
+}
+
 }  // namespace
 
-// The window behaves like a plain edit control.
+// A multi-line edit control's handling of one character: Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V
+// arrive as the control characters 1, 3, 24 and 22 (TranslateMessage makes them of the
+// letter with Ctrl down); Enter arrives as 13 and breaks the line as "\r\n".
+void SimDesktop::edit_char(Window &w, char16_t unit) {
+    const bool replace = w.selected_all;
+    switch (unit) {
+    case 1: w.selected_all = !w.text.empty(); return;
+    case 3:
+        if (replace)
+            clipboard_ = w.text;
+        return;
+    case 24:
+        if (replace) {
+            clipboard_ = w.text;
+            w.text.clear();
+        }
+        w.selected_all = false;
+        return;
+    case 22:
+        if (!clipboard_)
+            return;
+        if (replace)
+            w.text.clear();
+        w.text += *clipboard_;
+        w.selected_all = false;
+        return;
+    default: break;
+    }
+    if (unit < 0x20 && unit != 8 && unit != 9 && unit != 13)
+        return;  // other control characters leave an edit control as it was
+    w.selected_all = false;
+    if (replace) {
+        w.text.clear();
+        if (unit == 8)
+            return;
+    }
+    if (unit == 8) {
+        if (!w.text.empty()) {
+            bool pair = w.text.size() >= 2 && (w.text.back() & 0xFC00) == 0xDC00 &&
+                        (w.text[w.text.size() - 2] & 0xFC00) == 0xD800;
+            w.text.resize(w.text.size() - (pair ? 2 : 1));
+        }
+    } else if (unit == 13) {
+        w.text += u"\r\n";
+    } else {
+        w.text.push_back(unit);
+    }
+}
+
+// The window behaves like a multi-line edit control.
 LParam SimDesktop::handle_message(Window &w, unsigned msg, WParam wparam, LParam lparam) {
     switch (msg) {
-    case WM_CHAR: {
-        auto unit = static_cast<char16_t>(wparam & 0xFFFF);
-        if (unit == 8) {
-            if (!w.text.empty()) {
-                bool pair = w.text.size() >= 2 && (w.text.back() & 0xFC00) == 0xDC00 &&
-                            (w.text[w.text.size() - 2] & 0xFC00) == 0xD800;
-                w.text.resize(w.text.size() - (pair ? 2 : 1));
-            }
-        } else {
-            w.text.push_back(unit);
-        }
-        return 0;
-    }
-    case WM_KEYDOWN:
-        if (wparam == 'V' && ctrl_down() && clipboard_)
-            w.text += *clipboard_;
-        return 0;
+    case WM_CHAR: edit_char(w, static_cast<char16_t>(wparam & 0xFFFF)); return 0;
     case WM_SETTEXT: w.text = read_wide(lparam); return 1;
     case WM_GETTEXT: {
         if (wparam == 0 || lparam == 0)
@@ -111,8 +149,34 @@ bool SimDesktop::PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam l
     Window *w = window_or_fail(hwnd);
     if (w == nullptr)
         return false;
-    handle_message(*w, msg, wparam, lparam);
+    if (msg == WM_KEYDOWN)
+        take_posted_key(*w, wparam, lparam);
+    else
+        handle_message(*w, msg, wparam, lparam);
     return true;
+}
+
+// TranslateMessage's part: letters, digits, space, Enter, Tab, Backspace and Escape make a
+// character; with Ctrl down a letter makes its control character (Ctrl+A is 1), with Alt
+// down none is made here (Windows makes a system character instead).
+void SimDesktop::take_posted_key(Window &w, WParam vk, LParam lparam) {
+    handle_message(w, WM_KEYDOWN, vk, lparam);
+    const KeyState &state = thread_state(thread_of(w));
+    if (held(state, 0x12, 0xA4, 0xA5))  // VK_MENU, VK_LMENU, VK_RMENU
+        return;
+    const bool ctrl = held(state, 0x11, 0xA2, 0xA3);    // VK_CONTROL, VK_LCONTROL, VK_RCONTROL
+    const bool shift = held(state, 0x10, 0xA0, 0xA1);   // VK_SHIFT, VK_LSHIFT, VK_RSHIFT
+    char16_t unit = 0;
+    if (vk >= 'A' && vk <= 'Z')
+        unit = ctrl ? static_cast<char16_t>(vk - 'A' + 1) : static_cast<char16_t>(shift ? vk : vk - 'A' + 'a');
+    else if (ctrl)
+        return;
+    else if (vk >= '0' && vk <= '9')
+        unit = static_cast<char16_t>(vk);
+    else if (vk == 0x20 || vk == 0x0D || vk == 0x09 || vk == 0x08 || vk == 0x1B)  // space, Enter, Tab, Backspace, Esc
+        unit = static_cast<char16_t>(vk);
+    if (unit != 0)
+        handle_message(w, WM_CHAR, unit, lparam);
 }
 
 LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned flags,
