@@ -5,6 +5,8 @@ import os
 import threading
 import time
 
+import pytest
+
 import deskwand
 
 JOIN_SECONDS = 10
@@ -21,6 +23,17 @@ def wait_until(predicate, timeout=5.0, interval=0.005):
             return True
         time.sleep(interval)
     return predicate()
+
+
+# The Ctrl+letter presets of Win32 and the letter each sends, for the simulated and the native tests.
+SHORTCUT_PRESETS = [("shortcut_paste", "V"), ("shortcut_copy", "C"), ("shortcut_search", "F"),
+                    ("shortcut_select_all", "A")]
+
+
+def preset_params():
+    """SHORTCUT_PRESETS as pytest parameters (method name, virtual-key code of the letter)."""
+    return [pytest.param(method, ord(letter), id=method.removeprefix("shortcut_").replace("_", "-"))
+            for method, letter in SHORTCUT_PRESETS]
 
 
 def child_env(**extra):

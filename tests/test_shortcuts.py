@@ -7,7 +7,7 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 import deskwand
-from helpers import RecordingCodes, down, pause, up
+from helpers import RecordingCodes, down, pause, preset_params, up
 
 WM_KEYDOWN = 0x100
 
@@ -116,15 +116,7 @@ def test_missing_hwnd_raises_attribute_error_at_first_ordinary_key(desk, timelin
     assert timeline.merged() == [down(17), up(17)]
 
 
-PRESETS = [
-    pytest.param("shortcut_paste", 86, id="paste"),
-    pytest.param("shortcut_copy", 67, id="copy"),
-    pytest.param("shortcut_search", 70, id="search"),
-    pytest.param("shortcut_select_all", 65, id="select-all"),
-]
-
-
-@pytest.mark.parametrize("method, letter", PRESETS)
+@pytest.mark.parametrize("method, letter", preset_params())
 def test_preset_sends_ctrl_letter(desk, win, timeline, monkeypatch, method, letter):
     monkeypatch.delenv("DORAVUDO_CTRL", raising=False)
     assert getattr(win, method)() is None

@@ -6,6 +6,7 @@ import pytest
 
 import deskwand
 from deskwand import Keys
+from helpers import preset_params
 from native_helpers import held_keys, under_wine
 
 MK_LBUTTON, MK_RBUTTON, MK_MBUTTON = 0x1, 0x2, 0x10
@@ -95,15 +96,7 @@ def test_line_breaks_are_pasted_into_the_foreground_window(target):
     assert [r["msg"] for r in reports if r["msg"] == "pasted"] == ["pasted"]
 
 
-PRESETS = [
-    pytest.param("shortcut_select_all", ord("A"), id="select-all"),
-    pytest.param("shortcut_copy", ord("C"), id="copy"),
-    pytest.param("shortcut_search", ord("F"), id="search"),
-    pytest.param("shortcut_paste", ord("V"), id="paste"),
-]
-
-
-@pytest.mark.parametrize("preset, letter", PRESETS)
+@pytest.mark.parametrize("preset, letter", preset_params())
 def test_preset_combines_with_ctrl_in_the_foreground_window(target, preset, letter):
     # Under Wine the letter has once (on a loaded 2-core machine) arrived without Ctrl although
     # Ctrl's own key-down had just been handled with Ctrl down: the thread's key state was reset
