@@ -1,6 +1,6 @@
 """Window capture speed against bare Pillow decoding of the same bytes, and memory over many captures.
 
-Run: PYTHONPATH=build/dev-<name> venv310/bin/python bench/bench_capture.py [--rounds N] [--captures N]
+Run: PYTHONPATH=build/dev-<name> .venv-3.10/bin/python bench/bench_capture.py [--rounds N] [--captures N]
 """
 import argparse
 import statistics

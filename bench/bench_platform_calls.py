@@ -1,6 +1,6 @@
 """Per-call cost of the Windows objects on the simulated desktop, against an empty Python call.
 
-Run: PYTHONPATH=build/dev-<name> venv310/bin/python bench/bench_platform_calls.py [--calls N]
+Run: PYTHONPATH=build/dev-<name> .venv-3.10/bin/python bench/bench_platform_calls.py [--calls N]
 """
 import argparse
 import time

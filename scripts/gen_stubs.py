@@ -29,6 +29,9 @@ from pathlib import Path
 from typing import Any, Iterable
 
 ROOT = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "scripts"))
+from sample_instances import sample_instances  # noqa: E402  (scripts/ is put on the path just above)
+
 DEFAULT_OUT = ROOT / "stubs" / "deskwand-stubs"
 HEADER = "# Type stubs of the deskwand extension, written by scripts/gen_stubs.py from the built module. Do not edit.\n"
 
@@ -124,22 +127,11 @@ FIELD_TYPES: dict[str, str] = {
 
 
 def _sample_instances(m: types.ModuleType) -> dict[str, Any]:
-    """One instance per class, made without side effects outside the process, to read the fields
-    that the constructors set."""
-    ov = m.Overlay(dpi_aware=False)
-    samples: dict[str, Any] = {
-        "Overlay": ov,
-        "_ShapeBase": m._ShapeBase(ov, 1),
-        "Rect": m.Rect(ov, 1),
-        "Circle": m.Circle(ov, 1, 0.5, 0.5, 1.5),
-        "Point": m.Point(ov, 1, 0.5, 0.5, 1.5),
-        "Win32": m.Win32(0),
-    }
-    try:
-        m.win32gui.GetWindowRect(0)  # no window has handle 0: the module's error type results
-    except m.error as exc:
-        samples["error"] = exc
-    return samples
+    """One instance per class, made without side effects outside the process (the overlay is
+    never started), to read the fields that the constructors set. The class-level objects of the
+    shared samples are left out: their fields are class data, described from the class itself."""
+    made = sample_instances(m, m.Overlay(dpi_aware=False))
+    return {name: value for name, value in made.items() if not isinstance(value, type)}
 
 
 class StubError(Exception):

@@ -12,8 +12,9 @@ WINDOWS_VERSIONS="3.10 3.11 3.12 3.13"
 
 winlog() { printf '[windows] %s\n' "$*" >&2; }
 
-# The cross compiler, binutils (dlltool, objdump), gendef, CMake, Wine and the tools to unpack
-# Debian source packages.
+# The one list of the Windows tool chain and Wine: the cross compiler, binutils (dlltool, objdump),
+# gendef, CMake and Ninja, googletest (the contract suite), Wine, Xvfb and xz (the CPython
+# downloads). Installs the packages whose command or file is missing.
 ensure_windows_tools() {
   local need=()
   command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
@@ -21,12 +22,35 @@ ensure_windows_tools() {
   command -v gendef >/dev/null || need+=(mingw-w64-tools)
   command -v cmake >/dev/null || need+=(cmake)
   command -v ninja >/dev/null || need+=(ninja-build)
+  [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
   command -v xz >/dev/null || need+=(xz-utils)
   command -v wine >/dev/null || need+=(wine)
   [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
   command -v Xvfb >/dev/null || need+=(xvfb)
   command -v xdpyinfo >/dev/null || need+=(x11-utils)
   [ ${#need[@]} -eq 0 ] || ensure_apt_packages "${need[@]}"
+}
+
+# The Wine settings of every run: the prefix (default: DEFAULT, a folder of the caller's build
+# tree), no debug channels unless the caller asks for some, and no Mono, Gecko, menu builder or
+# debugger (a crash ends the process at once instead of waiting in winedbg).
+use_wine_prefix() {  # use_wine_prefix DEFAULT
+  export WINEPREFIX="${WINEPREFIX:-$1}"
+  export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"
+}
+
+# Boots the prefix once. A fresh prefix must finish booting before the first window, or that
+# window stalls ~10 s; without a window manager, Wine-managed windows stall 2 s each on
+# destruction (Managed=N). Needs a display.
+prepare_wine_prefix() {
+  [ -f "$WINEPREFIX/.deskwand-ready" ] && return 0
+  winlog "preparing Wine prefix $WINEPREFIX"
+  timeout 300 wineboot -i >/dev/null 2>&1 || { winlog "wineboot failed or timed out"; return 1; }
+  timeout 120 wineserver -w || { winlog "wineserver did not settle"; return 1; }
+  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 \
+    || { winlog "setting Managed=N failed"; return 1; }
+  timeout 120 wineserver -w || { winlog "wineserver did not settle"; return 1; }
+  touch "$WINEPREFIX/.deskwand-ready"
 }
 
 # A Linux interpreter with pip, for downloads, the wheel assembly and nanobind's CMake files.
@@ -47,23 +71,63 @@ host_python() {
   echo "$venv/bin/python"
 }
 
+# The machine's own Debian archive: the URI and keyring of apt's first deb entry for a release
+# suite (no "-updates" or "-security") with the main component, from the deb822 .sources files
+# or the one-line sources.list entries. Prints "URI KEYRING" (KEYRING may be empty).
+debian_archive_entry() {
+  local file
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] && [ "$(basename "$file")" != deskwand-src.sources ] || continue
+    awk '
+      function field(line) { sub(/^[^:]*:[ \t]*/, "", line); return line }
+      function flush() {
+        if (!found && types ~ /(^| )deb( |$)/ && comps ~ /(^| )main( |$)/ && suites ~ /(^| )[a-z]+( |$)/ && uris != "") {
+          split(uris, u, " "); print u[1], keyring; found = 1
+        }
+        types = uris = suites = comps = keyring = ""
+      }
+      /^[ \t]*#/ { next }
+      /^[ \t]*$/ { flush(); next }
+      tolower($1) == "types:" { types = field($0) }
+      tolower($1) == "uris:" { uris = field($0) }
+      tolower($1) == "suites:" { suites = field($0) }
+      tolower($1) == "components:" { comps = field($0) }
+      tolower($1) == "signed-by:" { keyring = field($0) }
+      END { flush() }
+    ' "$file" | head -n 1 | grep . && return 0
+  done
+  cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | awk '
+    $1 == "deb" {
+      keyring = ""; i = 2
+      if ($2 ~ /^\[/) {
+        for (; i <= NF; i++) {
+          if ($i ~ /^\[?signed-by=/) { keyring = $i; sub(/^\[?signed-by=/, "", keyring); sub(/\]$/, "", keyring) }
+          if ($i ~ /\]$/) { i++; break }
+        }
+      }
+      uri = $i; suite = $(i + 1); main = 0
+      for (j = i + 2; j <= NF; j++) if ($j == "main") main = 1
+      if (main && suite ~ /^[a-z]+$/) { print uri, keyring; exit }
+    }' | grep .
+}
+
 # Debian's source packages are reached through deb-src entries; adds them when apt has none
-# for the suites that carry CPython sources (bookworm: 3.11, trixie: 3.13).
+# for the suites that carry CPython sources (bookworm: 3.11, trixie: 3.13), for the archive and
+# keyring the machine's own apt entries name.
 ensure_deb_src() {
   if apt-cache showsrc python3.11 2>/dev/null | grep -q '^Package:' \
      && apt-cache showsrc python3.13 2>/dev/null | grep -q '^Package:'; then
     return 0
   fi
-  local sudo=""
+  local sudo="" entry uri keyring
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  winlog "adding deb-src entries for Debian's CPython sources"
-  $sudo tee /etc/apt/sources.list.d/deskwand-src.sources >/dev/null <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm trixie
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+  entry="$(debian_archive_entry)" || { winlog "apt names no Debian archive to take source packages from"; return 1; }
+  read -r uri keyring <<<"$entry"
+  winlog "adding deb-src entries for Debian's CPython sources from $uri"
+  {
+    printf 'Types: deb-src\nURIs: %s\nSuites: bookworm trixie\nComponents: main\n' "$uri"
+    [ -z "$keyring" ] || printf 'Signed-By: %s\n' "$keyring"
+  } | $sudo tee /etc/apt/sources.list.d/deskwand-src.sources >/dev/null
   timeout 600 $sudo apt-get update -qq
 }
 

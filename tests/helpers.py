@@ -1,8 +1,13 @@
 """Plain helpers shared by the tests: bounded waits, GUI-thread calls, the keyboard timeline, a recording key table.
 
 The fixtures built on them (make_overlay, ov, timeline, ...) live in conftest.py."""
+import os
 import threading
 import time
+
+import pytest
+
+import deskwand
 
 JOIN_SECONDS = 10
 
@@ -18,6 +23,24 @@ def wait_until(predicate, timeout=5.0, interval=0.005):
             return True
         time.sleep(interval)
     return predicate()
+
+
+# The Ctrl+letter presets of Win32 and the letter each sends, for the simulated and the native tests.
+SHORTCUT_PRESETS = [("shortcut_paste", "V"), ("shortcut_copy", "C"), ("shortcut_search", "F"),
+                    ("shortcut_select_all", "A")]
+
+
+def preset_params():
+    """SHORTCUT_PRESETS as pytest parameters (method name, virtual-key code of the letter)."""
+    return [pytest.param(method, ord(letter), id=method.removeprefix("shortcut_").replace("_", "-"))
+            for method, letter in SHORTCUT_PRESETS]
+
+
+def child_env(**extra):
+    """The environment of a child interpreter that imports this build of deskwand: the caller's
+    environment with the module's folder first on PYTHONPATH, and `extra` (DISPLAY=..., ...) on top."""
+    paths = [os.path.dirname(deskwand.__file__)] + [p for p in [os.environ.get("PYTHONPATH")] if p]
+    return dict(os.environ, PYTHONPATH=os.pathsep.join(paths), **extra)
 
 
 # ---- overlays

@@ -15,6 +15,7 @@ import pytest
 
 import deskwand
 from deskwand import simulated
+from sample_instances import sample_instances
 
 BINDING_WORDS = ("incompatible function arguments", "Invoked with types", "nanobind")
 
@@ -71,12 +72,10 @@ def instances(display):
     simulated.reset()
     hwnd = simulated.create_window()
     overlay = deskwand.Overlay(dpi_aware=False).start()
-    rect = overlay.add_rect(10, 10, 50, 50)
-    made = {
-        "Overlay": overlay, "Win32": deskwand.Win32(hwnd), "_ShapeBase": deskwand._ShapeBase(overlay, rect._id),
-        "Rect": rect, "Circle": overlay.add_circle(100, 100, 20), "Point": overlay.add_point(200, 200),
-        "_OverlaySingleton": deskwand._OverlaySingleton, "Keys": deskwand.Keys,
-    }
+    rect = overlay.add_rect(10, 10, 50, 50)._id
+    items = {"_ShapeBase": rect, "Rect": rect, "Circle": overlay.add_circle(100, 100, 20)._id,
+             "Point": overlay.add_point(200, 200)._id}
+    made = sample_instances(deskwand, overlay, hwnd, items)
     yield made, hwnd
     overlay.close()
     overlay._thread.join(10)

@@ -1,12 +1,11 @@
 """Leaving the interpreter with overlays in every state ends cleanly: exit code 0, nothing on stderr."""
-import os
 import subprocess
 import sys
 import textwrap
 
 import pytest
 
-import deskwand
+from helpers import child_env
 
 RUNS = 3  # each case several times: a Tk object freed on the wrong thread aborts only sometimes
 
@@ -84,10 +83,9 @@ CASES = {
 
 
 def run_case(body, display):
-    env = dict(os.environ, DISPLAY=display)
-    env["PYTHONPATH"] = os.pathsep.join([os.path.dirname(deskwand.__file__), env.get("PYTHONPATH", "")])
     script = PRELUDE + textwrap.dedent(body)
-    return subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=env, timeout=60)
+    return subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                          env=child_env(DISPLAY=display), timeout=60)
 
 
 @pytest.mark.parametrize("case", [pytest.param(name, id=name) for name in CASES])

@@ -3,11 +3,10 @@ import os
 import subprocess
 import sys
 import textwrap
-from pathlib import Path
 
 import pytest
 
-import deskwand
+from helpers import child_env
 
 # Each case runs this many interpreters; the quality gates raise it for a longer repeat.
 RUNS = int(os.environ.get("DESKWAND_EXIT_RUNS", "4"))
@@ -37,8 +36,7 @@ SCRIPT = textwrap.dedent("""
 ])
 def test_exit_with_marker_overlay_alive(display, clicks, pause, ending):
     source = SCRIPT.format(clicks=clicks, pause=pause, ending=ending)
-    env = dict(os.environ, DISPLAY=display, PYTHONPATH=os.pathsep.join(
-        [str(Path(deskwand.__file__).parent)] + [p for p in [os.environ.get("PYTHONPATH")] if p]))
+    env = child_env(DISPLAY=display)
     for run in range(RUNS):
         done = subprocess.run([sys.executable, "-c", source], capture_output=True, text=True, timeout=60,
                               env=env)

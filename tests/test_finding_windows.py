@@ -353,6 +353,26 @@ def test_accessors_of_a_closed_window_raise_the_windows_error(dialog, desk, memb
     assert (raised.value.winerror, raised.value.funcname) == (1400, funcname)
 
 
+@pytest.mark.parametrize("gone, winerror", [
+    pytest.param(False, 5, id="window-still-there"),
+    pytest.param(True, 1400, id="window-gone"),
+])
+def test_a_failing_read_asks_whether_the_window_is_gone(dialog, desk, gone, winerror):
+    # IsWindow goes through the call table like every call, so it can be made to fail too.
+    desk.fail_next("GetClassNameW", error=5)
+    if gone:
+        desk.fail_next("IsWindow")
+    with pytest.raises(deskwand.error) as raised:
+        deskwand.Win32(dialog["top"]).class_name()
+    assert (raised.value.winerror, raised.value.funcname) == (winerror, "GetClassNameW")
+
+
+def test_a_failing_visibility_query_leaves_the_window_out(windows, desk):
+    desk.fail_next("IsWindowVisible")
+    assert names(deskwand.find_windows(class_name="Notepad"), windows) == ["notes"]
+    assert names(deskwand.find_windows(class_name="Notepad"), windows) == ["untitled", "notes"]
+
+
 def test_accessors_read_the_handle_at_call_time(dialog):
     window = deskwand.Win32(dialog["top"])
     window.hwnd = dialog["edit"]

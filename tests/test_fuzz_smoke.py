@@ -1,12 +1,11 @@
 """Short fixed-seed runs of the fuzz scripts, so a fault they catch also fails the ordinary suite."""
-import os
 import subprocess
 import sys
 from pathlib import Path
 
 import pytest
 
-import deskwand
+from helpers import child_env
 
 FUZZ = Path(__file__).parent / "fuzz"
 
@@ -18,9 +17,7 @@ FUZZ = Path(__file__).parent / "fuzz"
 ])
 def test_fuzz_script_short_run(script, count, verdict):
     # In a child process: the scripts replace the module's key tables and pause function.
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(
-        [str(Path(deskwand.__file__).parent)] + [p for p in [os.environ.get("PYTHONPATH")] if p]))
     done = subprocess.run([sys.executable, str(FUZZ / script), "--count", str(count), "--seed", "20261214"],
-                          capture_output=True, text=True, timeout=300, env=env)
+                          capture_output=True, text=True, timeout=300, env=child_env())
     assert (done.returncode, done.stderr) == (0, ""), done.stdout
     assert f"{count} " in done.stdout and verdict in done.stdout

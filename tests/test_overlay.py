@@ -7,7 +7,7 @@ import time
 import pytest
 
 import deskwand
-from helpers import on_gui, overlay_threads, settle, wait_until
+from helpers import child_env, on_gui, overlay_threads, settle, wait_until
 
 NOT_STARTED = "Overlay not started. Call start() first."
 
@@ -194,10 +194,8 @@ def test_queued_work_runs_without_the_poll_for_overlay_after_overlay(display):
     # With a poll period of hours only the wake-up can serve the queue. GUI threads come and go
     # (the first one failing to start Tk), so Tcl's per-thread state must not outlive them:
     # a later thread with the same id would never receive its wake-ups.
-    env = dict(deskwand.os.environ, DISPLAY=display)
-    env["PYTHONPATH"] = deskwand.os.pathsep.join([deskwand.os.path.dirname(deskwand.__file__),
-                                                  env.get("PYTHONPATH", "")])
-    done = subprocess.run([sys.executable, "-c", WAKE_UP_ONLY], capture_output=True, text=True, env=env, timeout=120)
+    done = subprocess.run([sys.executable, "-c", WAKE_UP_ONLY], capture_output=True, text=True,
+                          env=child_env(DISPLAY=display), timeout=120)
     assert (done.returncode, done.stderr) == (0, "")
 
 

@@ -7,7 +7,7 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 import deskwand
-from helpers import RecordingCodes, key_messages, pause
+from helpers import RecordingCodes, key_messages, preset_params
 
 
 def pressed_then_released(*codes):
@@ -136,15 +136,7 @@ def test_missing_hwnd_raises_attribute_error_before_anything(desk, timeline):
     assert timeline.merged() == []
 
 
-PRESETS = [
-    pytest.param("shortcut_paste", 86, id="paste"),
-    pytest.param("shortcut_copy", 67, id="copy"),
-    pytest.param("shortcut_search", 70, id="search"),
-    pytest.param("shortcut_select_all", 65, id="select-all"),
-]
-
-
-@pytest.mark.parametrize("method, letter", PRESETS)
+@pytest.mark.parametrize("method, letter", preset_params())
 def test_preset_posts_ctrl_letter(desk, win, timeline, monkeypatch, method, letter):
     monkeypatch.delenv("DORAVUDO_CTRL", raising=False)
     assert getattr(win, method)() is None

@@ -344,7 +344,7 @@ def test_snippet_of_a_child_uses_a_unique_inner_parent(desk, capsys):
 def test_snippet_says_when_nothing_makes_it_unique(desk, capsys):
     twins = [desk.create_window(text="Twin", class_name="Frame", process_id=5) for _ in range(3)]
     form = desk.create_window(text="Form", class_name="Dialog", process_id=6)
-    fields = [desk.create_window(parent=form, text="Field", class_name="Edit") for _ in range(2)]
+    fields = [desk.create_window(parent=form, text="Field", class_name="Static") for _ in range(2)]
     lines = [snippet(capsys, hwnd) for hwnd in twins + fields]
     assert all(re.fullmatch(r'window = deskwand\.find_windows\("Twin"\)\[\d\]  '
                             r'# not unique: 3 top-level windows match .*', line) for line in lines[:3])
@@ -352,6 +352,28 @@ def test_snippet_says_when_nothing_makes_it_unique(desk, capsys):
                          "match and nothing tells them apart; the index picks this one in today's order"
                          for i in range(2)]
     assert [found_by(line) for line in lines] == twins + fields
+
+
+@pytest.mark.parametrize("class_name, texts", [
+    pytest.param("Edit", ["Ann"], id="one-edit"),
+    pytest.param("Edit", ["Ann", "Bob"], id="two-edits"),
+    pytest.param("RICHEDIT50W", ["Ann", "Bob"], id="rich-edit"),
+    pytest.param("combobox", ["Ann", "Bob"], id="combo-box-any-case"),
+])
+def test_snippet_of_a_control_whose_text_changes_keys_on_class_and_place(desk, capsys, class_name, texts):
+    form = desk.create_window(text="Form", class_name="Dialog")
+    desk.create_window(parent=form, text="Name:", class_name="Static")
+    fields = [desk.create_window(parent=form, text=text, class_name=class_name) for text in texts]
+    lines = [snippet(capsys, hwnd) for hwnd in fields]
+    lookup = f'window = deskwand.find_window("Form").children(class_name="{class_name}")'
+    if len(fields) == 1:
+        assert lines == [lookup + "[0]"]
+    else:
+        assert lines == [f"{lookup}[{i}]  # by place among the 2 child windows of its class: its text changes, so "
+                         "the text is no criterion" for i in range(2)]
+    for hwnd in fields:  # what the user types replaces the text the snippet saw
+        deskwand.win32api.SendMessage(hwnd, deskwand.win32con.WM_SETTEXT, 0, "typed over")
+    assert [found_by(line) for line in lines] == fields
 
 
 def build_desktop(desk, seed):

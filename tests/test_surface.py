@@ -2,7 +2,6 @@
 import importlib
 import inspect
 import json
-import os
 import subprocess
 import sys
 import textwrap
@@ -10,6 +9,7 @@ import textwrap
 import pytest
 
 import deskwand
+from helpers import child_env
 
 HOST_ATTRIBUTES = [
     "time", "re", "os", "random", "ctypes", "win32gui", "win32api", "win32con", "win32ui", "Image",
@@ -20,24 +20,10 @@ CONSTANTS = [
     ("SM_CYSCREEN", 1), ("SM_XVIRTUALSCREEN", 76), ("SM_YVIRTUALSCREEN", 77), ("SM_CXVIRTUALSCREEN", 78),
     ("SM_CYVIRTUALSCREEN", 79),
 ]
-PUBLIC_NAMES = [
-    "_set_dpi_aware", "_get_screen_rect", "_ShapeBase", "Rect", "Circle", "Point", "Overlay",
-    "_OverlaySingleton", "get_overlay", "GlobalKeyNames", "Keys", "CharacterCodes", "SpecialKeyNames",
-    "SetClipboardText", "Win32", "RollIntoView", "CheckElementPosition", "IsElementInWindow",
-    "GetElementPositionDescription",
-]
-# Bound after the public surface: the Windows error type, the simulated desktop, finding windows,
-# the console command.
-EXTRA_NAMES = {"error", "simulated", "find_windows", "find_window", "wait_window", "WindowNotFoundError",
-               "AmbiguousWindowError", "main"}
-
-
 def run_python(script, timeout=60):
     """Runs `script` in a fresh interpreter that imports this build of the module."""
-    env = dict(os.environ)
-    env["PYTHONPATH"] = os.pathsep.join([os.path.dirname(deskwand.__file__), env.get("PYTHONPATH", "")])
     done = subprocess.run([sys.executable, "-c", textwrap.dedent(script)], capture_output=True, text=True,
-                          env=env, timeout=timeout)
+                          env=child_env(), timeout=timeout)
     assert done.returncode == 0, done.stderr
     return json.loads(done.stdout.strip().splitlines()[-1])
 
@@ -46,10 +32,7 @@ def run_python(script, timeout=60):
 
 def test_attributes_are_bound_in_import_order():
     names = [n for n in vars(deskwand) if not (n.startswith("__") and n.endswith("__"))]
-    fixed = HOST_ATTRIBUTES + [name for name, _ in CONSTANTS]
-    assert names[:len(fixed)] == fixed
-    assert names[len(fixed):len(fixed) + len(PUBLIC_NAMES)] == PUBLIC_NAMES
-    assert set(names[len(fixed) + len(PUBLIC_NAMES):]) == EXTRA_NAMES
+    assert names == HOST_ATTRIBUTES + [name for name, _ in CONSTANTS] + bound_names()
 
 
 @pytest.mark.parametrize("name, value", [pytest.param(n, v, id=n) for n, v in CONSTANTS])
@@ -182,6 +165,10 @@ CRITERIA = ("title: Optional[str] = None, *, title_re: Optional[str | re.Pattern
             "class_name: Optional[str] = None")
 NO_CHECK = object()  # a row whose signature the surface does not fix (data and constant classes)
 
+# Every public name with its signature and docstring, in the order the module binds them: the
+# top-level rows are the module's names after the host attributes and constants, and each class's
+# member rows are its members in definition order. The import-order and member-order tests read
+# both from here, so a new name is added in this one place.
 SURFACE = [
     # screen geometry
     ("_set_dpi_aware", "()", None),
@@ -198,7 +185,6 @@ SURFACE = [
     ("_ShapeBase.hide", "(self)", None),
     ("_ShapeBase.remove", "(self)", None),
     ("_ShapeBase.start_blink", "(self, interval_ms: int = 500)", None),
-    ("_ShapeBase.stop_blink", "(self)", None),
     ("_ShapeBase.flash", "(self, times: int = 3, interval_sec: float = 0.5, keep: bool = False, "
                          "end_visible: bool = True)",
      "\n"
@@ -208,16 +194,19 @@ SURFACE = [
      "        :param keep: False=结束后清除形状(默认)，True=保留\n"
      "        :param end_visible: keep=True 时有效，控制最终是否保持可见\n"
      "        "),
+    ("_ShapeBase.stop_blink", "(self)", None),
     ("_ShapeBase.move_to", "(self, *args, **kwargs)", None),
     ("_ShapeBase.resize", "(self, *args, **kwargs)", None),
     ("Rect", "(overlay: 'Overlay', item_id: int)", "矩形（空心为主；需要填充可 set_fill_color）"),
     ("Rect.move_to", "(self, x1: float, y1: float, x2: float, y2: float)", None),
     ("Rect.resize", "(self, x1: float, y1: float, x2: float, y2: float)", None),
     ("Circle", "(overlay: 'Overlay', item_id: int, cx: float, cy: float, r: float)", "圆（用椭圆接口；外接正方形）"),
+    ("Circle.__init__", "(self, overlay: 'Overlay', item_id: int, cx: float, cy: float, r: float)", None),
     ("Circle.move_to", "(self, cx: float, cy: float)", None),
     ("Circle.resize", "(self, r: float)", None),
     ("Point", "(overlay: 'Overlay', item_id: int, x: float, y: float, r: float)",
      "点（实心小圆），通过半径 r 控制大小。"),
+    ("Point.__init__", "(self, overlay: 'Overlay', item_id: int, x: float, y: float, r: float)", None),
     ("Point.move_to", "(self, x: float, y: float)", None),
     ("Point.resize", "(self, r: float)", None),
     # overlay window, call marshalling, shape creation
@@ -250,12 +239,16 @@ SURFACE = [
     ("get_overlay", "(**kwargs) -> Overlay",
      "便捷函数：获取全局 Overlay 单例。\n示例：ov = get_overlay(click_through=True)"),
     # key tables
+    ("GlobalKeyNames", NO_CHECK, list.__doc__),
     ("Keys", NO_CHECK, "Key codes from Win32."),
+    ("CharacterCodes", NO_CHECK, dict.__doc__),
+    ("SpecialKeyNames", NO_CHECK, dict.__doc__),
     # clipboard
     ("SetClipboardText", "(text: str) -> bool", "\n    Return bool, True if succeed otherwise False.\n    "),
     # the Win32 class: mouse, capture, keys and typing
     ("Win32", "(hwnd)", None),
     ("Win32.__init__", "(self, hwnd)", None),
+    ("Win32._overlay", NO_CHECK, None),
     ("Win32.activate", "(self)", method_doc("Activate the window.")),
     ("Win32.click", f"(self, x: int, y: int, button: {BUTTONS} = 'left', activate: bool = False, move: bool = False)",
      method_doc("Click at the specified client coordinates, with an option to move the mouse first.", [
@@ -306,15 +299,6 @@ SURFACE = [
      lambda doc: doc.startswith("\n        All descendant windows (child controls) matching every given criterion")),
     ("Win32.child_at", "(self, x: int, y: int) -> Win32",
      lambda doc: doc.startswith("\n        The deepest visible child window under the screen point (x, y)")),
-    ("find_windows", f"({CRITERIA}, process_id: Optional[int] = None, visible_only: bool = True) -> list[Win32]",
-     lambda doc: doc.startswith("Find the top-level windows matching every given criterion, front to back.")),
-    ("find_window", f"({CRITERIA}, process_id: Optional[int] = None, visible_only: bool = True) -> Win32",
-     lambda doc: "WindowNotFoundError" in doc and "AmbiguousWindowError" in doc),
-    ("wait_window", f"({CRITERIA}, process_id: Optional[int] = None, visible_only: bool = True, "
-                    "timeout: float = 10.0) -> Win32",
-     lambda doc: doc.startswith("Wait until exactly one top-level window matches")),
-    ("WindowNotFoundError", NO_CHECK, "No window matched the criteria of find_window."),
-    ("AmbiguousWindowError", NO_CHECK, "Several windows matched the criteria of find_window."),
     # element geometry
     ("RollIntoView", "(win, ele, equal=True, bias=0)",
      function_doc("将目标元素滚动到主窗口内可见区域",
@@ -327,9 +311,37 @@ SURFACE = [
                   "bool: True表示元素在窗口内，False表示不在")),
     ("GetElementPositionDescription", "(win, ele, bias=0)",
      function_doc("获取元素位置的文字描述", [WIN, ELE, "bias: 偏移量 (默认为0)"], "str: 位置关系的文字描述")),
+    # bound after the public surface: the Windows error type, the simulated desktop, finding windows
+    ("error", NO_CHECK, "A Windows function failed; winerror holds its error code and funcname its name."),
+    ("simulated", NO_CHECK, lambda doc: doc.startswith("The simulated desktop: a Windows-like desktop kept")),
+    ("find_windows", f"({CRITERIA}, process_id: Optional[int] = None, visible_only: bool = True) -> list[Win32]",
+     lambda doc: doc.startswith("Find the top-level windows matching every given criterion, front to back.")),
+    ("find_window", f"({CRITERIA}, process_id: Optional[int] = None, visible_only: bool = True) -> Win32",
+     lambda doc: "WindowNotFoundError" in doc and "AmbiguousWindowError" in doc),
+    ("wait_window", f"({CRITERIA}, process_id: Optional[int] = None, visible_only: bool = True, "
+                    "timeout: float = 10.0) -> Win32",
+     lambda doc: doc.startswith("Wait until exactly one top-level window matches")),
+    ("WindowNotFoundError", NO_CHECK, "No window matched the criteria of find_window."),
+    ("AmbiguousWindowError", NO_CHECK, "Several windows matched the criteria of find_window."),
     # the console command
     ("main", "(argv=None) -> int", lambda doc: doc.startswith("Run the deskwand console command")),
 ]
+
+
+def bound_names():
+    """The module's own names in binding order (the top-level rows of SURFACE)."""
+    return [path for path, _, _ in SURFACE if "." not in path]
+
+
+def members_of(cls):
+    """The members of `cls` in definition order (its member rows in SURFACE)."""
+    return [path.split(".", 1)[1] for path, _, _ in SURFACE if path.startswith(cls + ".")]
+
+
+# The classes whose every member SURFACE lists; the data and constant classes (NO_CHECK) hold
+# fields and values the table does not enumerate.
+CLASSES_WITH_MEMBERS = [path for path, signature, _ in SURFACE
+                        if "." not in path and signature is not NO_CHECK and members_of(path)]
 
 
 def landed(path):
@@ -385,18 +397,10 @@ def test_class_bases(cls, bases):
     assert tuple(b.__name__ for b in landed(cls).__bases__) == bases
 
 
-@pytest.mark.parametrize("cls, members", [
-    pytest.param("_ShapeBase", ["__init__", "set_color", "set_outline_color", "set_fill_color", "set_width", "show",
-                                "hide", "remove", "start_blink", "flash", "stop_blink", "move_to", "resize"],
-                 id="_ShapeBase"),
-    pytest.param("Win32", ["__init__", "_overlay", "activate", "click", "hover", "double_click", "hover_by_bbox",
-                           "click_by_bbox", "scroll_wheel", "input", "send_keys_shortcut", "shortcut_paste",
-                           "shortcut_copy", "shortcut_search", "shortcut_select_all", "capture", "title",
-                           "class_name", "process_id", "rect", "children", "child_at"], id="Win32"),
-])
-def test_members_in_definition_order(cls, members):
+@pytest.mark.parametrize("cls", CLASSES_WITH_MEMBERS)
+def test_members_in_definition_order(cls):
     bookkeeping = {"__module__", "__qualname__", "__doc__", "__dict__", "__weakref__"}
-    assert [name for name in vars(landed(cls)) if name not in bookkeeping] == members
+    assert [name for name in vars(landed(cls)) if name not in bookkeeping] == members_of(cls)
 
 
 def test_singleton_class_data():

@@ -15,7 +15,9 @@
 #include "platform/python/win_error.hpp"
 #include "python/class_builder.hpp"
 #include "python/host.hpp"
+#include "python/raise.hpp"
 #include "python/truth.hpp"
+#include "window/definitions.hpp"
 
 namespace deskwand {
 
@@ -42,11 +44,6 @@ PyObject *make_error_type(const char *qualified_name, const char *doc) {
     return type;
 }
 
-[[noreturn]] void raise(PyObject *type, const std::string &message) {
-    PyErr_SetString(type, message.c_str());
-    throw nb::python_error();
-}
-
 std::string repr_text(nb::handle value) { return nb::repr(value).c_str(); }
 
 std::string type_text(nb::handle value) { return nb::type_name(value.type()).c_str(); }
@@ -71,8 +68,8 @@ Search parse(nb::handle title, nb::handle title_re, nb::handle class_name, nb::h
         if (value.is_none())
             return;
         if (!PyUnicode_Check(value.ptr()))
-            throw nb::type_error(
-                (std::string(name) + " must be a str or None, not '" + type_text(value) + "'").c_str());
+            raise(PyExc_TypeError,
+                  (std::string(name) + " must be a str or None, not '" + type_text(value) + "'").c_str());
         into = to_utf16(value);
         mention(name, repr_text(value));
     };
@@ -80,12 +77,12 @@ Search parse(nb::handle title, nb::handle title_re, nb::handle class_name, nb::h
     if (!title_re.is_none()) {
         nb::object re = module_attr("re");
         if (!PyUnicode_Check(title_re.ptr()) && !nb::isinstance(title_re, re.attr("Pattern")))
-            throw nb::type_error(
-                ("title_re must be a str, a compiled pattern or None, not '" + type_text(title_re) + "'").c_str());
+            raise(PyExc_TypeError,
+                  ("title_re must be a str, a compiled pattern or None, not '" + type_text(title_re) + "'").c_str());
         nb::object compiled = re.attr("compile")(title_re);  // a bad pattern raises re.error here
         nb::object text = compiled.attr("pattern");
         if (!PyUnicode_Check(text.ptr()))
-            throw nb::type_error("title_re must be a str pattern: titles are str, not bytes");
+            raise(PyExc_TypeError, "title_re must be a str pattern: titles are str, not bytes");
         search.pattern = compiled;
         search.criteria.read_titles = true;
         mention("title_re", repr_text(text));
@@ -93,10 +90,10 @@ Search parse(nb::handle title, nb::handle title_re, nb::handle class_name, nb::h
     text_criterion("class_name", class_name, search.criteria.class_name);
     if (!process_id.is_none()) {
         if (!PyLong_Check(process_id.ptr()) || PyBool_Check(process_id.ptr()))
-            throw nb::type_error(("process_id must be an int or None, not '" + type_text(process_id) + "'").c_str());
+            raise(PyExc_TypeError, ("process_id must be an int or None, not '" + type_text(process_id) + "'").c_str());
         std::optional<long long> pid = platform::integer_within(process_id, 0, UINT32_MAX);
         if (!pid)
-            throw nb::value_error(("process_id must be from 0 to 4294967295, not " + repr_text(process_id)).c_str());
+            raise(PyExc_ValueError, ("process_id must be from 0 to 4294967295, not " + repr_text(process_id)).c_str());
         search.criteria.process_id = static_cast<unsigned long>(*pid);
         mention("process_id", repr_text(process_id));
     }
@@ -192,7 +189,7 @@ nb::object wait_window(nb::handle title, nb::handle title_re, nb::handle class_n
     Search search = parse(title, title_re, class_name, process_id, visible_only);
     double limit = platform::to_double(timeout);
     if (!(limit >= 0) || std::isinf(limit))
-        throw nb::value_error(("timeout must be a finite number of seconds >= 0, not " + repr_text(timeout)).c_str());
+        raise(PyExc_ValueError, ("timeout must be a finite number of seconds >= 0, not " + repr_text(timeout)).c_str());
     using clock = std::chrono::steady_clock;
     const auto started = clock::now();
     // Time passes by the clock or by the pauses asked of time.sleep, whichever says more, so
@@ -205,10 +202,8 @@ nb::object wait_window(nb::handle title, nb::handle title_re, nb::handle class_n
         double elapsed = std::max(std::chrono::duration<double>(clock::now() - started).count(), slept);
         if (elapsed >= limit) {
             std::string seen = found.empty() ? "no window" : count_of(found.size()) + ":" + describe_windows(found);
-            PyErr_SetString(PyExc_TimeoutError, ("no single window matched " + search.described + " within " +
-                                                 repr_text(nb::float_(limit)) + " s; last seen: " + seen)
-                                                    .c_str());
-            throw nb::python_error();
+            raise(PyExc_TimeoutError, "no single window matched " + search.described + " within " +
+                                          repr_text(nb::float_(limit)) + " s; last seen: " + seen);
         }
         double pause = std::min(wait_poll_seconds, limit - elapsed);
         host_sleep(pause);
@@ -218,12 +213,10 @@ nb::object wait_window(nb::handle title, nb::handle title_re, nb::handle class_n
 
 // ---------------------------------------------------------------- Win32 members
 
-Handle handle_of(nb::handle self) { return platform::to_handle(self.attr("hwnd")); }
-
 // Reads one thing of the window with the GIL released; a vanished window raises `error` (1400).
 template <typename Read>
 auto read_or_raise(nb::handle self, const char *funcname, Read read) {
-    Handle hwnd = handle_of(self);
+    Handle hwnd = window_handle(self);
     decltype(read(hwnd)) value;
     unsigned long error = 0;
     {
@@ -252,38 +245,38 @@ nb::int_ process_id(nb::handle self) {
 }
 
 nb::tuple rect(nb::handle self) {
-    platform::Rect r = platform::get_window_rect(handle_of(self));
+    platform::Rect r = platform::get_window_rect(window_handle(self));
     return nb::make_tuple(r.left, r.top, r.right, r.bottom);
 }
 
 nb::list children(nb::handle self, nb::handle title, nb::handle title_re, nb::handle class_name,
                   nb::handle visible_only) {
     Search search = parse(title, title_re, class_name, nb::none(), visible_only);
-    return window_objects(run(search, handle_of(self)));
+    return window_objects(run(search, window_handle(self)));
 }
 
 long coordinate(nb::handle value, const char *name) {
     nb::object index = nb::steal(PyNumber_Index(value.ptr()));
     if (!index.is_valid()) {
         PyErr_Clear();
-        throw nb::type_error((std::string(name) + " must be an int, not '" + type_text(value) + "'").c_str());
+        raise(PyExc_TypeError, (std::string(name) + " must be an int, not '" + type_text(value) + "'").c_str());
     }
     std::optional<long long> v = platform::integer_within(index, INT32_MIN, INT32_MAX);
     if (!v)
-        throw nb::value_error((std::string(name) + " is outside the screen's coordinate range").c_str());
+        raise(PyExc_ValueError, (std::string(name) + " is outside the screen's coordinate range").c_str());
     return static_cast<long>(*v);
 }
 
 nb::object child_at(nb::handle self, nb::handle x, nb::handle y) {
     platform::Point point{coordinate(x, "x"), coordinate(y, "y")};
-    Handle hwnd = handle_of(self);
+    Handle hwnd = window_handle(self);
     platform::Rect r = platform::get_window_rect(hwnd);
     if (point.x < r.left || point.x >= r.right || point.y < r.top || point.y >= r.bottom)
-        throw nb::value_error(("the point (" + std::to_string(point.x) + ", " + std::to_string(point.y) +
-                               ") is outside the window's rectangle (" + std::to_string(r.left) + ", " +
-                               std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-                               std::to_string(r.bottom) + ")")
-                                  .c_str());
+        raise(PyExc_ValueError,
+              ("the point (" + std::to_string(point.x) + ", " + std::to_string(point.y) +
+               ") is outside the window's rectangle (" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
+               std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")")
+                  .c_str());
     Handle found = 0;
     {
         nb::gil_scoped_release unlocked;

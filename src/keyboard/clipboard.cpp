@@ -6,6 +6,7 @@
 #include "platform/win_api.hpp"
 #include "platform/win_constants.hpp"
 #include "python/class_builder.hpp"
+#include "python/raise.hpp"
 #include "python/utf16.hpp"
 
 namespace deskwand {
@@ -19,8 +20,7 @@ void require_text(nb::handle text) {
         return;
     if (PyObject_Length(text.ptr()) < 0)
         throw nb::python_error();
-    throw nb::type_error(
-        ("SetClipboardText() argument must be str, not " + std::string(Py_TYPE(text.ptr())->tp_name)).c_str());
+    raise(PyExc_TypeError, "SetClipboardText() argument must be str, not " + std::string(Py_TYPE(text.ptr())->tp_name));
 }
 
 // Holds the clipboard open; closing it is guaranteed whatever happens in between.

@@ -1,4 +1,4 @@
-// Key codes, message parameters and the bound window handle from host values.
+// Key codes from host values.
 #include "keyboard/key_arguments.hpp"
 
 #include "platform/python/calls.hpp"
@@ -10,10 +10,5 @@ std::uint8_t virtual_key(nb::handle code) {
     return static_cast<std::uint8_t>(PyLong_AsUnsignedLongLongMask(platform::as_index(code).ptr()) & 0xFF);
 }
 
-std::uintptr_t message_param(nb::handle value) {
-    return static_cast<std::uintptr_t>(PyLong_AsUnsignedLongLongMask(platform::as_index(value).ptr()));
-}
-
-std::intptr_t bound_window(nb::handle self) { return platform::to_handle(self.attr("hwnd")); }
 
 }  // namespace deskwand::keyboard

@@ -1,5 +1,6 @@
 // Braced key names found over code points, matching the lazy regular expression \{(.*?)\}.
 #include "keyboard/key_names.hpp"
+#include "python/raise.hpp"
 
 namespace deskwand::keyboard {
 
@@ -10,8 +11,8 @@ namespace {
     // 3.11): the search itself refuses the argument.
     nb::module_::import_("re").attr("findall")("\\{(.*?)\\}", keys);
     if (PyObject_CheckBuffer(keys.ptr()))
-        throw nb::type_error("cannot use a string pattern on a bytes-like object");
-    throw nb::type_error("expected string or bytes-like object");
+        raise(PyExc_TypeError, "cannot use a string pattern on a bytes-like object");
+    raise(PyExc_TypeError, "expected string or bytes-like object");
 }
 
 }  // namespace

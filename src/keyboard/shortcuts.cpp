@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "keyboard/key_arguments.hpp"
+#include "window/definitions.hpp"
 #include "keyboard/key_names.hpp"
 #include "keyboard/keyboard_methods.hpp"
 #include "keyboard/thread_keys.hpp"
@@ -36,7 +37,7 @@ nb::object preset_control_key() {
 // window (up to the send bound) and makes no Python call, so a thread parked at exit is never
 // caught between pressing and releasing.
 void deliver(nb::handle self, const std::vector<std::uint8_t> &keys) {
-    const platform::Handle hwnd = bound_window(self);
+    const platform::Handle hwnd = window_handle(self);
     const unsigned timeout_ms = platform::send_timeout_ms();
     DeliveryFailure failure;
     {

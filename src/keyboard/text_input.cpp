@@ -1,5 +1,6 @@
 // Typing text into a window as WM_CHAR messages, each send bounded, line feeds as Enter.
 #include "keyboard/key_arguments.hpp"
+#include "window/definitions.hpp"
 #include "keyboard/keyboard_methods.hpp"
 #include "platform/python/calls.hpp"
 #include "platform/python/win_error.hpp"
@@ -14,7 +15,7 @@ namespace {
 
 // Sends one code unit, waiting for the window at most `timeout_ms`.
 void send_char(nb::handle self, unsigned code_unit, unsigned timeout_ms) {
-    platform::send_message_bounded(bound_window(self), platform::WM_CHAR, code_unit, 0, timeout_ms);
+    platform::send_message_bounded(window_handle(self), platform::WM_CHAR, code_unit, 0, timeout_ms);
 }
 
 // The Enter key as a window's thread sees it typed: its key-down, the carriage return that
@@ -24,7 +25,7 @@ void send_char(nb::handle self, unsigned code_unit, unsigned timeout_ms) {
 void type_enter(nb::handle self, unsigned timeout_ms) {
     constexpr platform::WParam enter_key = platform::virtual_key("VK_RETURN");
     constexpr platform::LParam scan_code = 0x1C << 16;  // the Enter key's, repeat count 1
-    const platform::Handle hwnd = bound_window(self);
+    const platform::Handle hwnd = window_handle(self);
     platform::send_message_bounded(hwnd, platform::WM_KEYDOWN, enter_key, scan_code | 1, timeout_ms);
     platform::send_message_bounded(hwnd, platform::WM_CHAR, '\r', scan_code | 1, timeout_ms);
     platform::send_message_bounded(hwnd, platform::WM_KEYUP, enter_key,
@@ -54,32 +55,6 @@ bool type_character(nb::handle self, nb::handle character, nb::handle line_feed,
 // fail the same way, or wait the whole send bound.
 bool window_failed(nb::python_error &e) {
     return PyErr_GivenExceptionMatches(e.type().ptr(), platform::win_error_type().ptr()) != 0;
-}
-
-// Typing a character may fail with a C++ exception that nanobind would translate only at
-// the call's boundary; turning it into the host's exception here lets it be reported like
-// any other failure of that character.
-template <typename Step>
-bool with_host_errors(Step &&step) {
-    try {
-        return step();
-    } catch (nb::python_error &) {
-        throw;
-    } catch (const nb::builtin_exception &e) {
-        PyObject *type = PyExc_RuntimeError;
-        switch (e.type()) {
-        case nb::exception_type::type_error: type = PyExc_TypeError; break;
-        case nb::exception_type::value_error: type = PyExc_ValueError; break;
-        case nb::exception_type::attribute_error: type = PyExc_AttributeError; break;
-        case nb::exception_type::index_error: type = PyExc_IndexError; break;
-        case nb::exception_type::key_error: type = PyExc_KeyError; break;
-        default: break;
-        }
-        PyErr_SetString(type, e.what());
-    } catch (const std::exception &e) {
-        PyErr_SetString(PyExc_RuntimeError, e.what());
-    }
-    throw nb::python_error();
 }
 
 void report_failure(nb::handle character, nb::handle error) {
@@ -118,7 +93,7 @@ void input_text(nb::handle self, nb::handle content, nb::handle delay) {
         // Each character stands alone: an ordinary failure is reported and typing goes on,
         // while interrupts and exits still end the call.
         const bool skip_pause = on_ordinary_error(
-            [&] { return with_host_errors([&] { return type_character(self, character, line_feed, ord, timeout_ms); }); },
+            [&] { return type_character(self, character, line_feed, ord, timeout_ms); },
             [&](nb::python_error &e) {
                 if (window_failed(e))
                     throw;

@@ -85,9 +85,9 @@ public:
     // user32: finding windows. The enumerations call back once per window and stop early when
     // the callback returns false; the callback must not throw. EnumWindows goes through the
     // top-level windows front to back; EnumChildWindows through every descendant, depth first,
-    // siblings in z-order (the first created first). EnumChildWindows fails only for a parent
-    // that does not exist (Windows' own result is meaningless); it returns true even when the
-    // callback stopped it.
+    // siblings front to back (a new child goes below its older siblings; SetWindowPos moves
+    // it). EnumChildWindows fails only for a parent that does not exist (Windows' own result
+    // is meaningless); it returns true even when the callback stopped it.
     using WindowCallback = std::function<bool(Handle)>;
     virtual bool EnumWindows(const WindowCallback &callback) = 0;
     virtual bool EnumChildWindows(Handle parent, const WindowCallback &callback) = 0;

@@ -46,8 +46,6 @@ void begin_interpreter_exit() {
     exit_begun.store(true, std::memory_order_release);
 }
 
-bool interpreter_exit_begun() { return exit_begun.load(std::memory_order_acquire); }
-
 bool wait_for_threads_to_park(double seconds) {
     const int own = depth > 0 ? 1 : 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

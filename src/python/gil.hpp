@@ -55,7 +55,6 @@ void take_gil_back(PyThreadState *state) noexcept;
 // ("parks", giving up the GIL) where it enters a public callable or takes the GIL back, and
 // the guard waits a bounded time for the threads inside the module to get there.
 void begin_interpreter_exit();
-bool interpreter_exit_begun();
 // Waits (GIL released) until no thread but the caller is inside the module unparked, or the
 // time is up; returns whether that was reached.
 bool wait_for_threads_to_park(double seconds);

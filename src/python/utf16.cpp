@@ -3,11 +3,13 @@
 
 #include <cstring>
 
+#include "python/raise.hpp"
+
 namespace deskwand {
 
 std::u16string to_utf16(nb::handle text) {
     if (!PyUnicode_Check(text.ptr()))
-        throw nb::type_error("expected a str");
+        raise(PyExc_TypeError, "expected a str");
     nb::object encoded = nb::steal(PyUnicode_AsEncodedString(text.ptr(), "utf-16-le", "surrogatepass"));
     if (!encoded.is_valid())
         throw nb::python_error();

@@ -44,12 +44,14 @@ struct Lookup {
 // matches (the earliest of equals).
 template <std::size_t N>
 Lookup best_lookup(const std::vector<Candidate> &pool, const Candidate &target, const unsigned (&orders)[N]) {
-    // An empty title says nothing about a window, so criteria with it come last.
+    // An empty title says nothing about a window, so criteria with it come last; a title that
+    // changes says nothing lasting, so it is not tried at all.
     std::vector<unsigned> tried;
     for (unsigned criteria : orders)
         if (!target.title.empty() || !(criteria & by_title))
-            tried.push_back(criteria);
-    if (target.title.empty())
+            if (!(criteria & by_title) || !text_changes(target.class_name))
+                tried.push_back(criteria);
+    if (target.title.empty() && !text_changes(target.class_name))
         for (unsigned criteria : orders)
             if (criteria & by_title)
                 tried.push_back(criteria);
@@ -118,7 +120,8 @@ std::optional<std::pair<Snippet, Lookup>> under_anchor(const SnippetInput &input
     Snippet result{anchor_snippet.expression + ".children(" + arguments(target, lookup.criteria, false) + ")[" +
                        std::to_string(lookup.index) + "]",
                    anchor_snippet.unique && child_unique, child_unique ? anchor_snippet.matches : lookup.count,
-                   child_unique ? anchor_snippet.child_matches : true};
+                   child_unique ? anchor_snippet.child_matches : true,
+                   anchor_snippet.unique && !child_unique && text_changes(target.class_name)};
     return std::make_pair(result, lookup);
 }
 
@@ -160,11 +163,21 @@ Snippet snippet_for(const SnippetInput &input, std::intptr_t handle, std::size_t
 
 }  // namespace
 
+bool text_changes(const std::u32string &class_name) {
+    std::u32string lower;
+    for (char32_t c : class_name)
+        lower += (c >= U'A' && c <= U'Z') ? static_cast<char32_t>(c - U'A' + U'a') : c;
+    return lower == U"edit" || lower.rfind(U"richedit", 0) == 0 || lower == U"combobox" || lower == U"comboboxex32";
+}
+
 Snippet choose_snippet(const SnippetInput &input) { return snippet_for(input, input.target, input.ancestors.size()); }
 
 std::string snippet_line(const Snippet &snippet) {
     std::string line = "window = " + snippet.expression;
-    if (!snippet.unique)
+    if (snippet.by_place)
+        line += "  # by place among the " + std::to_string(snippet.matches) +
+                " child windows of its class: its text changes, so the text is no criterion";
+    else if (!snippet.unique)
         line += "  # not unique: " + std::to_string(snippet.matches) +
                 (snippet.child_matches ? " child windows" : " top-level windows") +
                 " match and nothing tells them apart; the index picks this one in today's order";

@@ -40,7 +40,16 @@ struct Snippet {
     // whether those are top-level windows or children under an anchor.
     std::size_t matches = 1;
     bool child_matches = false;
+    // The target is a control whose text changes (text_changes): the index picks it by its
+    // place among the child windows of its class, on purpose, since its text is no name for it.
+    bool by_place = false;
 };
+
+// Whether a window of this class shows what the user types or picks (edit and rich-edit
+// controls, combo boxes): its text changes while the program runs, so a snippet that named
+// it by its text would stop finding it. Class names compare as Windows compares them,
+// ignoring ASCII case.
+bool text_changes(const std::u32string &class_name);
 
 // The line to print: "window = <expression>", with a comment when it is not unique.
 std::string snippet_line(const Snippet &snippet);
@@ -50,6 +59,8 @@ std::string snippet_line(const Snippet &snippet);
 // the outermost ancestor that a unique lookup finds and under which the criteria single it
 // out. Hidden windows are searched with visible_only=False. When nothing is unique, the
 // closest lookup (fewest matches) is indexed by the target's position among its matches.
+// A window whose text changes (text_changes) is never looked up by its title: a control of
+// that kind is found by its class and its place among its siblings of that class.
 // Throws std::invalid_argument when the target is not in the input.
 Snippet choose_snippet(const SnippetInput &input);
 

@@ -13,11 +13,13 @@
 #include "python/class_builder.hpp"
 #include "python/host.hpp"
 #include "python/ordinary_errors.hpp"
+#include "python/raise.hpp"
 #include "python/truth.hpp"
 #include "spy/command_line.hpp"
 #include "spy/definitions.hpp"
 #include "spy/snippet_choice.hpp"
 #include "spy/spy_text.hpp"
+#include "window/definitions.hpp"
 
 namespace deskwand {
 
@@ -86,8 +88,6 @@ bool is_gone(nb::python_error &e) {
            PyLong_AsUnsignedLong(code.ptr()) == platform::winerror::invalid_window_handle;
 }
 
-std::intptr_t handle_of(nb::handle win) { return platform::to_handle(win.attr("hwnd")); }
-
 nb::object win32(std::intptr_t handle) { return module_attr("Win32")(handle); }
 
 nb::list find_windows(nb::kwargs criteria) { return nb::list(module_attr("find_windows")(**criteria)); }
@@ -95,7 +95,7 @@ nb::list find_windows(nb::kwargs criteria) { return nb::list(module_attr("find_w
 std::optional<WindowRecord> record_of(nb::handle win) {
     try {
         WindowRecord record;
-        record.handle = handle_of(win);
+        record.handle = window_handle(win);
         record.title = text_of(win.attr("title")());
         record.class_name = text_of(win.attr("class_name")());
         record.process_id = nb::cast<long long>(win.attr("process_id")());
@@ -113,7 +113,7 @@ std::optional<WindowRecord> record_of(nb::handle win) {
 std::optional<Candidate> candidate_of(nb::handle win, bool visible, bool with_process) {
     try {
         Candidate c;
-        c.handle = handle_of(win);
+        c.handle = window_handle(win);
         c.title = text_of(win.attr("title")());
         c.class_name = text_of(win.attr("class_name")());
         if (with_process)
@@ -130,7 +130,7 @@ std::optional<Candidate> candidate_of(nb::handle win, bool visible, bool with_pr
 std::set<std::intptr_t> handles_of(nb::handle windows) {
     std::set<std::intptr_t> out;
     for (nb::handle win : windows)
-        out.insert(handle_of(win));
+        out.insert(window_handle(win));
     return out;
 }
 
@@ -260,7 +260,7 @@ bool contains(const std::array<long long, 4> &r, long x, long y) {
 std::optional<Chain> window_at(long x, long y) {
     nb::kwargs visible;
     for (nb::handle top : find_windows(visible)) {
-        const std::intptr_t top_handle = handle_of(top);
+        const std::intptr_t top_handle = window_handle(top);
         const long exstyle = platform::api().GetWindowLongW(top_handle, platform::GWL_EXSTYLE);
         if ((exstyle & platform::WS_EX_LAYERED) && (exstyle & platform::WS_EX_TRANSPARENT))
             continue;
@@ -288,7 +288,7 @@ std::optional<Chain> window_at(long x, long y) {
                 continue;  // closed or moved away since its rectangle was read
             throw;
         }
-        std::vector<std::intptr_t> handles{handle_of(deepest)};
+        std::vector<std::intptr_t> handles{window_handle(deepest)};
         while (handles.front() != top_handle && handles.size() < max_parent_steps) {
             const std::intptr_t parent = platform::api().GetParent(handles.front());
             if (parent == 0)
@@ -502,7 +502,7 @@ int run_snippet(const Command &c) {
     const std::set<std::intptr_t> visible_tops = handles_of(find_windows(nb::kwargs()));
     std::set<std::intptr_t> top_handles;
     for (nb::handle top : tops) {
-        const std::intptr_t h = handle_of(top);
+        const std::intptr_t h = window_handle(top);
         std::optional<Candidate> candidate = candidate_of(top, visible_tops.count(h) > 0, true);
         if (candidate) {
             input.top_levels.push_back(std::move(*candidate));
@@ -527,7 +527,8 @@ int run_snippet(const Command &c) {
             const std::set<std::intptr_t> visible = handles_of(children_of(anchor, true));
             std::vector<Candidate> &pool = input.descendants[ancestor];
             for (nb::handle child : children_of(anchor, false)) {
-                std::optional<Candidate> candidate = candidate_of(child, visible.count(handle_of(child)) > 0, false);
+                std::optional<Candidate> candidate =
+                    candidate_of(child, visible.count(window_handle(child)) > 0, false);
                 if (candidate)
                     pool.push_back(std::move(*candidate));
             }
@@ -551,7 +552,7 @@ std::vector<std::u32string> arguments_of(nb::handle argv) {
         skip_program_name = true;
     }
     if (PyUnicode_Check(source.ptr()) || PyBytes_Check(source.ptr()))
-        throw nb::type_error("main() argv must be a list of strings, not a single string");
+        raise(PyExc_TypeError, "main() argv must be a list of strings, not a single string");
     std::vector<std::u32string> args;
     for (nb::handle item : nb::iter(source)) {
         if (skip_program_name) {
@@ -559,8 +560,8 @@ std::vector<std::u32string> arguments_of(nb::handle argv) {
             continue;
         }
         if (!PyUnicode_Check(item.ptr()))
-            throw nb::type_error(
-                ("main() argv items must be str, not " + std::string(Py_TYPE(item.ptr())->tp_name)).c_str());
+            raise(PyExc_TypeError,
+                  ("main() argv items must be str, not " + std::string(Py_TYPE(item.ptr())->tp_name)).c_str());
         args.push_back(text_of(item));
     }
     return args;

@@ -22,8 +22,6 @@ struct WindowRecord {
 // UTF-8 of code points; surrogates and values beyond U+10FFFF become U+FFFD (callers escape
 // them first, so this only guards the output against invalid UTF-8).
 std::string utf8(const std::u32string &text);
-// Code points of UTF-8 text; an invalid byte becomes U+FFFD.
-std::u32string from_utf8(const std::string &text);
 
 // Whether a code point is shown escaped: C0 and C1 controls, DEL, the line and paragraph
 // separators, lone surrogates, and the invisible format characters that reorder or hide

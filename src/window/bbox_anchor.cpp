@@ -1,18 +1,15 @@
 // Bounding boxes, anchors and safe points computed with the host's own number operations.
 #include "window/bbox_anchor.hpp"
+#include "python/raise.hpp"
 #include "python/truth.hpp"
 
 #include <array>
 #include <cstring>
+#include <string>
 
 namespace deskwand::window {
 
 namespace {
-
-[[noreturn]] void raise(PyObject *type, const char *message) {
-    PyErr_SetString(type, message);
-    throw nb::python_error();
-}
 
 nb::object rect_attributes(nb::handle rect) {
     // Read in the order left, top, right, bottom, so a missing one fails at its turn.
@@ -78,7 +75,8 @@ Box unpack_four(nb::handle iterable) {
         PyTypeObject *type = Py_TYPE(iterable.ptr());
         if (PyErr_ExceptionMatches(PyExc_TypeError) && type->tp_iter == nullptr && !PySequence_Check(iterable.ptr())) {
             PyErr_Clear();
-            PyErr_Format(PyExc_TypeError, "cannot unpack non-iterable %.200s object", type->tp_name);
+            raise(PyExc_TypeError,
+                  "cannot unpack non-iterable " + std::string(type->tp_name).substr(0, 200) + " object");
         }
         throw nb::python_error();
     }
@@ -89,8 +87,7 @@ Box unpack_four(nb::handle iterable) {
         if (item == nullptr) {
             if (PyErr_Occurred())
                 throw nb::python_error();
-            PyErr_Format(PyExc_ValueError, "not enough values to unpack (expected %d, got %d)", 4, static_cast<int>(i));
-            throw nb::python_error();
+            raise(PyExc_ValueError, "not enough values to unpack (expected 4, got " + std::to_string(i) + ")");
         }
         items[i] = nb::steal(item);
     }

@@ -12,6 +12,7 @@
 #include "python/gil.hpp"
 #include "python/host.hpp"
 #include "python/ordinary_errors.hpp"
+#include "python/raise.hpp"
 #include "window/bbox_anchor.hpp"
 #include "window/win32_parts.hpp"
 
@@ -110,9 +111,7 @@ unsigned print_flags(const nb::object &setting) {
     std::optional<long long> value = platform::integer_within(setting, INT32_MIN, UINT32_MAX);
     if (!value) {
         nb::object argument_error = module_attr("ctypes").attr("ArgumentError");
-        PyErr_SetObject(argument_error.ptr(),
-                        nb::str("argument 3: <class 'OverflowError'>: int too long to convert").ptr());
-        throw nb::python_error();
+        raise(argument_error.ptr(), "argument 3: <class 'OverflowError'>: int too long to convert");
     }
     return static_cast<unsigned>(static_cast<std::uint32_t>(*value));
 }

@@ -22,8 +22,8 @@ void scroll_wheel(nb::handle self, nb::handle bbox, nb::handle delta, nb::handle
     }
     // The whole distance in one message; the point stays in screen coordinates, as
     // WM_MOUSEWHEEL defines it. MAKELONG's result is sign-extended into the parameter.
-    WParam wparam = static_cast<WParam>(static_cast<LParam>(makelong(0, int_argument(delta))));
-    LParam lparam = makelong(int_argument(x), int_argument(y));
+    WParam wparam = static_cast<WParam>(static_cast<LParam>(makelong(0, platform::c_int(delta))));
+    LParam lparam = makelong(platform::c_int(x), platform::c_int(y));
     send_message(window_handle(self), WM_MOUSEWHEEL, wparam, lparam);
 }
 

@@ -13,9 +13,9 @@
 
 namespace deskwand {
 
-namespace window {
+platform::Handle window_handle(nb::handle win) { return platform::to_handle(win.attr("hwnd")); }
 
-platform::Handle window_handle(nb::handle self) { return platform::to_handle(self.attr("hwnd")); }
+namespace window {
 
 int int_argument(nb::handle value) { return platform::c_int(value); }
 

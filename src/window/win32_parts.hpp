@@ -6,6 +6,7 @@
 #include "platform/win_api.hpp"
 #include "python/class_builder.hpp"
 #include "python/truth.hpp"
+#include "window/definitions.hpp"
 
 namespace deskwand::window {
 
@@ -21,15 +22,8 @@ void add_capture_method(ClassBuilder &win32);  // capture
 // of radius 6 flashes on the process-wide overlay at the screen point (x, y).
 void draw_debug_marker(nb::handle self, nb::handle x, nb::handle y);
 
-// The window handle as the object holds it now: `self.hwnd` is read afresh for every
-// platform call so that reassigning it retargets the object.
-platform::Handle window_handle(nb::handle self);
-
-// Python truth value (`if value:`), errors propagating.
-
-// A C int argument converted the way the host's Windows modules parse one: integers and
-// objects with __index__ are accepted, floats and other types raise TypeError, values
-// outside the C int range raise OverflowError.
+// platform::c_int under the name clicks.cpp still uses: a C int argument converted the way the
+// host's Windows modules parse one.
 int int_argument(nb::handle value);
 
 // Docstrings of this class are laid out as in the source: a leading newline, text lines

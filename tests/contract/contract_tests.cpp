@@ -725,6 +725,34 @@ TEST_P(Contract, ChildWindowFromPointFindsTheControl) {
     EXPECT_EQ(api().ChildWindowFromPointEx(windows.top, on_button, w::CWP_ALL), windows.button);
 }
 
+TEST_P(Contract, SetWindowPosOrdersAChildAmongItsSiblings) {
+    TestWindows windows = open();
+    // The edit control laid over the button: whichever is in front answers at the button's centre.
+    Rect button;
+    ASSERT_TRUE(api().GetWindowRect(windows.button, button));
+    Point corner{button.left, button.top};
+    ASSERT_TRUE(api().ScreenToClient(windows.top, corner));
+    ASSERT_TRUE(api().SetWindowPos(windows.edit, 0, static_cast<int>(corner.x), static_cast<int>(corner.y),
+                                   static_cast<int>(button.right - button.left),
+                                   static_cast<int>(button.bottom - button.top), w::SWP_NOZORDER | w::SWP_NOACTIVATE));
+    Point centre{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    ASSERT_TRUE(api().ScreenToClient(windows.top, centre));
+    const unsigned keep = w::SWP_NOMOVE | w::SWP_NOSIZE | w::SWP_NOACTIVATE;
+    auto expect_front_to_back = [&](Handle front, Handle back, const char *after) {
+        EXPECT_EQ(enumerated(api(), windows.top), (std::vector<Handle>{front, back})) << after;
+        EXPECT_EQ(api().ChildWindowFromPointEx(windows.top, centre, w::CWP_ALL), front) << after;
+    };
+    expect_front_to_back(windows.edit, windows.button, "as created");
+    ASSERT_TRUE(api().SetWindowPos(windows.edit, w::HWND_BOTTOM, 0, 0, 0, 0, keep));
+    expect_front_to_back(windows.button, windows.edit, "HWND_BOTTOM");
+    ASSERT_TRUE(api().SetWindowPos(windows.button, windows.edit, 0, 0, 0, 0, keep));
+    expect_front_to_back(windows.edit, windows.button, "behind a sibling");
+    ASSERT_TRUE(api().SetWindowPos(windows.button, w::HWND_TOP, 0, 0, 0, 0, keep));
+    expect_front_to_back(windows.button, windows.edit, "HWND_TOP");
+    ASSERT_TRUE(api().SetWindowPos(windows.button, windows.edit, 0, 0, 0, 0, keep | w::SWP_NOZORDER));
+    expect_front_to_back(windows.button, windows.edit, "SWP_NOZORDER");
+}
+
 // The module's calls go through api(): the native backend by default on Windows, the
 // simulated desktop elsewhere, with the simulated one selectable everywhere.
 TEST(BackendChoice, DefaultAndSwitch) {

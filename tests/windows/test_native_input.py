@@ -6,6 +6,7 @@ import pytest
 
 import deskwand
 from deskwand import Keys
+from helpers import preset_params
 from native_helpers import held_keys, under_wine
 
 MK_LBUTTON, MK_RBUTTON, MK_MBUTTON = 0x1, 0x2, 0x10
@@ -100,20 +101,12 @@ def test_line_breaks_arrive_as_the_enter_key(target, foreign_window, in_front):
     assert enter == [("WM_KEYDOWN", 13), ("WM_CHAR", 13), ("WM_KEYUP", 13)]
 
 
-PRESETS = [
-    pytest.param("shortcut_select_all", ord("A"), id="select-all"),
-    pytest.param("shortcut_copy", ord("C"), id="copy"),
-    pytest.param("shortcut_search", ord("F"), id="search"),
-    pytest.param("shortcut_paste", ord("V"), id="paste"),
-]
-
-
 def key_downs(reports):
     return [(r["wparam"], r["ctrl"], r["shift"]) for r in reports if r["msg"] == "WM_KEYDOWN"]
 
 
 @pytest.mark.parametrize("in_front", [pytest.param(True, id="foreground"), pytest.param(False, id="background")])
-@pytest.mark.parametrize("preset, letter", PRESETS)
+@pytest.mark.parametrize("preset, letter", preset_params())
 def test_preset_letter_arrives_with_ctrl_down(target, foreign_window, preset, letter, in_front):
     front = target if in_front else foreign_window(rect=(700, 200, 1000, 500))
     front.make_foreground()

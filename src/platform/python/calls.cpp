@@ -12,6 +12,7 @@
 #include "platform/win_constants.hpp"
 #include "python/gil.hpp"
 #include "python/host.hpp"
+#include "python/raise.hpp"
 
 namespace deskwand::platform {
 
@@ -20,7 +21,7 @@ Handle to_handle(nb::handle value) {
         return 0;  // None stands for NULL, as the host's Windows modules accept it
     if (!PyLong_Check(value.ptr())) {
         std::string type = nb::type_name(value.type()).c_str();
-        throw nb::type_error(("a window or object handle must be an int, not '" + type + "'").c_str());
+        raise(PyExc_TypeError, "a window or object handle must be an int, not '" + type + "'");
     }
     int overflow = 0;
     long long signed_value = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
@@ -53,8 +54,8 @@ long to_long(nb::handle value) {
 
 void raise_argument_type(const char *function, const std::string &which, const char *expected, nb::handle value) {
     std::string given = value.is_none() ? "None" : nb::type_name(value.type()).c_str();
-    throw nb::type_error(
-        (std::string(function) + "() argument " + which + " must be " + expected + ", not " + given).c_str());
+    raise(PyExc_TypeError,
+          std::string(function) + "() argument " + which + " must be " + expected + ", not " + given);
 }
 
 double to_double(nb::handle value) {
@@ -67,8 +68,7 @@ double to_double(nb::handle value) {
 namespace {
 
 [[noreturn]] void raise_overflow(const char *message) {
-    PyErr_SetString(PyExc_OverflowError, message);
-    throw nb::python_error();
+    raise(PyExc_OverflowError, message);
 }
 
 // An object's __index__ value as a long long, with the side it overflows that range on
@@ -91,8 +91,7 @@ IndexValue index_value(nb::handle value) {
 // values beyond long long's range come back as its ends, which every C type's range refuses.
 long long integer_value(nb::handle value) {
     if (PyFloat_Check(value.ptr())) {
-        PyErr_SetString(PyExc_TypeError, "integer argument expected, got float");
-        throw nb::python_error();
+        raise(PyExc_TypeError, "integer argument expected, got float");
     }
     IndexValue index = index_value(value);
     if (index.overflow > 0)
@@ -143,8 +142,7 @@ namespace {
 [[noreturn]] void raise_argument_error(int position, const char *kind, const std::string &message) {
     nb::object argument_error = nb::module_::import_("ctypes").attr("ArgumentError");
     std::string text = "argument " + std::to_string(position) + ": " + kind + ": " + message;
-    PyErr_SetString(argument_error.ptr(), text.c_str());
-    throw nb::python_error();
+    raise(argument_error.ptr(), text);
 }
 
 }  // namespace

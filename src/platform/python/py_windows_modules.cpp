@@ -11,6 +11,7 @@
 #include "platform/virtual_keys.hpp"
 #include "platform/win_constants.hpp"
 #include "python/class_builder.hpp"
+#include "python/raise.hpp"
 #include "python/truth.hpp"
 
 namespace deskwand {
@@ -33,7 +34,7 @@ std::pair<int, int> point_arg(nb::handle value, const char *what) {
     nb::object items = nb::steal(PySequence_Tuple(value.ptr()));
     if (!items.is_valid() || PyTuple_GET_SIZE(items.ptr()) != 2) {
         PyErr_Clear();
-        throw nb::type_error((std::string(what) + " must be a tuple of 2 integers").c_str());
+        raise(PyExc_TypeError, (std::string(what) + " must be a tuple of 2 integers").c_str());
     }
     int x = platform::c_int(PyTuple_GET_ITEM(items.ptr(), 0));
     return {x, platform::c_int(PyTuple_GET_ITEM(items.ptr(), 1))};
@@ -93,7 +94,7 @@ struct BitmapObject {
 
 Handle bitmap_handle(const BitmapObject &bitmap) {
     if (bitmap.handle == 0)
-        throw nb::value_error("the bitmap has not been created (call CreateCompatibleBitmap first)");
+        raise(PyExc_ValueError, "the bitmap has not been created (call CreateCompatibleBitmap first)");
     return bitmap.handle;
 }
 
@@ -178,9 +179,9 @@ template <typename T>
 T &self_as(nb::handle self, const char *type, const char *method) {
     if (!nb::isinstance<T>(self)) {
         std::string given = self.is_none() ? "NoneType" : nb::type_name(self.type()).c_str();
-        throw nb::type_error(("descriptor '" + std::string(method) + "' for '" + type +
-                              "' objects doesn't apply to a '" + given + "' object")
-                                 .c_str());
+        raise(PyExc_TypeError, ("descriptor '" + std::string(method) + "' for '" + type +
+                                "' objects doesn't apply to a '" + given + "' object")
+                                   .c_str());
     }
     return nb::cast<T &>(self);
 }
@@ -479,15 +480,15 @@ nb::object make_msvcrt() {
         [](nb::handle dest_arg, nb::handle src_arg, nb::handle count_arg) {
             // The destination is memory of the caller's (GlobalLock's address), never a copy.
             if (PyUnicode_Check(dest_arg.ptr()))
-                throw nb::type_error("wcsncpy: the destination must be an address (int), not str");
+                raise(PyExc_TypeError, "wcsncpy: the destination must be an address (int), not str");
             CtypesArg d(dest_arg, 1, pointer), s(src_arg, 2, pointer), c(count_arg, 3);
             auto dest = static_cast<std::uintptr_t>(d.value());
             auto count = static_cast<std::size_t>(static_cast<std::uint32_t>(c.value()));
             if (dest == 0)
-                throw nb::value_error("wcsncpy: NULL destination");
+                raise(PyExc_ValueError, "wcsncpy: NULL destination");
             const auto *p = reinterpret_cast<const char16_t *>(static_cast<std::uintptr_t>(s.value()));
             if (p == nullptr)
-                throw nb::value_error("wcsncpy: NULL source");
+                raise(PyExc_ValueError, "wcsncpy: NULL source");
             std::u16string source;
             for (std::size_t i = 0; i < count && p[i] != 0; ++i)
                 source.push_back(p[i]);

@@ -13,6 +13,7 @@
 #include "platform/python/definitions.hpp"
 #include "platform/sim/sim_desktop.hpp"
 #include "python/class_builder.hpp"
+#include "python/raise.hpp"
 #include "python/truth.hpp"
 
 namespace deskwand {
@@ -29,7 +30,7 @@ std::vector<long> numbers(nb::handle sequence, std::size_t count, const char *wh
     if (!items.is_valid())
         throw nb::python_error();
     if (nb::len(items) != count)
-        throw nb::value_error((std::string(what) + " needs " + std::to_string(count) + " numbers").c_str());
+        raise(PyExc_ValueError, (std::string(what) + " needs " + std::to_string(count) + " numbers").c_str());
     std::vector<long> out;
     for (nb::handle item : items)
         out.push_back(platform::to_long(item));
@@ -40,7 +41,7 @@ sim::Color to_color(nb::handle value) {
     std::vector<long> rgb = numbers(value, 3, "a colour (red, green, blue)");
     for (long c : rgb)
         if (c < 0 || c > 255)
-            throw nb::value_error("colour components go from 0 to 255");
+            raise(PyExc_ValueError, "colour components go from 0 to 255");
     return sim::Color{static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
                       static_cast<std::uint8_t>(rgb[2])};
 }
@@ -63,7 +64,7 @@ sim::ShowState show_state(const std::string &name) {
         return sim::ShowState::maximized;
     if (name == "hidden")
         return sim::ShowState::hidden;
-    throw nb::value_error("show must be 'normal', 'minimized', 'maximized' or 'hidden'");
+    raise(PyExc_ValueError, "show must be 'normal', 'minimized', 'maximized' or 'hidden'");
 }
 
 nb::object arg_object(const sim::EventArg &arg) {
@@ -96,11 +97,11 @@ Handle create_window(nb::handle rect, nb::handle client_offset, Handle parent, b
     spec.text = to_utf16(text);
     spec.class_name = to_utf16(class_name);
     if (spec.class_name.empty() || spec.class_name.size() > 255)
-        throw nb::value_error("class_name must have 1 to 255 characters");
+        raise(PyExc_ValueError, "class_name must have 1 to 255 characters");
     if (!process_id.is_none()) {
         std::optional<long long> pid = platform::integer_within(process_id, 1, UINT32_MAX);
         if (!pid)
-            throw nb::value_error("process_id must be a positive 32-bit number, or None for this process");
+            raise(PyExc_ValueError, "process_id must be a positive 32-bit number, or None for this process");
         spec.process_id = static_cast<unsigned long>(*pid);
     }
     return desk().create_window(spec);
@@ -335,7 +336,7 @@ void define_simulated_module(nb::module_ &m) {
         arg("name"), arg("error") = platform::winerror::access_denied, arg("count") = 1);
     def("use", "() -> None", "Send the module's Windows calls to the simulated desktop.", [] {
         if (!platform::select_backend("simulated"))
-            throw nb::value_error("the simulated desktop is not available");
+            raise(PyExc_ValueError, "the simulated desktop is not available");
     });
     def("backend", "() -> str", "The active backend: 'simulated' or 'native'.",
         [] { return std::string(platform::api().backend_name()); });

@@ -37,6 +37,8 @@ inline constexpr CallName call_names[] = {
     {"InternalGetWindowText"},
     {"GetClassNameW"},
     {"GetWindowThreadProcessId"},
+    {"IsWindowVisible"},
+    {"IsWindow"},
     {"ChildWindowFromPointEx"},
     // messages
     {"SendMessage", true, "SendMessageW"},

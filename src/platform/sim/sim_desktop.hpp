@@ -198,7 +198,10 @@ private:
         std::u16string text;
         std::u16string class_name;
         unsigned long process_id = 0;
-        std::uint64_t created = 0;  // creation order: siblings enumerate first created first
+        // Place among its siblings, front first: a new child goes below its older siblings, and
+        // SetWindowPos moves it (place_among_siblings renumbers them).
+        std::uint64_t place = 0;
+        std::uint64_t created = 0;  // creation order, which numbers a top-level window's thread
         bool selected_all = false;  // the edit control's selection: all of the text, or none
         double message_delay = 0;
         // One window thread handles one sent message at a time; senders queue on this.
@@ -240,9 +243,10 @@ private:
     Rect virtual_screen() const;
 
     // Windows (sim_windows.cpp); the mutex is held.
-    Window &add_window(Handle hwnd);          // a fresh window record in creation order
-    void destroy_with_children(Handle hwnd);  // removes a window and its descendants
-    std::vector<Handle> children_in_order(Handle parent) const;
+    Window &add_window(Handle hwnd);                              // a fresh window record in creation order
+    void destroy_with_children(Handle hwnd);                      // removes a window and its descendants
+    std::vector<Handle> children_in_order(Handle parent) const;   // front to back
+    void place_among_siblings(Handle hwnd, Handle insert_after);  // a child's SetWindowPos
     static int copy_text(const std::u16string &text, char16_t *buffer, int max_count);
     Window *find(Handle hwnd);
     const Window *find(Handle hwnd) const;
@@ -297,7 +301,7 @@ private:
     std::map<std::size_t, Injected> failures_;  // by index in the table of call names
     std::vector<Event> events_;
     Handle next_handle_ = 0;
-    std::uint64_t created_ = 0;
+    std::uint64_t created_ = 0;  // windows made so far: the place of the next new child
 };
 
 }  // namespace deskwand::platform::sim

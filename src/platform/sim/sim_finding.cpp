@@ -20,7 +20,12 @@ namespace {
 // False when the callback stopped the enumeration.
 bool SimDesktop::call_back_existing(const std::vector<Handle> &listed, const WindowCallback &callback) {
     for (Handle hwnd : listed) {
-        if (!IsWindow(hwnd))
+        bool exists;
+        {
+            Lock lock(mutex_);
+            exists = find(hwnd) != nullptr;
+        }
+        if (!exists)
             continue;
         if (!callback(hwnd))
             return false;
@@ -120,8 +125,11 @@ unsigned long SimDesktop::GetWindowThreadProcessId(Handle hwnd, unsigned long *p
 }
 
 // Visible when the window and every ancestor are shown; a minimized window counts as visible.
+// Neither query has a failure of its own on Windows: an injected failure answers false.
 bool SimDesktop::IsWindowVisible(Handle hwnd) {
-    Lock lock(mutex_);
+    Call call(*this, "IsWindowVisible");
+    if (call.injected_failure())
+        return false;
     const Window *w = find(hwnd);
     if (w == nullptr)
         return false;
@@ -137,7 +145,9 @@ bool SimDesktop::IsWindowVisible(Handle hwnd) {
 }
 
 bool SimDesktop::IsWindow(Handle hwnd) {
-    Lock lock(mutex_);
+    Call call(*this, "IsWindow");
+    if (call.injected_failure())
+        return false;
     return find(hwnd) != nullptr;
 }
 

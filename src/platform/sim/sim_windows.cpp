@@ -113,7 +113,8 @@ std::u16string SimDesktop::window_text(Handle hwnd) const {
 
 SimDesktop::Window &SimDesktop::add_window(Handle hwnd) {
     Window &w = windows_[hwnd];
-    w.created = ++created_;
+    w.place = ++created_;
+    w.created = created_;
     w.process_id = own_process_id();
     return w;
 }
@@ -122,12 +123,36 @@ std::vector<Handle> SimDesktop::children_in_order(Handle parent) const {
     std::vector<std::pair<std::uint64_t, Handle>> found;
     for (const auto &[handle, w] : windows_)
         if (w.parent == parent)
-            found.emplace_back(w.created, handle);
+            found.emplace_back(w.place, handle);
     std::sort(found.begin(), found.end());
     std::vector<Handle> children;
     for (const auto &entry : found)
         children.push_back(entry.second);
     return children;
+}
+
+// As Windows orders a child among its siblings: HWND_TOP (and the topmost values, which a
+// child has no band for) to the front, HWND_BOTTOM to the back, a sibling's handle right
+// behind that sibling. Any other handle leaves the order as it is.
+void SimDesktop::place_among_siblings(Handle hwnd, Handle insert_after) {
+    std::vector<Handle> siblings = children_in_order(windows_.at(hwnd).parent);
+    if (insert_after == hwnd)
+        return;
+    const bool to_front = insert_after == HWND_TOP || insert_after == HWND_TOPMOST || insert_after == HWND_NOTOPMOST;
+    if (!to_front && insert_after != HWND_BOTTOM &&
+        std::find(siblings.begin(), siblings.end(), insert_after) == siblings.end())
+        return;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), hwnd));
+    if (to_front)
+        siblings.insert(siblings.begin(), hwnd);
+    else if (insert_after == HWND_BOTTOM)
+        siblings.push_back(hwnd);
+    else
+        siblings.insert(std::find(siblings.begin(), siblings.end(), insert_after) + 1, hwnd);
+    // Renumbered below every place handed out so far, so new children still go behind them.
+    std::uint64_t place = 0;
+    for (Handle sibling : siblings)
+        windows_.at(sibling).place = ++place;
 }
 
 int SimDesktop::copy_text(const std::u16string &text, char16_t *buffer, int max_count) {
@@ -273,6 +298,8 @@ bool SimDesktop::SetWindowPos(Handle hwnd, Handle insert_after, int x, int y, in
         w->show = w->show == ShowState::hidden ? ShowState::normal : w->show;
     if (flags & SWP_HIDEWINDOW)
         w->show = ShowState::hidden;
+    if (!(flags & SWP_NOZORDER) && w->parent != 0)
+        place_among_siblings(hwnd, insert_after);
     if (!(flags & SWP_NOZORDER) && w->parent == 0) {
         if (insert_after == HWND_TOPMOST) {
             w->topmost = true;
