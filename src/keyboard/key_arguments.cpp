@@ -10,5 +10,4 @@ std::uint8_t virtual_key(nb::handle code) {
     return static_cast<std::uint8_t>(PyLong_AsUnsignedLongLongMask(platform::as_index(code).ptr()) & 0xFF);
 }
 
-
 }  // namespace deskwand::keyboard

@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "keyboard/key_arguments.hpp"
-#include "window/definitions.hpp"
 #include "keyboard/key_names.hpp"
 #include "keyboard/keyboard_methods.hpp"
 #include "keyboard/thread_keys.hpp"
@@ -10,6 +9,7 @@
 #include "platform/win_constants.hpp"
 #include "python/gil.hpp"
 #include "python/host.hpp"
+#include "window/definitions.hpp"
 
 namespace deskwand::keyboard {
 

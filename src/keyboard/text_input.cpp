@@ -1,6 +1,5 @@
 // Typing text into a window as WM_CHAR messages, each send bounded, line feeds as Enter.
 #include "keyboard/key_arguments.hpp"
-#include "window/definitions.hpp"
 #include "keyboard/keyboard_methods.hpp"
 #include "platform/python/calls.hpp"
 #include "platform/python/win_error.hpp"
@@ -8,6 +7,7 @@
 #include "platform/win_constants.hpp"
 #include "python/host.hpp"
 #include "python/ordinary_errors.hpp"
+#include "window/definitions.hpp"
 
 namespace deskwand::keyboard {
 
@@ -34,8 +34,7 @@ void type_enter(nb::handle self, unsigned timeout_ms) {
 
 // One character: a line feed is typed as the Enter key (true: no pause follows); anything else
 // is sent as its UTF-16 code units.
-bool type_character(nb::handle self, nb::handle character, nb::handle line_feed, nb::handle ord,
-                    unsigned timeout_ms) {
+bool type_character(nb::handle self, nb::handle character, nb::handle line_feed, nb::handle ord, unsigned timeout_ms) {
     if (character.equal(line_feed)) {
         type_enter(self, timeout_ms);
         return true;
@@ -92,14 +91,14 @@ void input_text(nb::handle self, nb::handle content, nb::handle delay) {
         }
         // Each character stands alone: an ordinary failure is reported and typing goes on,
         // while interrupts and exits still end the call.
-        const bool skip_pause = on_ordinary_error(
-            [&] { return type_character(self, character, line_feed, ord, timeout_ms); },
-            [&](nb::python_error &e) {
-                if (window_failed(e))
-                    throw;
-                report_failure(character, e.value());
-                return false;
-            });
+        const bool skip_pause =
+            on_ordinary_error([&] { return type_character(self, character, line_feed, ord, timeout_ms); },
+                              [&](nb::python_error &e) {
+                                  if (window_failed(e))
+                                      throw;
+                                  report_failure(character, e.value());
+                                  return false;
+                              });
         if (skip_pause)
             continue;
         pause_after_character(delay);

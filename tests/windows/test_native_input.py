@@ -7,7 +7,7 @@ import pytest
 import deskwand
 from deskwand import Keys
 from helpers import preset_params
-from native_helpers import held_keys, under_wine
+from native_helpers import held_keys
 
 MK_LBUTTON, MK_RBUTTON, MK_MBUTTON = 0x1, 0x2, 0x10
 

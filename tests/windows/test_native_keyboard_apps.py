@@ -1,6 +1,5 @@
 """Typing and key combinations into Wine's own notepad and wordpad, in the background as in the foreground."""
 import ctypes
-import os
 
 import pytest
 

@@ -54,8 +54,7 @@ long to_long(nb::handle value) {
 
 void raise_argument_type(const char *function, const std::string &which, const char *expected, nb::handle value) {
     std::string given = value.is_none() ? "None" : nb::type_name(value.type()).c_str();
-    raise(PyExc_TypeError,
-          std::string(function) + "() argument " + which + " must be " + expected + ", not " + given);
+    raise(PyExc_TypeError, std::string(function) + "() argument " + which + " must be " + expected + ", not " + given);
 }
 
 double to_double(nb::handle value) {
@@ -67,9 +66,7 @@ double to_double(nb::handle value) {
 
 namespace {
 
-[[noreturn]] void raise_overflow(const char *message) {
-    raise(PyExc_OverflowError, message);
-}
+[[noreturn]] void raise_overflow(const char *message) { raise(PyExc_OverflowError, message); }
 
 // An object's __index__ value as a long long, with the side it overflows that range on
 // (-1 below, 1 above, 0 when it fits).

@@ -164,8 +164,8 @@ void SimDesktop::take_posted_key(Window &w, WParam vk, LParam lparam) {
     const KeyState &state = thread_state(thread_of(w));
     if (held(state, 0x12, 0xA4, 0xA5))  // VK_MENU, VK_LMENU, VK_RMENU
         return;
-    const bool ctrl = held(state, 0x11, 0xA2, 0xA3);    // VK_CONTROL, VK_LCONTROL, VK_RCONTROL
-    const bool shift = held(state, 0x10, 0xA0, 0xA1);   // VK_SHIFT, VK_LSHIFT, VK_RSHIFT
+    const bool ctrl = held(state, 0x11, 0xA2, 0xA3);   // VK_CONTROL, VK_LCONTROL, VK_RCONTROL
+    const bool shift = held(state, 0x10, 0xA0, 0xA1);  // VK_SHIFT, VK_LSHIFT, VK_RSHIFT
     char16_t unit = 0;
     if (vk >= 'A' && vk <= 'Z')
         unit = ctrl ? static_cast<char16_t>(vk - 'A' + 1) : static_cast<char16_t>(shift ? vk : vk - 'A' + 'a');
