@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <string>
 #include <variant>
 #include <vector>
@@ -191,8 +192,10 @@ private:
         unsigned long process_id = 0;
         std::uint64_t created = 0;  // creation order: siblings enumerate first created first
         double message_delay = 0;
-        // One window thread handles one sent message at a time; senders queue on this.
-        std::shared_ptr<std::timed_mutex> handling = std::make_shared<std::timed_mutex>();
+        // One window thread handles one sent message at a time; senders queue on this. A
+        // semaphore, not a mutex: a message the sender stopped waiting for keeps the window's
+        // thread until another thread has finished handling it (SendMessageTimeoutW).
+        std::shared_ptr<std::binary_semaphore> handling = std::make_shared<std::binary_semaphore>(1);
     };
     struct DeviceContext {
         bool memory = false;  // from CreateCompatibleDC; otherwise a window DC
