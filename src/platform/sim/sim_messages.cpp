@@ -177,6 +177,7 @@ LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam,
             *result = static_cast<WParam>(answer);
         return 1;
     }
+    const std::binary_semaphore *window_identity = w->handling.get();  // not a later window of the same handle
     call.unlock();
     // The window has taken the message but takes longer than the sender waits. As on Windows,
     // the sender stops waiting when its time is up and the window finishes the message all the
@@ -185,10 +186,11 @@ LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam,
     // stands in for the window's thread and keeps the window busy until then. The desktop is
     // never destroyed, so the thread may outlive the call.
     try {
-        std::thread([this, hwnd, msg, wparam, lparam, delay, window_thread = std::move(taken)] {
+        std::thread([this, hwnd, msg, wparam, lparam, delay, window_identity, window_thread = std::move(taken)] {
             std::this_thread::sleep_for(seconds(delay));
             Lock lock(mutex_);
-            if (Window *late = find(hwnd))
+            Window *late = find(hwnd);
+            if (late != nullptr && late->handling.get() == window_identity)
                 handle_message(*late, msg, wparam, lparam);
         }).detach();
     } catch (const std::system_error &) {
