@@ -708,8 +708,8 @@ TEST_P(Contract, AMessageTheWindowTookIsFinishedAfterTheSenderGaveUp) {
     harness->set_busy(windows.top, 400ms);
     std::u16string buffer(64, u'\0');  // outlives the late answer
     w::WParam answer = 0;
-    const LParam sent = api().SendMessageTimeoutW(windows.top, w::WM_GETTEXT, 64, reinterpret_cast<LParam>(buffer.data()),
-                                                  w::SMTO_ABORTIFHUNG, 100, &answer);
+    const LParam sent = api().SendMessageTimeoutW(
+        windows.top, w::WM_GETTEXT, 64, reinterpret_cast<LParam>(buffer.data()), w::SMTO_ABORTIFHUNG, 100, &answer);
     const unsigned long error = api().last_error();
     harness->set_busy(windows.top, 0ms);
     api().SendMessageW(windows.top, w::WM_NULL, 0, 0);  // handled once the window is done with the first

@@ -49,8 +49,8 @@ TARGET_RECT = (200, 150, 900, 650)
 SLOW_RECT = (950, 150, 1250, 350)
 COLUMN = 12  # client x of worker i's clicks: 5 + COLUMN * i; hovers: 300 + 5 + COLUMN * i
 ROWS = 256  # client y: the sequence number modulo ROWS
-JOIN_GRACE = 60.0  # seconds past the end for every thread to return before it counts as hung
-DELIVERY_WAIT = 120.0  # seconds for the target to report every message sent to it
+JOIN_GRACE = 30.0  # seconds past the end for every thread to return before it counts as hung
+DELIVERY_WAIT = 60.0  # seconds for the target to report every message sent to it
 START_WAIT = 60.0
 
 
@@ -139,7 +139,7 @@ class SimulatedTarget:
     def messages(self):
         names = {0x0201: "WM_LBUTTONDOWN", 0x0202: "WM_LBUTTONUP", 0x0200: "WM_MOUSEMOVE"}
         mouse = []
-        for name, hwnd, msg, _wparam, lparam in simulated.calls("SendMessage", "PostMessage"):
+        for _call, hwnd, msg, _wparam, lparam in simulated.calls("SendMessage", "PostMessage"):
             if hwnd == self.hwnd and msg in names:
                 x, y = lparam & 0xFFFF, (lparam >> 16) & 0xFFFF
                 mouse.append((names[msg], x - (x & 0x8000) * 2, y - (y & 0x8000) * 2))
@@ -357,7 +357,7 @@ def one_run(args, seed):
     title = f"deskwand stress target {seed:08x}"
     target = NativeTarget(title) if NATIVE else SimulatedTarget(title)
     try:
-        slow = SlowWindow(args.slow_window) if args.slow_window else None
+        _slow_window = SlowWindow(args.slow_window) if args.slow_window else None  # lives as long as the run
         overlay = deskwand.Overlay().start()
         stop = threading.Event()
         rng = random.Random(seed)
@@ -410,7 +410,7 @@ def repeat(args, argv, seed):
         if item.startswith(("--runs=", "--seed=")):
             continue
         child_argv.append(item)
-    limit = args.seconds + JOIN_GRACE + DELIVERY_WAIT + START_WAIT + (120 if args.churn else 30)
+    limit = args.seconds + JOIN_GRACE + DELIVERY_WAIT + START_WAIT + (30 if args.churn else 10)
     outcomes = {"passed": 0, "crashed": 0, "failed": 0, "hung": 0}
     rng = random.Random(seed)
     for run in range(args.runs):
@@ -428,8 +428,8 @@ def repeat(args, argv, seed):
         outcome = "hung" if code is None else "passed" if code == 0 else "crashed" if crashed else "failed"
         outcomes[outcome] += 1
         summary = next((line for line in out.splitlines() if line.startswith("target stress")), "(no summary)")
-        print(f"run {run + 1}/{args.runs} seed {child_seed}: {outcome} (exit {code if code is None else hex(code & 0xFFFFFFFF)}) "
-              f"{summary}", flush=True)
+        ended = "no exit" if code is None else f"signal {-code}" if code < 0 else f"exit {code:#x}"
+        print(f"run {run + 1}/{args.runs} seed {child_seed}: {outcome} ({ended}) {summary}", flush=True)
         if outcome != "passed":
             print("  stdout tail:", *out.splitlines()[-15:], sep="\n    ", flush=True)
             print("  stderr tail:", *err.splitlines()[-25:], sep="\n    ", flush=True)
