@@ -102,9 +102,14 @@ class NativeTarget:
                 if time.monotonic() >= deadline:
                     return False
                 continue
-            if record is None:
-                return until(self.reports)
-            self.reports.append(record)
+            while record is not None:  # all that has arrived, then look again
+                self.reports.append(record)
+                try:
+                    record = self.lines.get_nowait()
+                except queue.Empty:
+                    break
+            else:
+                return until(self.reports)  # the target ended
         return True
 
     def messages(self):
