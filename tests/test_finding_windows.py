@@ -215,6 +215,20 @@ def test_a_slow_or_hung_window_never_holds_up_a_title_search(desk, delay, proces
     assert all(call[0] == "SendMessageTimeout" and call[5] == SMTO_ABORTIFHUNG and call[6] == 100 for call in asked)
 
 
+def test_a_late_answer_lands_in_memory_the_search_still_keeps(desk):
+    # The window takes the title message and answers only after the search stopped waiting,
+    # into the buffer the search lent it. That buffer must still be valid memory: a freed one
+    # takes the late write (a sanitized run reports it; a plain run usually aborts in malloc).
+    hwnd = desk.create_window(text="Late")
+    desk.set_message_delay(hwnd, 0.3)
+    for _ in range(3):
+        assert [w.hwnd for w in deskwand.find_windows(title="Late")] == [hwnd]
+    desk.set_message_delay(hwnd, 0)
+    deskwand.win32api.SendMessage(hwnd, 0, 0, 0)  # WM_NULL, handled once the window is done with the others
+    assert deskwand.Win32(hwnd).title() == "Late"
+    assert deskwand.find_windows(title="Late")[0].hwnd == hwnd
+
+
 def test_the_gil_is_released_while_a_slow_window_is_asked(desk):
     hwnd = desk.create_window(text="Slow")
     desk.set_message_delay(hwnd, 3.0)

@@ -2,7 +2,9 @@
 #include "finding/window_search.hpp"
 
 #include <algorithm>
+#include <memory>
 
+#include "finding/parked_buffers.hpp"
 #include "platform/win_constants.hpp"
 
 namespace deskwand::finding {
@@ -19,22 +21,21 @@ constexpr int largest_text_capacity = 1 << 22;
 char16_t ascii_upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
 // Reads a text with a call that copies at most capacity - 1 units, growing the buffer until
-// the text fits. Nothing if the window is gone.
+// the text fits. Nothing if the window is gone. The call may take the buffer away from `read`
+// (a message that timed out parks it) and then reports nothing read.
 template <typename Read>
 std::optional<std::u16string> read_growing(WinApi &api, Handle hwnd, Read read) {
     for (int capacity = first_text_capacity;; capacity *= 2) {
-        std::u16string buffer(static_cast<std::size_t>(capacity), u'\0');
-        int copied = read(buffer.data(), capacity);
+        auto buffer = std::make_unique<char16_t[]>(static_cast<std::size_t>(capacity));
+        int copied = read(buffer, capacity);
         if (copied <= 0) {
             // 0 is also the length of an empty title; only a vanished window is a failure.
             if (!api.IsWindow(hwnd))
                 return std::nullopt;
             return std::u16string();
         }
-        if (copied < capacity - 1 || capacity >= largest_text_capacity) {
-            buffer.resize(static_cast<std::size_t>(std::min(copied, capacity - 1)));
-            return buffer;
-        }
+        if (copied < capacity - 1 || capacity >= largest_text_capacity)
+            return std::u16string(buffer.get(), static_cast<std::size_t>(std::min(copied, capacity - 1)));
     }
 }
 
@@ -73,25 +74,38 @@ std::optional<std::u16string> window_title(WinApi &api, Handle hwnd) {
         return std::nullopt;
     if (process != api.GetCurrentProcessId()) {
         // Another process's window: GetWindowTextW reads the stored caption without a message.
-        return read_growing(api, hwnd,
-                            [&](char16_t *buffer, int capacity) { return api.GetWindowTextW(hwnd, buffer, capacity); });
+        return read_growing(api, hwnd, [&](std::unique_ptr<char16_t[]> &buffer, int capacity) {
+            return api.GetWindowTextW(hwnd, buffer.get(), capacity);
+        });
     }
     // One of ours answers WM_GETTEXT itself; its thread may be stuck, so the wait is bounded.
+    // The window writes into our buffer, even after the wait has ended if its thread had taken
+    // the message by then: a buffer whose message timed out is parked, never freed.
     bool answered = true;
-    auto title = read_growing(api, hwnd, [&](char16_t *buffer, int capacity) {
-        WParam copied = 0;
-        if (!api.SendMessageTimeoutW(hwnd, platform::WM_GETTEXT, static_cast<WParam>(capacity),
-                                     reinterpret_cast<LParam>(buffer), platform::SMTO_ABORTIFHUNG, text_read_timeout_ms,
-                                     &copied)) {
+    auto title = read_growing(api, hwnd, [&](std::unique_ptr<char16_t[]> &buffer, int capacity) {
+        const auto units = static_cast<std::size_t>(capacity);
+        if (!ParkedBuffers::reserve(units)) {  // too much parked already: read without a message
             answered = false;
             return 0;
         }
+        WParam copied = 0;
+        if (!api.SendMessageTimeoutW(hwnd, platform::WM_GETTEXT, static_cast<WParam>(capacity),
+                                     reinterpret_cast<LParam>(buffer.get()), platform::SMTO_ABORTIFHUNG,
+                                     text_read_timeout_ms, &copied)) {
+            // Whatever the reason (a window closing meanwhile may be inside its answer too),
+            // the window may still write: the buffer stays.
+            answered = false;
+            ParkedBuffers::park(std::move(buffer));
+            return 0;
+        }
+        ParkedBuffers::release(units);
         return static_cast<int>(copied);
     });
     if (answered || !title)
         return title;
-    return read_growing(
-        api, hwnd, [&](char16_t *buffer, int capacity) { return api.InternalGetWindowText(hwnd, buffer, capacity); });
+    return read_growing(api, hwnd, [&](std::unique_ptr<char16_t[]> &buffer, int capacity) {
+        return api.InternalGetWindowText(hwnd, buffer.get(), capacity);
+    });
 }
 
 std::optional<std::u16string> window_class(WinApi &api, Handle hwnd) {

@@ -690,12 +690,32 @@ TEST_P(Contract, HungWindowTimesOutAndItsCaptionIsStillReadable) {
     started = std::chrono::steady_clock::now();
     const auto caption = text_by([&](char16_t *b, int n) { return api().InternalGetWindowText(windows.top, b, n); });
     auto read = std::chrono::steady_clock::now() - started;
+    // The window had taken the message and still writes its answer into `buffer`: wait for
+    // that (it handles one message at a time) before the buffer goes out of scope.
     harness->set_busy(windows.top, 0ms);
+    api().SendMessageW(windows.top, w::WM_NULL, 0, 0);
     EXPECT_EQ(sent, 0);
     EXPECT_EQ(error, w::winerror::timeout);
     EXPECT_LT(waited, 500ms) << "bounded by the timeout, not by the window";
     EXPECT_EQ(printable(caption), printable(top_title));
     EXPECT_LT(read, 300ms) << "the stored caption needs no message";
+}
+
+TEST_P(Contract, AMessageTheWindowTookIsFinishedAfterTheSenderGaveUp) {
+    // Only a message the window's thread has not taken yet is withdrawn at the timeout; one it
+    // took is finished, and its answer written to where lParam points, after the sender left.
+    TestWindows windows = open();
+    harness->set_busy(windows.top, 400ms);
+    std::u16string buffer(64, u'\0');  // outlives the late answer
+    w::WParam answer = 0;
+    const LParam sent = api().SendMessageTimeoutW(
+        windows.top, w::WM_GETTEXT, 64, reinterpret_cast<LParam>(buffer.data()), w::SMTO_ABORTIFHUNG, 100, &answer);
+    const unsigned long error = api().last_error();
+    harness->set_busy(windows.top, 0ms);
+    api().SendMessageW(windows.top, w::WM_NULL, 0, 0);  // handled once the window is done with the first
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(error, w::winerror::timeout);
+    EXPECT_EQ(printable(buffer.c_str()), printable(top_title));
 }
 
 TEST_P(Contract, SendMessageTimeoutReturnsTheAnswer) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <string>
 #include <variant>
 #include <vector>
@@ -204,8 +205,10 @@ private:
         std::uint64_t created = 0;  // creation order, which numbers a top-level window's thread
         bool selected_all = false;  // the edit control's selection: all of the text, or none
         double message_delay = 0;
-        // One window thread handles one sent message at a time; senders queue on this.
-        std::shared_ptr<std::timed_mutex> handling = std::make_shared<std::timed_mutex>();
+        // One window thread handles one sent message at a time; senders queue on this. A
+        // semaphore, not a mutex: a message the sender stopped waiting for keeps the window's
+        // thread until another thread has finished handling it (SendMessageTimeoutW).
+        std::shared_ptr<std::binary_semaphore> handling = std::make_shared<std::binary_semaphore>(1);
     };
     struct DeviceContext {
         bool memory = false;  // from CreateCompatibleDC; otherwise a window DC

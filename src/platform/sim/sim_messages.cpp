@@ -5,6 +5,8 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <semaphore>
+#include <system_error>
 #include <thread>
 
 #include "platform/sim/sim_call.hpp"
@@ -34,6 +36,24 @@ std::u16string read_wide(LParam address) {
 bool held(const std::array<std::uint8_t, 256> &state, unsigned vk, unsigned left, unsigned right) {
     return ((state[vk] | state[left] | state[right]) & 0x80) != 0;
 }
+
+// A window's thread taken for one message; it is free again when the holder is done, which may
+// be another thread than the one that took it (see SendMessageTimeoutW).
+class TakenThread {
+public:
+    explicit TakenThread(std::shared_ptr<std::binary_semaphore> handling) : handling_(std::move(handling)) {}
+    TakenThread(TakenThread &&) noexcept = default;
+    TakenThread(const TakenThread &) = delete;
+    TakenThread &operator=(const TakenThread &) = delete;
+    TakenThread &operator=(TakenThread &&) = delete;
+    ~TakenThread() {
+        if (handling_)
+            handling_->release();
+    }
+
+private:
+    std::shared_ptr<std::binary_semaphore> handling_;
+};
 
 }  // namespace
 
@@ -118,11 +138,12 @@ LParam SimDesktop::SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam
             fail(winerror::invalid_window_handle);
         return 0;
     }
-    std::shared_ptr<std::timed_mutex> handling = w->handling;
+    std::shared_ptr<std::binary_semaphore> handling = w->handling;
     // The window's thread handles one message at a time; the wait for it and the handling
     // time pass outside the desktop's lock so that other calls go on meanwhile.
     call.unlock();
-    std::lock_guard<std::timed_mutex> serial(*handling);
+    handling->acquire();
+    TakenThread taken(std::move(handling));
     call.lock();
     call.record(std::move(args));
     w = window_or_fail(hwnd);
@@ -196,36 +217,53 @@ LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam,
         fail(winerror::timeout);
         return 0;
     }
-    std::shared_ptr<std::timed_mutex> handling = w->handling;
+    std::shared_ptr<std::binary_semaphore> handling = w->handling;
     call.unlock();
-    // Wait for the window's thread at most the budget; a message the window would not finish
-    // within it is given up (the simulation drops it rather than handle it later).
-    std::unique_lock<std::timed_mutex> serial(*handling, std::defer_lock);
-    if (!serial.try_lock_for(budget)) {
+    // Wait for the window's thread at most the budget; a message the window has not taken by
+    // then is withdrawn, as on Windows.
+    if (!handling->try_acquire_for(budget)) {
         fail(winerror::timeout);
         return 0;
     }
+    TakenThread taken(std::move(handling));
     seconds left = budget - (std::chrono::steady_clock::now() - started);
     call.lock();
     w = window_or_fail(hwnd);
     if (w == nullptr)
         return 0;
     double delay = w->message_delay;
-    LParam answer = 0;
-    if (delay <= left.count())
-        answer = handle_message(*w, msg, wparam, lparam);
-    call.unlock();
-    if (delay > left.count()) {
-        if (left.count() > 0)
-            std::this_thread::sleep_for(left);
-        fail(winerror::timeout);
-        return 0;
+    if (delay <= left.count()) {
+        LParam answer = handle_message(*w, msg, wparam, lparam);
+        call.unlock();
+        if (delay > 0)
+            std::this_thread::sleep_for(seconds(delay));
+        if (result != nullptr)
+            *result = static_cast<WParam>(answer);
+        return 1;
     }
-    if (delay > 0)
-        std::this_thread::sleep_for(seconds(delay));
-    if (result != nullptr)
-        *result = static_cast<WParam>(answer);
-    return 1;
+    const std::binary_semaphore *window_identity = w->handling.get();  // not a later window of the same handle
+    call.unlock();
+    // The window has taken the message but takes longer than the sender waits. As on Windows,
+    // the sender stops waiting when its time is up and the window finishes the message all the
+    // same: it answers at the end of its handling time, writing WM_GETTEXT's text to where the
+    // lParam pointed, whether or not the sender still owns that memory. A thread of its own
+    // stands in for the window's thread and keeps the window busy until then. The desktop is
+    // never destroyed, so the thread may outlive the call.
+    try {
+        std::thread([this, hwnd, msg, wparam, lparam, delay, window_identity, window_thread = std::move(taken)] {
+            std::this_thread::sleep_for(seconds(delay));
+            Lock lock(mutex_);
+            Window *late = find(hwnd);
+            if (late != nullptr && late->handling.get() == window_identity)
+                handle_message(*late, msg, wparam, lparam);
+        }).detach();
+    } catch (const std::system_error &) {
+        // No thread to stand in: the message is dropped and the window is free at once.
+    }
+    if (left.count() > 0)
+        std::this_thread::sleep_for(left);
+    fail(winerror::timeout);
+    return 0;
 }
 
 }  // namespace deskwand::platform::sim
