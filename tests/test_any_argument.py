@@ -76,6 +76,7 @@ def instances(display):
         "Overlay": overlay, "Win32": deskwand.Win32(hwnd), "_ShapeBase": deskwand._ShapeBase(overlay, rect._id),
         "Rect": rect, "Circle": overlay.add_circle(100, 100, 20), "Point": overlay.add_point(200, 200),
         "_OverlaySingleton": deskwand._OverlaySingleton, "Keys": deskwand.Keys,
+        "Element": deskwand.Win32(hwnd).element(),
     }
     yield made, hwnd
     overlay.close()

@@ -29,7 +29,8 @@ PUBLIC_NAMES = [
 # Bound after the public surface: the Windows error type, the simulated desktop, finding windows,
 # the console command.
 EXTRA_NAMES = {"error", "simulated", "find_windows", "find_window", "wait_window", "WindowNotFoundError",
-               "AmbiguousWindowError", "main"}
+               "AmbiguousWindowError", "main", "Element", "element_from_point", "focused_element",
+               "ElementNotFoundError", "AmbiguousElementError", "ElementGoneError", "PatternNotSupportedError"}
 
 
 def run_python(script, timeout=60):
@@ -180,6 +181,9 @@ POS_KINDS = "Literal['center', 'top', 'bottom', 'right', 'left']"
 BUTTONS = "Literal['left', 'right', 'mid']"
 CRITERIA = ("title: Optional[str] = None, *, title_re: Optional[str | re.Pattern[str]] = None, "
             "class_name: Optional[str] = None")
+ELEMENT_CRITERIA = ("name: Optional[str] = None, *, name_re: Optional[str | re.Pattern[str]] = None, "
+                    "control_type: Optional[str] = None, class_name: Optional[str] = None, "
+                    "automation_id: Optional[str] = None, visible_only: bool = True, depth: Optional[int] = None")
 NO_CHECK = object()  # a row whose signature the surface does not fix (data and constant classes)
 
 SURFACE = [
@@ -313,8 +317,40 @@ SURFACE = [
     ("wait_window", f"({CRITERIA}, process_id: Optional[int] = None, visible_only: bool = True, "
                     "timeout: float = 10.0) -> Win32",
      lambda doc: doc.startswith("Wait until exactly one top-level window matches")),
+    ("Win32.element", "(self) -> Element",
+     lambda doc: doc.startswith("\n        The window's UI Automation element")),
     ("WindowNotFoundError", NO_CHECK, "No window matched the criteria of find_window."),
     ("AmbiguousWindowError", NO_CHECK, "Several windows matched the criteria of find_window."),
+    # UI Automation elements
+    ("Element", "(*args, **kwargs)", lambda doc: doc.startswith("A user-interface element seen through UI Automation")),
+    ("Element.refresh", "(self) -> Element", lambda doc: "one request" in doc),
+    ("Element.current", "(self, property: str) -> object", lambda doc: "one request" in doc),
+    ("Element.parent", "(self) -> Optional[Element]", lambda doc: "parent" in doc),
+    ("Element.children", "(self) -> list[Element]", lambda doc: "one request" in doc),
+    ("Element.find", f"(self, {ELEMENT_CRITERIA}) -> Element",
+     lambda doc: "ElementNotFoundError" in doc and "AmbiguousElementError" in doc),
+    ("Element.find_all", f"(self, {ELEMENT_CRITERIA}) -> list[Element]", lambda doc: "one request" in doc),
+    ("Element.wait", f"(self, {ELEMENT_CRITERIA}, timeout: float = 10.0) -> Element",
+     lambda doc: "TimeoutError" in doc),
+    ("Element.tree", "(self, depth: Optional[int] = None) -> dict[str, object]", lambda doc: "one request" in doc),
+    ("Element.invoke", "(self) -> None", lambda doc: "Invoke pattern" in doc),
+    ("Element.set_value", "(self, text: str) -> None", lambda doc: "Value pattern" in doc),
+    ("Element.toggle", "(self) -> None", lambda doc: "Toggle pattern" in doc),
+    ("Element.select", "(self) -> None", lambda doc: "SelectionItem pattern" in doc),
+    ("Element.expand", "(self) -> None", lambda doc: "ExpandCollapse pattern" in doc),
+    ("Element.collapse", "(self) -> None", lambda doc: "ExpandCollapse pattern" in doc),
+    ("Element.scroll_into_view", "(self) -> None", lambda doc: "ScrollItem pattern" in doc),
+    ("Element.Exists", "(self, max_seconds: float = 0) -> bool", lambda doc: "one request" in doc),
+    ("Element.WheelUp", "(self) -> None", lambda doc: "Scroll pattern" in doc),
+    ("Element.WheelDown", "(self) -> None", lambda doc: "Scroll pattern" in doc),
+    ("Element.Rect", NO_CHECK, lambda doc: doc.startswith("An element's rectangle in screen pixels")),
+    ("element_from_point", "(x: int, y: int) -> Element", lambda doc: doc.startswith("The deepest element under")),
+    ("focused_element", "() -> Element", lambda doc: doc.startswith("The element that has the keyboard focus")),
+    ("ElementNotFoundError", NO_CHECK, "No element matched the criteria of Element.find."),
+    ("AmbiguousElementError", NO_CHECK, "Several elements matched the criteria of Element.find."),
+    ("ElementGoneError", NO_CHECK,
+     "The element is no longer there (its window closed or its provider removed it)."),
+    ("PatternNotSupportedError", NO_CHECK, "The element lacks the control pattern the action needs."),
     # element geometry
     ("RollIntoView", "(win, ele, equal=True, bias=0)",
      function_doc("将目标元素滚动到主窗口内可见区域",
@@ -380,6 +416,8 @@ def test_annotation_values_are_typing_objects(path, text):
     ("_ShapeBase", ("object",)), ("Rect", ("_ShapeBase",)), ("Circle", ("_ShapeBase",)), ("Point", ("_ShapeBase",)),
     ("Overlay", ("object",)), ("_OverlaySingleton", ("object",)), ("Keys", ("object",)), ("Win32", ("object",)),
     ("WindowNotFoundError", ("LookupError",)), ("AmbiguousWindowError", ("LookupError",)),
+    ("Element", ("object",)), ("ElementNotFoundError", ("LookupError",)), ("AmbiguousElementError", ("LookupError",)),
+    ("ElementGoneError", ("LookupError",)), ("PatternNotSupportedError", ("Exception",)),
 ])
 def test_class_bases(cls, bases):
     assert tuple(b.__name__ for b in landed(cls).__bases__) == bases
@@ -392,7 +430,7 @@ def test_class_bases(cls, bases):
     pytest.param("Win32", ["__init__", "_overlay", "activate", "click", "hover", "double_click", "hover_by_bbox",
                            "click_by_bbox", "scroll_wheel", "input", "send_keys_shortcut", "shortcut_paste",
                            "shortcut_copy", "shortcut_search", "shortcut_select_all", "capture", "title",
-                           "class_name", "process_id", "rect", "children", "child_at"], id="Win32"),
+                           "class_name", "process_id", "rect", "children", "child_at", "element"], id="Win32"),
 ])
 def test_members_in_definition_order(cls, members):
     bookkeeping = {"__module__", "__qualname__", "__doc__", "__dict__", "__weakref__"}
