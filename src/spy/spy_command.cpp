@@ -329,6 +329,84 @@ std::string chain_lines(const Chain &chain) {
 
 std::string point_text(long x, long y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
 
+// ------------------------------------------------------------------ elements
+
+// One line for an element as Element.tree() gives it: control type, name, automation id,
+// class, rectangle, its window handle when it has one, and its state where unusual.
+std::string element_line(nb::handle e, int depth) {
+    std::string line(static_cast<std::size_t>(depth) * 2, ' ');
+    line += utf8(text_of(e["control_type"])) + " " + python_literal(text_of(e["name"]));
+    const std::u32string id = text_of(e["automation_id"]);
+    if (!id.empty())
+        line += "  automation_id " + python_literal(id);
+    const std::u32string cls = text_of(e["class_name"]);
+    if (!cls.empty())
+        line += "  class " + python_literal(cls);
+    nb::object r = e["rect"];
+    line += "  rect (" + std::to_string(nb::cast<long long>(r[0])) + ", " + std::to_string(nb::cast<long long>(r[1])) +
+            ", " + std::to_string(nb::cast<long long>(r[2])) + ", " + std::to_string(nb::cast<long long>(r[3])) + ")";
+    const std::intptr_t hwnd = platform::to_handle(e["hwnd"]);
+    if (hwnd != 0)
+        line += "  hwnd " + handle_text(hwnd);
+    if (truth(e["is_offscreen"]))
+        line += "  (offscreen)";
+    if (!truth(e["is_enabled"]))
+        line += "  (disabled)";
+    return line + "\n";
+}
+
+std::string element_lines(nb::handle e, int depth) {
+    std::string text = element_line(e, depth);
+    for (nb::handle child : nb::list(e["children"]))
+        text += element_lines(child, depth + 1);
+    return text;
+}
+
+std::string json_text(nb::handle value) {
+    nb::object dumps = nb::module_::import_("json").attr("dumps");
+    return utf8(text_of(dumps(value, nb::arg("ensure_ascii") = false)));
+}
+
+bool is_element_gone(nb::python_error &e) { return e.matches(module_attr("ElementGoneError")); }
+
+int run_elements(const Command &c) {
+    std::optional<WindowRecord> record = record_of(win32(c.hwnd));
+    if (!record)
+        return fail("elements", "no window " + handle_text(c.hwnd) + ": it does not exist or has closed", exit_nothing);
+    nb::object tree;
+    try {
+        nb::object depth = c.depth ? nb::object(nb::int_(*c.depth)) : nb::object(nb::none());
+        tree = win32(c.hwnd).attr("element")().attr("tree")(nb::arg("depth") = depth);
+    } catch (nb::python_error &e) {
+        if (is_gone(e) || is_element_gone(e))
+            return fail("elements", "no window " + handle_text(c.hwnd) + ": it does not exist or has closed",
+                        exit_nothing);
+        throw;
+    }
+    out(c.json ? json_text(tree) + "\n" : element_lines(tree, 0));
+    return exit_done;
+}
+
+// The element under the point, then its ancestors up to the top-level window's element:
+// returned outermost first, each as Element.tree(depth=0) gives it.
+std::vector<nb::object> element_chain(long x, long y, std::intptr_t top_handle) {
+    std::vector<nb::object> chain;
+    try {
+        nb::object e = module_attr("element_from_point")(x, y);
+        for (int steps = 0; !e.is_none() && steps < max_parent_steps; ++steps) {
+            nb::object data = e.attr("tree")(nb::arg("depth") = 0);
+            chain.insert(chain.begin(), data);
+            if (platform::to_handle(data["hwnd"]) == top_handle)
+                break;
+            e = e.attr("parent")();
+        }
+    } catch (nb::python_error &e) {
+        if (!is_element_gone(e))
+            throw;
+    }
+    return chain;
+}
+
 // ------------------------------------------------------------------ the overlay
 
 // The process-wide overlay for as long as the command outlines something. An overlay that
@@ -446,7 +524,27 @@ int run_at(const Command &c) {
     std::optional<Chain> chain = window_at(c.x, c.y);
     if (!chain)
         return fail("at", "no window at " + point_text(c.x, c.y), exit_nothing);
-    out(c.json ? chain_json(*chain, c.x, c.y) + "\n" : chain_lines(*chain));
+    if (!c.element) {
+        out(c.json ? chain_json(*chain, c.x, c.y) + "\n" : chain_lines(*chain));
+        return exit_done;
+    }
+    std::vector<nb::object> elements = element_chain(c.x, c.y, chain->front().handle);
+    if (c.json) {
+        nb::list listed;
+        for (nb::handle e : elements)
+            listed.append(e);
+        std::string doc = chain_json(*chain, c.x, c.y);
+        doc.pop_back();  // the closing brace: the element chain joins the same object
+        out(doc + ", \"elements\": " + json_text(listed) + "}\n");
+        return exit_done;
+    }
+    std::string text = chain_lines(*chain) + "element under the point:\n";
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        nb::object e = elements[i];
+        e["children"] = nb::list();
+        text += element_line(e, static_cast<int>(i) + 1);
+    }
+    out(text);
     return exit_done;
 }
 
@@ -578,6 +676,7 @@ int run(nb::handle argv) {
         case Action::at: return run_at(command);
         case Action::snippet: return run_snippet(command);
         case Action::highlight: return run_highlight(command);
+        case Action::elements: return run_elements(command);
         }
     } catch (nb::python_error &e) {
         // A reader that stops early (deskwand windows | head -1) is not an error of ours.
@@ -592,7 +691,7 @@ constexpr const char *main_doc =
     "Run the deskwand console command (the window spy) and return its exit code.\n"
     "\n"
     "argv: the arguments after the program name; None reads sys.argv[1:].\n"
-    "Subcommands: windows, at, snippet, highlight; main(['--help']) prints them with examples.\n"
+    "Subcommands: windows, at, snippet, highlight, elements; main(['--help']) prints them with examples.\n"
     "Returns 0 when done, 1 when nothing matched or the window is gone, 2 for a wrong\n"
     "command line. Never calls sys.exit; the installed `deskwand` command does.";
 
