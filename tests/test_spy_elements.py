@@ -62,3 +62,24 @@ def test_at_names_the_element_and_its_chain(editor, capsys):
     document = json.loads(out)
     assert [e["name"] for e in document["elements"]] == ["Editor", "Tools", "Save\n"]
     assert document["top_level"]["handle"] == editor
+
+
+@pytest.mark.parametrize("point, line", [
+    pytest.param((120, 140), 'element = window.element().find(automation_id="save")', id="automation-id"),
+    pytest.param((200, 140), 'element = window.element().find("Tools", control_type="ToolBar")', id="name-and-type"),
+    pytest.param((310, 310), 'element = window.element().find(control_type="Edit")', id="type-alone"),
+    pytest.param((525, 310), 'element = window.element().find_all("dup", control_type="Text")[1]  # not unique: 2 '
+                             'elements match and nothing tells them apart; the index picks this one in tree order',
+                 id="indexed"),
+    pytest.param((820, 650), "element = window.element()", id="the-window-itself"),
+])
+def test_snippet_at_finds_exactly_the_element_under_the_point(editor, desk, capsys, point, line):
+    desk.add_element(editor, control_type="Edit", name="", rect=(300, 300, 400, 320))
+    desk.add_element(editor, control_type="Text", name="dup", rect=(500, 300, 510, 320))
+    desk.add_element(editor, control_type="Text", name="dup", rect=(520, 300, 530, 320))
+    code, out, _ = run(capsys, "snippet", "--at", *map(str, point))
+    assert code == 0 and out.splitlines() == ['window = deskwand.find_window("Editor")', line]
+    namespace = {"deskwand": deskwand}
+    exec(out, namespace)
+    assert namespace["element"] == deskwand.element_from_point(*point)
+

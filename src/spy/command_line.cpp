@@ -86,6 +86,7 @@ constexpr const char *at_help =
 
 constexpr const char *snippet_help =
     "usage: deskwand snippet HWND\n"
+    "       deskwand snippet --at X Y\n"
     "\n"
     "Prints the Python line that finds exactly this window with deskwand.find_window, using the\n"
     "fewest criteria that make it unique among the windows present now: title, then class, then\n"
@@ -93,8 +94,14 @@ constexpr const char *snippet_help =
     "uniquely. When nothing makes it unique, the line picks it by its position among the\n"
     "matches and a comment says so.\n"
     "\n"
+    "With --at X Y it prints the lines that find the UI Automation element under the screen\n"
+    "point: its top-level window as above, then .element().find(...) with the fewest criteria\n"
+    "that make the element unique in that window (automation id, then name and control type,\n"
+    "then name, then control type, then class).\n"
+    "\n"
     "examples:\n"
     "  deskwand snippet 0x000A01F2\n"
+    "  deskwand snippet --at 400 300\n"
     "  deskwand snippet 655858\n"
     "\n"
     "Exit code 1 when the window does not exist.\n";
@@ -313,6 +320,7 @@ std::variant<Command, UsageError> parse_command_line(const std::vector<std::u32s
         specs = {{"--json", false}, {"--follow", false}, {"--element", false}};
     } else if (sub == "snippet") {
         command.action = Action::snippet;
+        specs = {{"--at", false}};
     } else if (sub == "highlight") {
         command.action = Action::highlight;
         specs = {{"--seconds", true}};
@@ -343,6 +351,8 @@ std::variant<Command, UsageError> parse_command_line(const std::vector<std::u32s
             command.json = true;
         } else if (name == "--follow") {
             command.follow = true;
+        } else if (name == "--at") {
+            command.at_point = true;
         } else if (name == "--element") {
             command.element = true;
         } else if (name == "--depth") {
@@ -375,10 +385,10 @@ std::variant<Command, UsageError> parse_command_line(const std::vector<std::u32s
         if (auto error = expect_positionals(sub, parsed, 0, "[OPTIONS]"))
             return UsageError{sub, "unexpected argument " + shown(parsed.positionals[0]) +
                                        " (windows takes options only; see deskwand windows --help)"};
-    } else if (command.action == Action::at) {
+    } else if (command.action == Action::at || command.at_point) {
         // With --follow the point comes from the cursor; X and Y may still be given.
         if (!(command.follow && parsed.positionals.empty())) {
-            if (auto error = expect_positionals(sub, parsed, 2, "X Y"))
+            if (auto error = expect_positionals(sub, parsed, 2, command.at_point ? "--at X Y" : "X Y"))
                 return *error;
             const long limit = std::numeric_limits<int>::max();
             for (int axis = 0; axis < 2; ++axis) {

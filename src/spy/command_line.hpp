@@ -32,6 +32,8 @@ struct Command {
     std::optional<long long> depth;
     // snippet, highlight
     std::intptr_t hwnd = 0;
+    // snippet: the element under the point (X, Y) instead of a window
+    bool at_point = false;
     // highlight
     double seconds = 2.0;
 };

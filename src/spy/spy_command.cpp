@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <variant>
 
 #include "platform/python/calls.hpp"
 #include "platform/python/win_error.hpp"
@@ -16,6 +17,7 @@
 #include "python/truth.hpp"
 #include "spy/command_line.hpp"
 #include "spy/definitions.hpp"
+#include "spy/element_snippet.hpp"
 #include "spy/snippet_choice.hpp"
 #include "spy/spy_text.hpp"
 
@@ -587,13 +589,14 @@ int run_highlight(const Command &c) {
 
 // ------------------------------------------------------------------ snippet
 
-int run_snippet(const Command &c) {
-    std::optional<WindowRecord> record = record_of(win32(c.hwnd));
+// The snippet of a window, or the exit code of the reason there is none (already reported).
+std::variant<Snippet, int> window_snippet(std::intptr_t hwnd) {
+    std::optional<WindowRecord> record = record_of(win32(hwnd));
     if (!record)
-        return window_gone("snippet", c.hwnd);
+        return window_gone("snippet", hwnd);
 
     SnippetInput input;
-    input.target = c.hwnd;
+    input.target = hwnd;
     nb::kwargs all;
     all["visible_only"] = false;
     nb::list tops = find_windows(all);
@@ -607,8 +610,8 @@ int run_snippet(const Command &c) {
             top_handles.insert(h);
         }
     }
-    if (!top_handles.count(c.hwnd)) {
-        std::intptr_t h = c.hwnd;
+    if (!top_handles.count(hwnd)) {
+        std::intptr_t h = hwnd;
         for (int steps = 0; steps < max_parent_steps && !top_handles.count(h); ++steps) {
             h = platform::api().GetParent(h);
             if (h == 0)
@@ -617,7 +620,7 @@ int run_snippet(const Command &c) {
         }
         if (h == 0 || !top_handles.count(h))
             return fail("snippet",
-                        "window " + handle_text(c.hwnd) +
+                        "window " + handle_text(hwnd) +
                             " is neither a top-level window nor inside one (it may be closing)",
                         exit_nothing);
         for (std::intptr_t ancestor : input.ancestors) {
@@ -632,10 +635,67 @@ int run_snippet(const Command &c) {
         }
     }
     try {
-        out(snippet_line(choose_snippet(input)) + "\n");
+        return choose_snippet(input);
     } catch (const std::invalid_argument &) {
-        return window_gone("snippet", c.hwnd);  // it closed while the desktop was read
+        return window_gone("snippet", hwnd);  // it closed while the desktop was read
     }
+}
+
+ElementCandidate element_candidate(nb::handle e) {
+    return ElementCandidate{text_of(e.attr("name")), text_of(e.attr("control_type")), text_of(e.attr("class_name")),
+                            text_of(e.attr("automation_id")), !truth(e.attr("is_offscreen"))};
+}
+
+// The lines that find the element under a point: its top-level window's, then the search in
+// that window's element tree.
+int run_element_snippet(const Command &c) {
+    std::optional<Chain> chain = window_at(c.x, c.y);
+    if (!chain)
+        return fail("snippet", "no window at " + point_text(c.x, c.y), exit_nothing);
+    const std::intptr_t top = chain->front().handle;
+    std::variant<Snippet, int> window = window_snippet(top);
+    if (const int *code = std::get_if<int>(&window))
+        return *code;
+    std::string lines = snippet_line(std::get<Snippet>(window)) + "\n";
+    try {
+        nb::object target = module_attr("element_from_point")(c.x, c.y);
+        nb::object root = win32(top).attr("element")();
+        if (truth(target.attr("__eq__")(root))) {
+            out(lines + "element = window.element()\n");
+            return exit_done;
+        }
+        nb::list all = nb::list(root.attr("find_all")(nb::arg("visible_only") = false));
+        std::vector<ElementCandidate> candidates;
+        std::optional<std::size_t> index;
+        for (nb::handle e : all) {
+            if (!index && truth(e.attr("__eq__")(target)))
+                index = candidates.size();
+            candidates.push_back(element_candidate(e));
+        }
+        if (!index)
+            return fail("snippet", "the element under " + point_text(c.x, c.y) + " left the window's element tree",
+                        exit_nothing);
+        const ElementSnippet snippet = choose_element_snippet(candidates, *index);
+        lines += "element = window" + snippet.call;
+        if (!snippet.unique)
+            lines += "  # not unique: " + std::to_string(snippet.matches) +
+                     " elements match and nothing tells them apart; the index picks this one in tree order";
+        out(lines + "\n");
+    } catch (nb::python_error &e) {
+        if (!is_element_gone(e))
+            throw;
+        return fail("snippet", "the element under " + point_text(c.x, c.y) + " is gone", exit_nothing);
+    }
+    return exit_done;
+}
+
+int run_snippet(const Command &c) {
+    if (c.at_point)
+        return run_element_snippet(c);
+    std::variant<Snippet, int> snippet = window_snippet(c.hwnd);
+    if (const int *code = std::get_if<int>(&snippet))
+        return *code;
+    out(snippet_line(std::get<Snippet>(snippet)) + "\n");
     return exit_done;
 }
 
