@@ -48,6 +48,8 @@ std::string hresult_text(uia::HResult hr) {
     case uia::hresult::invalid_argument: return "an argument is not valid (E_INVALIDARG)";
     case uia::hresult::not_supported: return "not supported by the element (UIA_E_NOTSUPPORTED)";
     case uia::hresult::fail: return "unspecified failure (E_FAIL)";
+    case static_cast<uia::HResult>(0x80040154u):
+        return "UI Automation is not available on this system: its class is not registered (REGDB_E_CLASSNOTREG)";
     default: break;
     }
     const auto code = static_cast<std::uint32_t>(hr);
@@ -131,7 +133,8 @@ void raise_failure(const char *call, uia::HResult hr, const uia::ElementData *su
         throw nb::python_error();
     }
     const auto code = static_cast<std::uint32_t>(hr);
-    nb::object message = nb::str((std::string(call) + " failed for " + who + ": " + hresult_text(hr)).c_str());
+    const std::string about = subject ? " failed for " + who + ": " : std::string(" failed: ");
+    nb::object message = nb::str((std::string(call) + about + hresult_text(hr)).c_str());
     nb::object exc = nb::borrow(platform::win_error_type())(code, message);
     exc.attr("winerror") = code;
     exc.attr("funcname") = call;
