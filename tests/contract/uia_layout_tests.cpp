@@ -28,35 +28,35 @@ struct StandIn : Interface {
 };
 
 // Each member answers its own number, so the slot a call lands in names the member.
-struct Invoke : StandIn<com::InvokePattern> {
+struct FakeInvoke : StandIn<com::InvokePattern> {
     HRESULT STDMETHODCALLTYPE Invoke() override { return 101; }
 };
-struct Toggle : StandIn<com::TogglePattern> {
+struct FakeToggle : StandIn<com::TogglePattern> {
     HRESULT STDMETHODCALLTYPE Toggle() override { return 102; }
 };
-struct SelectionItem : StandIn<com::SelectionItemPattern> {
+struct FakeSelectionItem : StandIn<com::SelectionItemPattern> {
     HRESULT STDMETHODCALLTYPE Select() override { return 103; }
 };
-struct ExpandCollapse : StandIn<com::ExpandCollapsePattern> {
+struct FakeExpandCollapse : StandIn<com::ExpandCollapsePattern> {
     HRESULT STDMETHODCALLTYPE Expand() override { return 104; }
     HRESULT STDMETHODCALLTYPE Collapse() override { return 105; }
 };
-struct ScrollItem : StandIn<com::ScrollItemPattern> {
+struct FakeScrollItem : StandIn<com::ScrollItemPattern> {
     HRESULT STDMETHODCALLTYPE ScrollIntoView() override { return 106; }
 };
-struct Scroll : StandIn<com::ScrollPattern> {
+struct FakeScroll : StandIn<com::ScrollPattern> {
     HRESULT STDMETHODCALLTYPE Scroll(int horizontal, int vertical) override {
         return 1000 + horizontal * 10 + vertical;
     }
 };
 
 TEST(UiaPatternLayout, EachMemberIsInItsDocumentedSlot) {
-    Invoke invoke;
-    Toggle toggle;
-    SelectionItem selection_item;
-    ExpandCollapse expand_collapse;
-    ScrollItem scroll_item;
-    Scroll scroll;
+    FakeInvoke invoke;
+    FakeToggle toggle;
+    FakeSelectionItem selection_item;
+    FakeExpandCollapse expand_collapse;
+    FakeScrollItem scroll_item;
+    FakeScroll scroll;
     EXPECT_EQ(call_slot(&invoke, 3), 101);           // IUIAutomationInvokePattern::Invoke
     EXPECT_EQ(call_slot(&toggle, 3), 102);           // IUIAutomationTogglePattern::Toggle
     EXPECT_EQ(call_slot(&selection_item, 3), 103);   // IUIAutomationSelectionItemPattern::Select
