@@ -8,6 +8,7 @@ uia::CacheRequest search_request(const Criteria &criteria, unsigned timeout_ms) 
     request.properties = uia::prop::element;
     request.depth = criteria.depth;
     request.timeout_ms = timeout_ms;
+    request.structure = criteria.depth >= 0;
     return request;
 }
 

@@ -117,6 +117,10 @@ struct CacheRequest {
     unsigned properties = prop::element;
     int depth = 0;
     unsigned timeout_ms = 5000;  // a provider that takes longer fails with UIA_E_TIMEOUT
+    // Whether the answer must say where each element sits (parent, depth). A search without a
+    // depth bound needs only the elements; a core that cannot cache a subtree (Wine's) then
+    // answers them with one FindAll, each as a child of the root (parent 0, depth 1).
+    bool structure = true;
 };
 
 // The UI Automation client the module uses. Every member is one request to UI Automation

@@ -295,7 +295,10 @@ HRESULT flatten(IUIAutomationElement &root, const CacheRequest &request, std::ve
         if (request.depth >= 0 && next.depth >= request.depth)
             continue;
         Ref<IUIAutomationElementArray> children;
-        if (FAILED(next.element->GetCachedChildren(children.out())) || !children)
+        const HRESULT listed = next.element->GetCachedChildren(children.out());
+        if (listed == E_NOTIMPL)
+            failure = listed;  // a core that keeps no cached children: the caller finds them otherwise
+        if (FAILED(listed) || !children)
             continue;  // none cached: a leaf
         int count = 0;
         children->get_Length(&count);
@@ -311,6 +314,67 @@ HRESULT flatten(IUIAutomationElement &root, const CacheRequest &request, std::ve
 
 using Tree = std::vector<ElementData>;
 
+// The element's descendants (to the request's depth) for a core that caches no subtree: found
+// with FindAllBuildCache, all at once when no structure is needed, else level by level under
+// each element in tree order (one call per element that is expanded).
+HRESULT descendants_by_find_all(IUIAutomation &a, IUIAutomationElement &root, const CacheRequest &request,
+                                IUIAutomationCacheRequest &cache, Tree &out) {
+    Ref<IUIAutomationCondition> all;
+    HRESULT hr = a.get_RawViewCondition(all.out());
+    if (FAILED(hr))
+        return hr;
+    // The found elements with their cached properties, as children of `parent` at `depth`.
+    auto read = [&](IUIAutomationElementArray &found, int parent, int depth, Tree &into) {
+        int count = 0;
+        found.get_Length(&count);
+        for (int i = 0; i < count; ++i) {
+            IUIAutomationElement *e = nullptr;
+            if (FAILED(found.GetElement(i, &e)) || e == nullptr)
+                continue;
+            ElementData data;
+            data.ref = std::make_shared<NativeRef>(e);
+            data.parent = parent;
+            data.depth = depth;
+            const HRESULT properties = read_properties(*e, request.properties, true, data);
+            if (FAILED(properties))
+                return properties;
+            into.push_back(std::move(data));
+        }
+        return S_OK;
+    };
+    if (request.depth < 0 && !request.structure) {
+        Ref<IUIAutomationElementArray> found;
+        hr = root.FindAllBuildCache(TreeScope_Descendants, all.get(), &cache, found.out());
+        return FAILED(hr) || !found ? hr : read(*found.get(), 0, 1, out);
+    }
+    // Tree order: an element is placed when it is reached, then its children are fetched and
+    // reached in their order before its next sibling.
+    Tree ordered;
+    Tree stack;
+    stack.push_back(std::move(out.front()));
+    out.clear();
+    while (!stack.empty()) {
+        ordered.push_back(std::move(stack.back()));
+        stack.pop_back();
+        const int at = static_cast<int>(ordered.size()) - 1;
+        const int depth = ordered.back().depth;
+        if (request.depth >= 0 && depth >= request.depth)
+            continue;
+        IUIAutomationElement *element = static_cast<const NativeRef &>(*ordered.back().ref).element;
+        Ref<IUIAutomationElementArray> found;
+        hr = element->FindAllBuildCache(TreeScope_Children, all.get(), &cache, found.out());
+        if (FAILED(hr))
+            return hr;
+        Tree kids;
+        if (found && FAILED(hr = read(*found.get(), at, depth + 1, kids)))
+            return hr;
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            stack.push_back(std::move(*it));
+    }
+    out = std::move(ordered);
+    return S_OK;
+}
+
 class NativeUia final : public UiaApi {
 public:
     const char *backend_name() const override { return "native"; }
@@ -318,7 +382,14 @@ public:
     HResult ElementFromHandle(Handle hwnd, const CacheRequest &request, Tree &out) override {
         return tree_request(
             request, out, [hwnd](IUIAutomation &a, IUIAutomationCacheRequest &cache, Ref<IUIAutomationElement> &found) {
-                return a.ElementFromHandleBuildCache(reinterpret_cast<UIA_HWND>(hwnd), &cache, found.out());
+                const auto window = reinterpret_cast<UIA_HWND>(hwnd);
+                HRESULT hr = a.ElementFromHandleBuildCache(window, &cache, found.out());
+                if (hr != E_NOTIMPL)
+                    return hr;
+                // A core without the combined call (Wine's): the element, then its cache.
+                Ref<IUIAutomationElement> plain;
+                hr = a.ElementFromHandle(window, plain.out());
+                return FAILED(hr) || !plain ? hr : plain->BuildUpdatedCache(&cache, found.out());
             });
     }
     HResult ElementFromPoint(Point point, const CacheRequest &request, Tree &out) override {
@@ -347,9 +418,20 @@ public:
         const CacheRequest alone{request.properties, 0, request.timeout_ms};
         return tree_request(alone, out,
                             [e](IUIAutomation &a, IUIAutomationCacheRequest &cache, Ref<IUIAutomationElement> &found) {
+                                // A walker of the raw view (Wine has no ready-made RawViewWalker).
+                                Ref<IUIAutomationCondition> raw;
                                 Ref<IUIAutomationTreeWalker> walker;
-                                HRESULT hr = a.get_RawViewWalker(walker.out());
-                                return FAILED(hr) ? hr : walker->GetParentElementBuildCache(e, &cache, found.out());
+                                HRESULT hr = a.get_RawViewCondition(raw.out());
+                                if (SUCCEEDED(hr))
+                                    hr = a.CreateTreeWalker(raw.get(), walker.out());
+                                if (FAILED(hr))
+                                    return hr;
+                                hr = walker->GetParentElementBuildCache(e, &cache, found.out());
+                                if (hr != E_NOTIMPL)
+                                    return hr;
+                                Ref<IUIAutomationElement> plain;
+                                hr = walker->GetParentElement(e, plain.out());
+                                return FAILED(hr) || !plain ? hr : plain->BuildUpdatedCache(&cache, found.out());
                             });
     }
     HResult GetCurrentPropertyValue(const ElementRef &element, unsigned property, unsigned timeout_ms,
@@ -382,14 +464,29 @@ private:
                                                                                                 Tree &tree) {
             set_timeouts(a, request.timeout_ms);
             Ref<IUIAutomationCacheRequest> cache;
-            HRESULT hr = make_cache_request(a, request, cache);
-            if (FAILED(hr))
-                return hr;
             Ref<IUIAutomationElement> found;
-            hr = find(a, *cache.get(), found);
-            if (FAILED(hr) || !found)
+            HRESULT hr = make_cache_request(a, request, cache);
+            if (SUCCEEDED(hr))
+                hr = find(a, *cache.get(), found);
+            if (SUCCEEDED(hr) && !found)
                 return hr;  // S_OK without an element: none there (the root has no parent)
-            return flatten(*found.get(), request, tree);
+            if (SUCCEEDED(hr))
+                hr = flatten(*found.get(), request, tree);
+            if (hr != E_NOTIMPL || request.depth == 0)
+                return hr;
+            // A core that caches no subtree (Wine's: a cache request's scope stays the element,
+            // and no cached children): the element alone, then its descendants by FindAll.
+            tree.clear();
+            CacheRequest alone = request;
+            alone.depth = 0;
+            Ref<IUIAutomationCacheRequest> element_cache;
+            if (FAILED(hr = make_cache_request(a, alone, element_cache)))
+                return hr;
+            if (FAILED(hr = find(a, *element_cache.get(), found)) || !found)
+                return hr;
+            if (FAILED(hr = flatten(*found.get(), alone, tree)))
+                return hr;
+            return descendants_by_find_all(a, *found.get(), request, *element_cache.get(), tree);
         };
         return as_uia(on_worker(request.timeout_ms, std::move(job), out));
     }
