@@ -36,7 +36,12 @@ nb::bool_ exists(nb::handle self, nb::handle max_seconds) {
     uia::HResult hr = uia::hresult::ok;
     {
         ReleasedGil unlocked;
-        hr = uia::uia().GetCurrentPropertyValue(*element.ref, uia::prop::runtime_id, request_timeout_ms, read);
+        // An element that is a window is gone with its window, whatever its provider still
+        // answers (Wine's keeps answering for a destroyed window).
+        if (element.hwnd != 0 && !platform::api().IsWindow(element.hwnd))
+            hr = uia::hresult::element_not_available;
+        else
+            hr = uia::uia().GetCurrentPropertyValue(*element.ref, uia::prop::runtime_id, request_timeout_ms, read);
     }
     if (hr == uia::hresult::element_not_available)
         return nb::bool_(false);

@@ -3,14 +3,22 @@
 Wine 8 (Debian bookworm) has no UI Automation core: creating CUIAutomation fails with
 REGDB_E_CLASSNOTREG, so there the element functions must fail at once with an error that says
 so, and the tests that need a core are skipped with that reason. They run on Windows and on a
-Wine that implements the client side (Wine 10).
+Wine that implements the client side (Wine 10: scripts/wine10-elements runs them in a Debian
+trixie root). The searches run against a provider tree served by a process of its own
+(uia_provider_app.cpp, built with MinGW; DESKWAND_UIA_PROVIDER names the program).
 """
 import ctypes
+import os
+import queue
+import subprocess
+import threading
+import uuid
 from ctypes import wintypes
 
 import pytest
 
 import deskwand
+from native_helpers import START_TIMEOUT
 
 CLASS_NOT_REGISTERED = 0x80040154  # REGDB_E_CLASSNOTREG
 
@@ -66,3 +74,60 @@ def test_a_closed_window_has_no_element(foreign_window):
     with pytest.raises(deskwand.error) as closed:
         deskwand.Win32(hwnd).element()
     assert closed.value.winerror == 1400
+
+
+@pytest.fixture
+def provider_app():
+    """The provider test application's window handle; the process ends after the test."""
+    program = os.environ.get("DESKWAND_UIA_PROVIDER")
+    if not program:
+        pytest.skip("DESKWAND_UIA_PROVIDER names no provider test application (scripts/wine10-elements builds it)")
+    title = f"deskwand provider {uuid.uuid4().hex[:8]}"
+    process = subprocess.Popen([program, title], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    lines = queue.Queue()
+    threading.Thread(target=lambda: lines.put(process.stdout.readline()), daemon=True).start()
+    try:
+        hwnd = int(lines.get(timeout=START_TIMEOUT))
+    except (queue.Empty, ValueError):
+        process.kill()
+        raise
+    yield hwnd
+    process.stdin.close()
+    try:
+        process.wait(timeout=START_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(timeout=START_TIMEOUT)
+    process.stdout.close()
+
+
+@needs_core
+def test_searches_in_another_process_provider_tree(provider_app):
+    app = deskwand.Win32(provider_app).element()
+    assert [e.name for e in app.children()] == ["Toolbar", "Body", "Files"]
+    assert [e.name for e in app.find_all(control_type="Button")] == ["Save", "Open", "Submit"]
+    assert [e.name for e in app.find_all(name_re=r"file[13]\.txt")] == ["file1.txt", "file3.txt"]
+    name = app.find(automation_id="name")
+    assert (name.control_type, name.hwnd) == ("Edit", 0)
+    assert name.parent().automation_id == "form"
+    with pytest.raises(deskwand.AmbiguousElementError):
+        app.find(control_type="Pane")
+    with pytest.raises(deskwand.ElementNotFoundError):
+        app.find(name="Quit")
+
+
+@needs_core
+def test_tree_of_another_process_provider(provider_app):
+    tree = deskwand.Win32(provider_app).element().tree(depth=2)
+    assert [(c["control_type"], c["name"], [g["name"] for g in c["children"]]) for c in tree["children"]] == [
+        ("ToolBar", "Toolbar", ["Save", "Open"]), ("Pane", "Body", ["Form"]),
+        ("List", "Files", [f"file{i}.txt" for i in range(5)])]
+    toolbar, save = tree["children"][0], tree["children"][0]["children"][0]
+    assert toolbar["rect"][0] == save["rect"][0] and save["rect"][2] - save["rect"][0] == 40
+
+
+@needs_core
+def test_a_pattern_the_provider_lacks(provider_app):
+    save = deskwand.Win32(provider_app).element().find(automation_id="save")
+    with pytest.raises(deskwand.PatternNotSupportedError, match="Button 'Save' automation_id='save' has no Invoke"):
+        save.invoke()
