@@ -10,6 +10,11 @@ as a provider would count them). The time is measured with a modelled latency pe
 cross-process call has on Windows, and without one.
 
 Run: PYTHONPATH=build/dev-<name> python bench/bench_elements.py [--latency-ms 0.2] [--markdown]
+
+With --native (in a Windows CPython, the native backend; DESKWAND_UIA_PROVIDER names the program) the same search, tree
+and walk run against the provider test application tests/windows/uia_provider_app.cpp served by
+its own process through the system's UI Automation: `bash scripts/wine10-elements --bench` runs
+it under Wine 10.
 """
 import argparse
 import statistics
@@ -97,6 +102,32 @@ def figures(latency_ms, rounds):
     return rows
 
 
+def native_figures(program, rounds=3):
+    """Times of find_all and tree() against the walk, over the provider application's tree."""
+    import subprocess
+    process = subprocess.Popen([program, "deskwand bench provider"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               text=True)
+    try:
+        root = deskwand.Win32(int(process.stdout.readline())).element()
+        found = root.find_all(control_type="Button")
+        walked = peer_walk(root, "Button")
+        assert [e.name for e in found] == [w["name"] for w in walked], (found, walked)
+        count = len(root.find_all(visible_only=False))
+        rows = []
+        for label, ours, walk in [
+            ("find_all(control_type='Button')", lambda: root.find_all(control_type="Button"),
+             lambda: peer_walk(root, "Button")),
+            ("tree()", lambda: root.tree(), lambda: peer_walk(root, None)),
+        ]:
+            rows.append((f"{label}, {count} elements of another process, Wine 10", measure(ours, rounds),
+                         measure(walk, 1), "<= 0.1"))
+        return rows
+    finally:
+        process.stdin.close()
+        process.wait(timeout=30)
+        process.stdout.close()
+
+
 def render(rows, markdown):
     lines = []
     if markdown:
@@ -121,7 +152,13 @@ def main():
     parser.add_argument("--latency-ms", type=float, default=0.2)
     parser.add_argument("--rounds", type=int, default=20)
     parser.add_argument("--markdown", action="store_true")
+    parser.add_argument("--native", action="store_true",
+                        help="against the provider test application named by DESKWAND_UIA_PROVIDER")
     args = parser.parse_args()
+    if args.native:
+        import os
+        print(render(native_figures(os.environ["DESKWAND_UIA_PROVIDER"]), args.markdown))
+        return
     print(render(figures(args.latency_ms, args.rounds), args.markdown))
 
 
