@@ -395,12 +395,13 @@ HResult SimUia::open(Lock &lock, CallId call, std::vector<EventArg> args, Elemen
     auto slow = delays_.find(top);
     if (slow == delays_.end() || slow->second <= 0)
         return uia::hresult::ok;
+    // Copied: the delays may change (or a reset empty them) while this request waits.
+    const double delay = slow->second;
     const double limit = timeout_ms / 1000.0;
-    const double wait = std::min(slow->second, limit);
     lock.unlock();
-    std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(delay, limit)));
     lock.lock();
-    if (slow->second >= limit)
+    if (delay >= limit)
         return uia::hresult::timeout;
     return exists(target) ? uia::hresult::ok : uia::hresult::element_not_available;
 }
