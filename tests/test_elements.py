@@ -355,3 +355,27 @@ def test_bounding_rectangle_serves_as_a_bbox(app, desk):
     save = element(app).find(name="Save")
     deskwand.Win32(app.win).click_by_bbox(save.BoundingRectangle)
     assert [c[2] for c in desk.calls("SendMessage")] == [0x201, 0x202]
+
+
+def test_searches_from_threads_while_the_application_changes_its_tree(app, desk):
+    import threading
+    win = element(app)
+    errors, counts = [], []
+
+    def search():
+        try:
+            for _ in range(200):
+                counts.append(len(win.find_all(control_type="Button", visible_only=False)))
+        except Exception as error:  # noqa: BLE001  (any error is the finding)
+            errors.append(error)
+
+    threads = [threading.Thread(target=search) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for i in range(200):
+        extra = desk.add_element(app.toolbar, control_type="Button", name=f"extra{i}", rect=(0, 0, 1, 1))
+        desk.remove_element(extra)
+    for t in threads:
+        t.join(timeout=60)
+    assert not any(t.is_alive() for t in threads) and errors == []
+    assert len(counts) == 800 and set(counts) <= {5, 6}  # Save, Open, Print, Deep, OK (+ one extra)
