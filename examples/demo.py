@@ -123,6 +123,29 @@ def describe_element():
     step(f"geometry: after RollIntoView: {deskwand.GetElementPositionDescription(window, element)}")
 
 
+def search_elements():
+    """Controls without window handles: a toolbar and a scrolling list served as UI Automation elements."""
+    win = desk.create_window((1000, 100, 1600, 700), text="Files - Browser", class_name="Chrome_WidgetWin_1",
+                             process_id=5150)
+    bar = desk.add_element(win, control_type="ToolBar", name="Tools", rect=(1000, 130, 1600, 160))
+    desk.add_element(bar, control_type="Button", name="Reload", automation_id="reload", rect=(1000, 130, 1040, 160))
+    files = desk.add_element(win, control_type="List", name="Files", rect=(1000, 200, 1600, 400))
+    for i in range(200):
+        desk.add_element(files, control_type="ListItem", name=f"report-{i:03}.pdf",
+                         rect=(1000, 200 + 25 * i, 1600, 225 + 25 * i))
+    page = deskwand.find_window(title_re=".* - Browser").element()
+    before = desk.element_requests()
+    items = page.find_all(control_type="ListItem", visible_only=False)
+    step(f"elements: find_all found {len(items)} list items in {desk.element_requests() - before} request")
+    page.find(automation_id="reload").invoke()
+    step(f"elements: Reload invoked through its Invoke pattern: {desk.calls('Invoke')[-1]}")
+    listing = page.find(name="Files")
+    target = listing.find(name="report-030.pdf", visible_only=False)
+    step(f"elements: {target.name} is at first: {deskwand.GetElementPositionDescription(listing, target)}")
+    deskwand.RollIntoView(listing, target)
+    step(f"elements: after RollIntoView: {deskwand.GetElementPositionDescription(listing, target)}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--screenshot", default="demo.png", help="where to save the screen picture")
@@ -137,6 +160,7 @@ def main():
     del os.environ["kestrel4_DEVELOP"]
     save_screenshot(args.screenshot)
     describe_element()
+    search_elements()
     ov.close()
     step("done")
     return 0

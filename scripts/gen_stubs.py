@@ -61,6 +61,8 @@ PARAM_TYPES: dict[str, dict[str, str]] = {
     "IsElementInWindow": {"win": "object", "ele": "object", "bias": "int"},
     "GetElementPositionDescription": {"win": "object", "ele": "object", "bias": "int"},
     "main": {"argv": "Optional[Sequence[str]]"},
+    "Element.__init__": {"args": "Any", "kwargs": "Any"},
+    "Element.__eq__": {"other": "object"},
     # The simulated desktop and platform modules annotate loosely (object, bare containers).
     "simulated.set_monitors": {"monitors": "Sequence[tuple[int, int, int, int]]"},
     "simulated.create_window": {"rect": "tuple[int, int, int, int]", "client_offset": "tuple[int, int]",
@@ -70,6 +72,8 @@ PARAM_TYPES: dict[str, dict[str, str]] = {
     "simulated.set_pixels": {"pixels": "tuple[int, int, int] | bytes"},
     "simulated.set_clipboard_text": {"text": "str"},
     "simulated.calls": {"args": "str"},
+    "simulated.add_element": {"rect": "tuple[int, int, int, int]", "patterns": "Optional[Sequence[str]]"},
+    "simulated.set_element": {"changes": "Any"},
     "win32gui.ScreenToClient": {"point": "tuple[int, int]"},
     "win32api.SetCursorPos": {"point": "tuple[int, int]"},
 }
@@ -90,6 +94,13 @@ RETURN_TYPES: dict[str, str] = {
     "CheckElementPosition": "dict[str, bool]",
     "IsElementInWindow": "bool",
     "GetElementPositionDescription": "str",
+    "Element.name": "str", "Element.control_type": "str", "Element.class_name": "str",
+    "Element.automation_id": "str", "Element.rect": "Tuple[int, int, int, int]", "Element.process_id": "int",
+    "Element.hwnd": "int", "Element.is_enabled": "bool", "Element.is_offscreen": "bool",
+    "Element.runtime_id": "Tuple[int, ...]", "Element.value": "str", "Element.BoundingRectangle": "Any",
+    "Element.__repr__": "str",
+    "Element.__eq__": "bool",
+    "Element.__hash__": "int",
     "simulated.monitors": "list[tuple[int, int, int, int]]",
     "simulated.window_info": "dict[str, Any]",
     "simulated.cursor": "tuple[int, int]",
@@ -121,6 +132,8 @@ FIELD_TYPES: dict[str, str] = {
     "_ShapeBase._blink_job": "Optional[str]",
     "Circle._cx": "float", "Circle._cy": "float", "Circle._r": "float",
     "Point._x": "float", "Point._y": "float", "Point._r": "float",
+    # The element rectangle's class is made at import (a named tuple whose type is named "Rect").
+    "Element.Rect": "Any",
     "error.winerror": "int",
     "error.funcname": "str",
 }

@@ -28,6 +28,8 @@ ensure_windows_tools() {
   [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
   command -v Xvfb >/dev/null || need+=(xvfb)
   command -v xdpyinfo >/dev/null || need+=(x11-utils)
+  # The UI Automation client headers the Windows build uses (cmake/uia-headers.cmake).
+  [ -f /usr/include/wine/wine/windows/uiautomationclient.h ] || need+=(libwine-dev)
   [ ${#need[@]} -eq 0 ] || ensure_apt_packages "${need[@]}"
 }
 

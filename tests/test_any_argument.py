@@ -76,6 +76,7 @@ def instances(display):
     items = {"_ShapeBase": rect, "Rect": rect, "Circle": overlay.add_circle(100, 100, 20)._id,
              "Point": overlay.add_point(200, 200)._id}
     made = sample_instances(deskwand, overlay, hwnd, items)
+    made["Element"] = deskwand.Win32(hwnd).element()  # needs a window, which the generator's samples lack
     yield made, hwnd
     overlay.close()
     overlay._thread.join(10)

@@ -5,7 +5,7 @@ from pathlib import Path
 
 SRC = Path(__file__).resolve().parent.parent / "src"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
-FEATURES = ("overlay", "window", "keyboard", "geometry", "finding", "spy")
+FEATURES = ("overlay", "window", "keyboard", "geometry", "finding", "elements", "spy")
 
 
 def layer(path: str) -> str:

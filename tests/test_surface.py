@@ -163,6 +163,9 @@ POS_KINDS = "Literal['center', 'top', 'bottom', 'right', 'left']"
 BUTTONS = "Literal['left', 'right', 'mid']"
 CRITERIA = ("title: Optional[str] = None, *, title_re: Optional[str | re.Pattern[str]] = None, "
             "class_name: Optional[str] = None")
+ELEMENT_CRITERIA = ("name: Optional[str] = None, *, name_re: Optional[str | re.Pattern[str]] = None, "
+                    "control_type: Optional[str] = None, class_name: Optional[str] = None, "
+                    "automation_id: Optional[str] = None, visible_only: bool = True, depth: Optional[int] = None")
 NO_CHECK = object()  # a row whose signature the surface does not fix (data and constant classes)
 
 # Every public name with its signature and docstring, in the order the module binds them: the
@@ -299,6 +302,8 @@ SURFACE = [
      lambda doc: doc.startswith("\n        All descendant windows (child controls) matching every given criterion")),
     ("Win32.child_at", "(self, x: int, y: int) -> Win32",
      lambda doc: doc.startswith("\n        The deepest visible child window under the screen point (x, y)")),
+    ("Win32.element", "(self) -> Element",
+     lambda doc: doc.startswith("\n        The window's UI Automation element")),
     # element geometry
     ("RollIntoView", "(win, ele, equal=True, bias=0)",
      function_doc("将目标元素滚动到主窗口内可见区域",
@@ -323,6 +328,37 @@ SURFACE = [
      lambda doc: doc.startswith("Wait until exactly one top-level window matches")),
     ("WindowNotFoundError", NO_CHECK, "No window matched the criteria of find_window."),
     ("AmbiguousWindowError", NO_CHECK, "Several windows matched the criteria of find_window."),
+    # UI Automation elements
+    # Element's properties are no rows here: NO_CHECK keeps it out of the member-order test.
+    ("Element", NO_CHECK, lambda doc: doc.startswith("A user-interface element seen through UI Automation")),
+    ("Element.refresh", "(self) -> Element", lambda doc: "one request" in doc),
+    ("Element.current", "(self, property: str) -> object", lambda doc: "one request" in doc),
+    ("Element.parent", "(self) -> Optional[Element]", lambda doc: "parent" in doc),
+    ("Element.children", "(self) -> list[Element]", lambda doc: "one request" in doc),
+    ("Element.find", f"(self, {ELEMENT_CRITERIA}) -> Element",
+     lambda doc: "ElementNotFoundError" in doc and "AmbiguousElementError" in doc),
+    ("Element.find_all", f"(self, {ELEMENT_CRITERIA}) -> list[Element]", lambda doc: "one request" in doc),
+    ("Element.wait", f"(self, {ELEMENT_CRITERIA}, timeout: float = 10.0) -> Element",
+     lambda doc: "TimeoutError" in doc),
+    ("Element.tree", "(self, depth: Optional[int] = None) -> dict[str, object]", lambda doc: "one request" in doc),
+    ("Element.invoke", "(self) -> None", lambda doc: "Invoke pattern" in doc),
+    ("Element.set_value", "(self, text: str) -> None", lambda doc: "Value pattern" in doc),
+    ("Element.toggle", "(self) -> None", lambda doc: "Toggle pattern" in doc),
+    ("Element.select", "(self) -> None", lambda doc: "SelectionItem pattern" in doc),
+    ("Element.expand", "(self) -> None", lambda doc: "ExpandCollapse pattern" in doc),
+    ("Element.collapse", "(self) -> None", lambda doc: "ExpandCollapse pattern" in doc),
+    ("Element.scroll_into_view", "(self) -> None", lambda doc: "ScrollItem pattern" in doc),
+    ("Element.Exists", "(self, max_seconds: float = 0) -> bool", lambda doc: "one request" in doc),
+    ("Element.WheelUp", "(self) -> None", lambda doc: "Scroll pattern" in doc),
+    ("Element.WheelDown", "(self) -> None", lambda doc: "Scroll pattern" in doc),
+    ("Element.Rect", NO_CHECK, lambda doc: doc.startswith("An element's rectangle in screen pixels")),
+    ("element_from_point", "(x: int, y: int) -> Element", lambda doc: doc.startswith("The deepest element under")),
+    ("focused_element", "() -> Element", lambda doc: doc.startswith("The element that has the keyboard focus")),
+    ("ElementNotFoundError", NO_CHECK, "No element matched the criteria of Element.find."),
+    ("AmbiguousElementError", NO_CHECK, "Several elements matched the criteria of Element.find."),
+    ("ElementGoneError", NO_CHECK,
+     "The element is no longer there (its window closed or its provider removed it)."),
+    ("PatternNotSupportedError", NO_CHECK, "The element lacks the control pattern the action needs."),
     # the console command
     ("main", "(argv=None) -> int", lambda doc: doc.startswith("Run the deskwand console command")),
 ]
@@ -392,6 +428,8 @@ def test_annotation_values_are_typing_objects(path, text):
     ("_ShapeBase", ("object",)), ("Rect", ("_ShapeBase",)), ("Circle", ("_ShapeBase",)), ("Point", ("_ShapeBase",)),
     ("Overlay", ("object",)), ("_OverlaySingleton", ("object",)), ("Keys", ("object",)), ("Win32", ("object",)),
     ("WindowNotFoundError", ("LookupError",)), ("AmbiguousWindowError", ("LookupError",)),
+    ("Element", ("object",)), ("ElementNotFoundError", ("LookupError",)), ("AmbiguousElementError", ("LookupError",)),
+    ("ElementGoneError", ("LookupError",)), ("PatternNotSupportedError", ("Exception",)),
 ])
 def test_class_bases(cls, bases):
     assert tuple(b.__name__ for b in landed(cls).__bases__) == bases

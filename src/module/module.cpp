@@ -1,6 +1,7 @@
 // Module initialisation: imports, constants and public names bound in their fixed order.
 #include <nanobind/nanobind.h>
 
+#include "elements/definitions.hpp"
 #include "finding/definitions.hpp"
 #include "geometry/definitions.hpp"
 #include "keyboard/definitions.hpp"
@@ -73,6 +74,9 @@ void initialise(nb::module_ m) {
 
     // Beyond the described surface: finding windows.
     define_finding(m);
+
+    // UI Automation elements, found the way windows are.
+    define_elements(m);
 
     // The console command, built on finding windows.
     define_spy(m);

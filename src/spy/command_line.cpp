@@ -23,6 +23,7 @@ constexpr const char *general_help =
     "  at X Y       the window and the deepest child window under a screen point (--follow: the cursor)\n"
     "  snippet HWND print the Python line that finds that window with deskwand's own functions\n"
     "  highlight HWND  outline the window on the overlay, flashing, then gone\n"
+    "  elements HWND   the window's UI Automation element tree (--depth N, --json)\n"
     "\n"
     "examples:\n"
     "  deskwand windows\n"
@@ -63,7 +64,7 @@ constexpr const char *windows_help =
     "Exit code 1 when no window matches.\n";
 
 constexpr const char *at_help =
-    "usage: deskwand at X Y [--json] [--follow]\n"
+    "usage: deskwand at X Y [--json] [--follow] [--element]\n"
     "\n"
     "Shows the top-level window under the screen point (X, Y), then each child window between it\n"
     "and the deepest child under the point, indented, the deepest last. Click-through windows\n"
@@ -73,6 +74,8 @@ constexpr const char *at_help =
     "  --json      one JSON document: x, y, top_level, parents (outermost first) and deepest\n"
     "  --follow    ignore X Y and follow the mouse cursor: outline the window under it on the\n"
     "              overlay and print a line whenever it changes, until Ctrl+C\n"
+    "  --element   also the UI Automation element under the point and its chain up to the\n"
+    "              top-level window's element (\"elements\" in the JSON document)\n"
     "\n"
     "examples:\n"
     "  deskwand at 400 300\n"
@@ -83,6 +86,7 @@ constexpr const char *at_help =
 
 constexpr const char *snippet_help =
     "usage: deskwand snippet HWND\n"
+    "       deskwand snippet --at X Y\n"
     "\n"
     "Prints the Python line that finds exactly this window with deskwand.find_window, using the\n"
     "fewest criteria that make it unique among the windows present now: title, then class, then\n"
@@ -90,9 +94,32 @@ constexpr const char *snippet_help =
     "uniquely. When nothing makes it unique, the line picks it by its position among the\n"
     "matches and a comment says so.\n"
     "\n"
+    "With --at X Y it prints the lines that find the UI Automation element under the screen\n"
+    "point: its top-level window as above, then .element().find(...) with the fewest criteria\n"
+    "that make the element unique in that window (automation id, then name and control type,\n"
+    "then name, then control type, then class).\n"
+    "\n"
     "examples:\n"
     "  deskwand snippet 0x000A01F2\n"
+    "  deskwand snippet --at 400 300\n"
     "  deskwand snippet 655858\n"
+    "\n"
+    "Exit code 1 when the window does not exist.\n";
+
+constexpr const char *elements_help =
+    "usage: deskwand elements HWND [--depth N] [--json]\n"
+    "\n"
+    "Prints the window's UI Automation element tree, fetched in one request: each element's\n"
+    "control type, name, automation id, class and rectangle, indented under its parent, with\n"
+    "its window handle when it has one and (offscreen) or (disabled) where so.\n"
+    "\n"
+    "options:\n"
+    "  --depth N   only N levels below the window's element (0: the element alone)\n"
+    "  --json      one JSON document: the tree as Element.tree() gives it\n"
+    "\n"
+    "examples:\n"
+    "  deskwand elements 0x000A01F2\n"
+    "  deskwand elements 655858 --depth 2 --json\n"
     "\n"
     "Exit code 1 when the window does not exist.\n";
 
@@ -268,6 +295,8 @@ std::string help_text(const std::string &topic) {
         return snippet_help;
     if (topic == "highlight")
         return highlight_help;
+    if (topic == "elements")
+        return elements_help;
     return general_help;
 }
 
@@ -288,15 +317,19 @@ std::variant<Command, UsageError> parse_command_line(const std::vector<std::u32s
                  {"--pid", true},  {"--tree", false}, {"--json", false}};
     } else if (sub == "at") {
         command.action = Action::at;
-        specs = {{"--json", false}, {"--follow", false}};
+        specs = {{"--json", false}, {"--follow", false}, {"--element", false}};
     } else if (sub == "snippet") {
         command.action = Action::snippet;
+        specs = {{"--at", false}};
     } else if (sub == "highlight") {
         command.action = Action::highlight;
         specs = {{"--seconds", true}};
+    } else if (sub == "elements") {
+        command.action = Action::elements;
+        specs = {{"--depth", true}, {"--json", false}};
     } else {
         return UsageError{"", "unknown command " + shown(first) +
-                                  ": use windows, at, snippet or highlight (see deskwand --help)"};
+                                  ": use windows, at, snippet, highlight or elements (see deskwand --help)"};
     }
 
     auto split_result = split(sub, args, specs);
@@ -318,6 +351,16 @@ std::variant<Command, UsageError> parse_command_line(const std::vector<std::u32s
             command.json = true;
         } else if (name == "--follow") {
             command.follow = true;
+        } else if (name == "--at") {
+            command.at_point = true;
+        } else if (name == "--element") {
+            command.element = true;
+        } else if (name == "--depth") {
+            std::optional<long long> depth = parse_integer(*value, false, false);
+            if (!depth || *depth > 1000000)
+                return UsageError{sub,
+                                  "--depth needs a number of levels (a whole number from 0), not " + shown(*value)};
+            command.depth = *depth;
         } else if (name == "--title") {
             command.title = *value;
         } else if (name == "--title-re") {
@@ -342,10 +385,10 @@ std::variant<Command, UsageError> parse_command_line(const std::vector<std::u32s
         if (auto error = expect_positionals(sub, parsed, 0, "[OPTIONS]"))
             return UsageError{sub, "unexpected argument " + shown(parsed.positionals[0]) +
                                        " (windows takes options only; see deskwand windows --help)"};
-    } else if (command.action == Action::at) {
+    } else if (command.action == Action::at || command.at_point) {
         // With --follow the point comes from the cursor; X and Y may still be given.
         if (!(command.follow && parsed.positionals.empty())) {
-            if (auto error = expect_positionals(sub, parsed, 2, "X Y"))
+            if (auto error = expect_positionals(sub, parsed, 2, command.at_point ? "--at X Y" : "X Y"))
                 return *error;
             const long limit = std::numeric_limits<int>::max();
             for (int axis = 0; axis < 2; ++axis) {

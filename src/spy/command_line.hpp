@@ -9,7 +9,7 @@
 
 namespace deskwand::spy {
 
-enum class Action { help, windows, at, snippet, highlight };
+enum class Action { help, windows, at, snippet, highlight, elements };
 
 struct Command {
     Action action = Action::help;
@@ -27,8 +27,13 @@ struct Command {
     long x = 0;
     long y = 0;
     bool follow = false;
+    bool element = false;  // at: the element under the point and its chain too
+    // elements
+    std::optional<long long> depth;
     // snippet, highlight
     std::intptr_t hwnd = 0;
+    // snippet: the element under the point (X, Y) instead of a window
+    bool at_point = false;
     // highlight
     double seconds = 2.0;
 };

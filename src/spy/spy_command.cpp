@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <variant>
 
 #include "platform/python/calls.hpp"
 #include "platform/python/win_error.hpp"
@@ -17,6 +18,7 @@
 #include "python/truth.hpp"
 #include "spy/command_line.hpp"
 #include "spy/definitions.hpp"
+#include "spy/element_snippet.hpp"
 #include "spy/snippet_choice.hpp"
 #include "spy/spy_text.hpp"
 #include "window/definitions.hpp"
@@ -329,6 +331,84 @@ std::string chain_lines(const Chain &chain) {
 
 std::string point_text(long x, long y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
 
+// ------------------------------------------------------------------ elements
+
+// One line for an element as Element.tree() gives it: control type, name, automation id,
+// class, rectangle, its window handle when it has one, and its state where unusual.
+std::string element_line(nb::handle e, int depth) {
+    std::string line(static_cast<std::size_t>(depth) * 2, ' ');
+    line += utf8(text_of(e["control_type"])) + " " + python_literal(text_of(e["name"]));
+    const std::u32string id = text_of(e["automation_id"]);
+    if (!id.empty())
+        line += "  automation_id " + python_literal(id);
+    const std::u32string cls = text_of(e["class_name"]);
+    if (!cls.empty())
+        line += "  class " + python_literal(cls);
+    nb::object r = e["rect"];
+    line += "  rect (" + std::to_string(nb::cast<long long>(r[0])) + ", " + std::to_string(nb::cast<long long>(r[1])) +
+            ", " + std::to_string(nb::cast<long long>(r[2])) + ", " + std::to_string(nb::cast<long long>(r[3])) + ")";
+    const std::intptr_t hwnd = platform::to_handle(e["hwnd"]);
+    if (hwnd != 0)
+        line += "  hwnd " + handle_text(hwnd);
+    if (truth(e["is_offscreen"]))
+        line += "  (offscreen)";
+    if (!truth(e["is_enabled"]))
+        line += "  (disabled)";
+    return line + "\n";
+}
+
+std::string element_lines(nb::handle e, int depth) {
+    std::string text = element_line(e, depth);
+    for (nb::handle child : nb::list(e["children"]))
+        text += element_lines(child, depth + 1);
+    return text;
+}
+
+std::string json_text(nb::handle value) {
+    nb::object dumps = nb::module_::import_("json").attr("dumps");
+    return utf8(text_of(dumps(value, nb::arg("ensure_ascii") = false)));
+}
+
+bool is_element_gone(nb::python_error &e) { return e.matches(module_attr("ElementGoneError")); }
+
+int run_elements(const Command &c) {
+    std::optional<WindowRecord> record = record_of(win32(c.hwnd));
+    if (!record)
+        return fail("elements", "no window " + handle_text(c.hwnd) + ": it does not exist or has closed", exit_nothing);
+    nb::object tree;
+    try {
+        nb::object depth = c.depth ? nb::object(nb::int_(*c.depth)) : nb::object(nb::none());
+        tree = win32(c.hwnd).attr("element")().attr("tree")(nb::arg("depth") = depth);
+    } catch (nb::python_error &e) {
+        if (is_gone(e) || is_element_gone(e))
+            return fail("elements", "no window " + handle_text(c.hwnd) + ": it does not exist or has closed",
+                        exit_nothing);
+        throw;
+    }
+    out(c.json ? json_text(tree) + "\n" : element_lines(tree, 0));
+    return exit_done;
+}
+
+// The element under the point, then its ancestors up to the top-level window's element:
+// returned outermost first, each as Element.tree(depth=0) gives it.
+std::vector<nb::object> element_chain(long x, long y, std::intptr_t top_handle) {
+    std::vector<nb::object> chain;
+    try {
+        nb::object e = module_attr("element_from_point")(x, y);
+        for (int steps = 0; !e.is_none() && steps < max_parent_steps; ++steps) {
+            nb::object data = e.attr("tree")(nb::arg("depth") = 0);
+            chain.insert(chain.begin(), data);
+            if (platform::to_handle(data["hwnd"]) == top_handle)
+                break;
+            e = e.attr("parent")();
+        }
+    } catch (nb::python_error &e) {
+        if (!is_element_gone(e))
+            throw;
+    }
+    return chain;
+}
+
 // ------------------------------------------------------------------ the overlay
 
 // The process-wide overlay for as long as the command outlines something. An overlay that
@@ -446,7 +526,27 @@ int run_at(const Command &c) {
     std::optional<Chain> chain = window_at(c.x, c.y);
     if (!chain)
         return fail("at", "no window at " + point_text(c.x, c.y), exit_nothing);
-    out(c.json ? chain_json(*chain, c.x, c.y) + "\n" : chain_lines(*chain));
+    if (!c.element) {
+        out(c.json ? chain_json(*chain, c.x, c.y) + "\n" : chain_lines(*chain));
+        return exit_done;
+    }
+    std::vector<nb::object> elements = element_chain(c.x, c.y, chain->front().handle);
+    if (c.json) {
+        nb::list listed;
+        for (nb::handle e : elements)
+            listed.append(e);
+        std::string doc = chain_json(*chain, c.x, c.y);
+        doc.pop_back();  // the closing brace: the element chain joins the same object
+        out(doc + ", \"elements\": " + json_text(listed) + "}\n");
+        return exit_done;
+    }
+    std::string text = chain_lines(*chain) + "element under the point:\n";
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        nb::object e = elements[i];
+        e["children"] = nb::list();
+        text += element_line(e, static_cast<int>(i) + 1);
+    }
+    out(text);
     return exit_done;
 }
 
@@ -489,13 +589,14 @@ int run_highlight(const Command &c) {
 
 // ------------------------------------------------------------------ snippet
 
-int run_snippet(const Command &c) {
-    std::optional<WindowRecord> record = record_of(win32(c.hwnd));
+// The snippet of a window, or the exit code of the reason there is none (already reported).
+std::variant<Snippet, int> window_snippet(std::intptr_t hwnd) {
+    std::optional<WindowRecord> record = record_of(win32(hwnd));
     if (!record)
-        return window_gone("snippet", c.hwnd);
+        return window_gone("snippet", hwnd);
 
     SnippetInput input;
-    input.target = c.hwnd;
+    input.target = hwnd;
     nb::kwargs all;
     all["visible_only"] = false;
     nb::list tops = find_windows(all);
@@ -509,8 +610,8 @@ int run_snippet(const Command &c) {
             top_handles.insert(h);
         }
     }
-    if (!top_handles.count(c.hwnd)) {
-        std::intptr_t h = c.hwnd;
+    if (!top_handles.count(hwnd)) {
+        std::intptr_t h = hwnd;
         for (int steps = 0; steps < max_parent_steps && !top_handles.count(h); ++steps) {
             h = platform::api().GetParent(h);
             if (h == 0)
@@ -519,7 +620,7 @@ int run_snippet(const Command &c) {
         }
         if (h == 0 || !top_handles.count(h))
             return fail("snippet",
-                        "window " + handle_text(c.hwnd) +
+                        "window " + handle_text(hwnd) +
                             " is neither a top-level window nor inside one (it may be closing)",
                         exit_nothing);
         for (std::intptr_t ancestor : input.ancestors) {
@@ -535,10 +636,67 @@ int run_snippet(const Command &c) {
         }
     }
     try {
-        out(snippet_line(choose_snippet(input)) + "\n");
+        return choose_snippet(input);
     } catch (const std::invalid_argument &) {
-        return window_gone("snippet", c.hwnd);  // it closed while the desktop was read
+        return window_gone("snippet", hwnd);  // it closed while the desktop was read
     }
+}
+
+ElementCandidate element_candidate(nb::handle e) {
+    return ElementCandidate{text_of(e.attr("name")), text_of(e.attr("control_type")), text_of(e.attr("class_name")),
+                            text_of(e.attr("automation_id")), !truth(e.attr("is_offscreen"))};
+}
+
+// The lines that find the element under a point: its top-level window's, then the search in
+// that window's element tree.
+int run_element_snippet(const Command &c) {
+    std::optional<Chain> chain = window_at(c.x, c.y);
+    if (!chain)
+        return fail("snippet", "no window at " + point_text(c.x, c.y), exit_nothing);
+    const std::intptr_t top = chain->front().handle;
+    std::variant<Snippet, int> window = window_snippet(top);
+    if (const int *code = std::get_if<int>(&window))
+        return *code;
+    std::string lines = snippet_line(std::get<Snippet>(window)) + "\n";
+    try {
+        nb::object target = module_attr("element_from_point")(c.x, c.y);
+        nb::object root = win32(top).attr("element")();
+        if (truth(target.attr("__eq__")(root))) {
+            out(lines + "element = window.element()\n");
+            return exit_done;
+        }
+        nb::list all = nb::list(root.attr("find_all")(nb::arg("visible_only") = false));
+        std::vector<ElementCandidate> candidates;
+        std::optional<std::size_t> index;
+        for (nb::handle e : all) {
+            if (!index && truth(e.attr("__eq__")(target)))
+                index = candidates.size();
+            candidates.push_back(element_candidate(e));
+        }
+        if (!index)
+            return fail("snippet", "the element under " + point_text(c.x, c.y) + " left the window's element tree",
+                        exit_nothing);
+        const ElementSnippet snippet = choose_element_snippet(candidates, *index);
+        lines += "element = window" + snippet.call;
+        if (!snippet.unique)
+            lines += "  # not unique: " + std::to_string(snippet.matches) +
+                     " elements match and nothing tells them apart; the index picks this one in tree order";
+        out(lines + "\n");
+    } catch (nb::python_error &e) {
+        if (!is_element_gone(e))
+            throw;
+        return fail("snippet", "the element under " + point_text(c.x, c.y) + " is gone", exit_nothing);
+    }
+    return exit_done;
+}
+
+int run_snippet(const Command &c) {
+    if (c.at_point)
+        return run_element_snippet(c);
+    std::variant<Snippet, int> snippet = window_snippet(c.hwnd);
+    if (const int *code = std::get_if<int>(&snippet))
+        return *code;
+    out(snippet_line(std::get<Snippet>(snippet)) + "\n");
     return exit_done;
 }
 
@@ -579,6 +737,7 @@ int run(nb::handle argv) {
         case Action::at: return run_at(command);
         case Action::snippet: return run_snippet(command);
         case Action::highlight: return run_highlight(command);
+        case Action::elements: return run_elements(command);
         }
     } catch (nb::python_error &e) {
         // A reader that stops early (deskwand windows | head -1) is not an error of ours.
@@ -593,7 +752,7 @@ constexpr const char *main_doc =
     "Run the deskwand console command (the window spy) and return its exit code.\n"
     "\n"
     "argv: the arguments after the program name; None reads sys.argv[1:].\n"
-    "Subcommands: windows, at, snippet, highlight; main(['--help']) prints them with examples.\n"
+    "Subcommands: windows, at, snippet, highlight, elements; main(['--help']) prints them with examples.\n"
     "Returns 0 when done, 1 when nothing matched or the window is gone, 2 for a wrong\n"
     "command line. Never calls sys.exit; the installed `deskwand` command does.";
 

@@ -1,6 +1,7 @@
 // The Win32 class: assembly in class-body order, the handle field, activation and shared helpers.
 #include <climits>
 
+#include "elements/definitions.hpp"
 #include "finding/definitions.hpp"
 #include "keyboard/definitions.hpp"
 #include "platform/python/calls.hpp"
@@ -60,6 +61,7 @@ void define_win32(nb::module_ &m) {
     add_keyboard_methods(win32);
     add_capture_method(win32);
     add_finding_methods(win32);
+    add_element_method(win32);
     m.attr("Win32") = win32.build();
 }
 

@@ -461,6 +461,11 @@ class Win32:
         The deepest visible child window under the screen point (x, y), or this window
         when no child is there. A point outside the window raises ValueError.
         """
+    def element(self) -> Element:
+        """
+        The window's UI Automation element: the way to its controls, with or without
+        window handles of their own (find, find_all, children). One request.
+        """
     hwnd: int
 
 def RollIntoView(win: object, ele: object, equal: bool = True, bias: int = 0) -> None:
@@ -550,10 +555,166 @@ class WindowNotFoundError(LookupError):
 class AmbiguousWindowError(LookupError):
     """Several windows matched the criteria of find_window."""
 
+class Element:
+    """A user-interface element seen through UI Automation: a control, with or without a window
+handle of its own.
+
+Elements come from Win32.element(), element_from_point(), focused_element() and the
+searches (find, find_all, wait, children, parent). Its properties are those fetched by the
+request that produced it (refresh() reads them again); BoundingRectangle, Exists, value
+and current() ask the element's application now. Every search is one request that fetches
+the subtree with the properties it needs; matching happens here, not in the application.
+"""
+    def __init__(self, *args: Any, **kwargs: Any) -> None: ...
+    @property
+    def name(self) -> str: ...
+    @property
+    def control_type(self) -> str: ...
+    @property
+    def class_name(self) -> str: ...
+    @property
+    def automation_id(self) -> str: ...
+    @property
+    def rect(self) -> Tuple[int, int, int, int]: ...
+    @property
+    def process_id(self) -> int: ...
+    @property
+    def hwnd(self) -> int: ...
+    @property
+    def is_enabled(self) -> bool: ...
+    @property
+    def is_offscreen(self) -> bool: ...
+    @property
+    def runtime_id(self) -> Tuple[int, ...]: ...
+    def refresh(self) -> Element:
+        """
+        Read the element's properties again (one request) and return the element.
+        """
+    def current(self, property: str) -> object:
+        """
+        Read one property now, by its name ('name', 'rect', 'is_enabled', 'value', ...):
+        one request, the element's own properties unchanged.
+        """
+    def parent(self) -> Optional[Element]:
+        """
+        The element's parent (one request), or None for the desktop's root element.
+        """
+    def children(self) -> list[Element]:
+        """
+        The element's direct children, in one request.
+        """
+    def find(self, name: Optional[str] = None, *, name_re: Optional[str | re.Pattern[str]] = None, control_type: Optional[str] = None, class_name: Optional[str] = None, automation_id: Optional[str] = None, visible_only: bool = True, depth: Optional[int] = None) -> Element:
+        """
+        The one descendant matching every given criterion, found in one request.
+
+        Args:
+            name: the whole name, exactly.
+            name_re: a regular expression the whole name must match (re.fullmatch).
+            control_type: the control type's name, e.g. 'Button', 'Edit', 'ListItem'.
+            class_name: the class name, exactly.
+            automation_id: the automation id, exactly.
+            visible_only: only elements that are not offscreen.
+            depth: how many levels below this element to look (1: its children); None: all.
+
+        Raises ElementNotFoundError when none matches and AmbiguousElementError when
+        several do (both LookupErrors naming the criteria and listing the matches).
+        """
+    def find_all(self, name: Optional[str] = None, *, name_re: Optional[str | re.Pattern[str]] = None, control_type: Optional[str] = None, class_name: Optional[str] = None, automation_id: Optional[str] = None, visible_only: bool = True, depth: Optional[int] = None) -> list[Element]:
+        """
+        Every descendant matching every given criterion, in tree order (each element
+        before its descendants), found in one request.
+
+        Args:
+            name: the whole name, exactly.
+            name_re: a regular expression the whole name must match (re.fullmatch).
+            control_type: the control type's name, e.g. 'Button', 'Edit', 'ListItem'.
+            class_name: the class name, exactly.
+            automation_id: the automation id, exactly.
+            visible_only: only elements that are not offscreen.
+            depth: how many levels below this element to look (1: its children); None: all.
+        """
+    def wait(self, name: Optional[str] = None, *, name_re: Optional[str | re.Pattern[str]] = None, control_type: Optional[str] = None, class_name: Optional[str] = None, automation_id: Optional[str] = None, visible_only: bool = True, depth: Optional[int] = None, timeout: float = 10.0) -> Element:
+        """
+        Wait until exactly one descendant matches (see find), and return it.
+
+        Searches every 0.1 s, pausing with time.sleep, for at most `timeout` seconds;
+        then raises TimeoutError naming the criteria and what the last search found.
+        """
+    def tree(self, depth: Optional[int] = None) -> dict[str, object]:
+        """
+        The element and its descendants (to `depth` levels; None: all) as plain data, in
+        one request: nested dicts with name, control_type, class_name, automation_id,
+        rect, process_id, hwnd, is_enabled, is_offscreen and children.
+        """
+    def invoke(self) -> None:
+        """
+        Do the element's one action (Invoke pattern): press a button, follow a link.
+        """
+    @property
+    def value(self) -> str: ...
+    def set_value(self, text: str) -> None:
+        """
+        Set the element's value (Value pattern): an edit's whole text.
+        """
+    def toggle(self) -> None:
+        """
+        Toggle a check box or toggle button (Toggle pattern).
+        """
+    def select(self) -> None:
+        """
+        Select a list item, tab or radio button (SelectionItem pattern).
+        """
+    def expand(self) -> None:
+        """
+        Expand a tree item, combo box or menu (ExpandCollapse pattern).
+        """
+    def collapse(self) -> None:
+        """
+        Collapse it again (ExpandCollapse pattern).
+        """
+    def scroll_into_view(self) -> None:
+        """
+        Have its container scroll it into view (ScrollItem pattern).
+        """
+    Rect: ClassVar[Any]
+    @property
+    def BoundingRectangle(self) -> Any: ...
+    def Exists(self, max_seconds: float = 0) -> bool:
+        """
+        Whether the element is still there (one request). A gone element never comes
+        back, so max_seconds is accepted for the element-geometry functions and not waited.
+        """
+    def WheelUp(self) -> None:
+        """
+        Scroll its content up one step: its Scroll pattern, or one wheel notch at it.
+        """
+    def WheelDown(self) -> None:
+        """
+        Scroll its content down one step: its Scroll pattern, or one wheel notch at it.
+        """
+
+def element_from_point(x: int, y: int) -> Element:
+    """The deepest element under the screen point (x, y), as UI Automation finds it (windows that
+let clicks through, such as the overlay, are looked through). One request."""
+def focused_element() -> Element:
+    """The element that has the keyboard focus. One request."""
+
+class ElementNotFoundError(LookupError):
+    """No element matched the criteria of Element.find."""
+
+class AmbiguousElementError(LookupError):
+    """Several elements matched the criteria of Element.find."""
+
+class ElementGoneError(LookupError):
+    """The element is no longer there (its window closed or its provider removed it)."""
+
+class PatternNotSupportedError(Exception):
+    """The element lacks the control pattern the action needs."""
+
 def main(argv: Optional[Sequence[str]] = None) -> int:
     """Run the deskwand console command (the window spy) and return its exit code.
 
 argv: the arguments after the program name; None reads sys.argv[1:].
-Subcommands: windows, at, snippet, highlight; main(['--help']) prints them with examples.
+Subcommands: windows, at, snippet, highlight, elements; main(['--help']) prints them with examples.
 Returns 0 when done, 1 when nothing matched or the window is gone, 2 for a wrong
 command line. Never calls sys.exit; the installed `deskwand` command does."""

@@ -2,7 +2,7 @@
 from typing import Any, ClassVar, Literal, Optional, Sequence, overload
 
 def reset() -> None:
-    """Fresh desktop: one 1920x1080 monitor at (0, 0), not DPI aware, no windows, cursor at (0, 0), all keys up, clipboard empty and free, no live DCs or bitmaps, empty record, no injected failures."""
+    """Fresh desktop: one 1920x1080 monitor at (0, 0), not DPI aware, no windows, cursor at (0, 0), all keys up, clipboard empty and free, no live DCs or bitmaps, empty record, no injected failures, no element trees."""
 def set_monitors(monitors: Sequence[tuple[int, int, int, int]]) -> None:
     """Replace the monitors with [(left, top, width, height), ...]; the first is the primary and sits at (0, 0)."""
 def monitors() -> list[tuple[int, int, int, int]]:
@@ -57,3 +57,17 @@ def use() -> None:
     """Send the module's Windows calls to the simulated desktop."""
 def backend() -> str:
     """The active backend: 'simulated' or 'native'."""
+def add_element(parent: int, *, control_type: str = 'Pane', name: str = '', automation_id: str = '', class_name: str = '', rect: tuple[int, int, int, int] = (0, 0, 0, 0), enabled: bool = True, offscreen: bool = False, patterns: Optional[Sequence[str]] = None, value: str = '', toggle_state: int = 0, selected: bool = False, expanded: bool = False, scroll_step: int = 40) -> int:
+    """Add a UI Automation element under a window (parent: its handle) or under an element (parent: its id), after the children already there, and return its id. rect is (left, top, right, bottom) in screen pixels. patterns names the control patterns it has (invoke, value, toggle, selection_item, expand_collapse, scroll_item, scroll); None gives those of its control type. value, toggle_state, selected and expanded are the patterns' states; scroll_step is how far one small scroll moves a scrolling element's content."""
+def set_element(element: int, **changes: Any) -> None:
+    """Change an element: any keyword of add_element, the others kept (the application changing its UI)."""
+def remove_element(element: int) -> None:
+    """Remove an element and its descendants: Element objects for them become gone."""
+def element_info(element: int) -> dict[str, object]:
+    """A dict of the element: name, control_type, class_name, automation_id, rect, enabled, offscreen, patterns, value, toggle_state, selected, expanded, scroll_step, window, parent and children (ids)."""
+def set_focus(element: int) -> None:
+    """Put the keyboard focus on an element or a window's element (0: the frontmost window's, the default)."""
+def set_element_delay(hwnd: int, seconds: float) -> None:
+    """Every UI Automation request to the elements of this top-level window takes this long (a slow application); a request gives up with a TimeoutError once its own time limit (5 s) has passed."""
+def element_requests() -> int:
+    """UI Automation requests made to the simulated desktop since reset(): one per search, per parent or property read, per pattern call."""

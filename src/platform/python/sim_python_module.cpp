@@ -11,6 +11,7 @@
 
 #include "platform/python/calls.hpp"
 #include "platform/python/definitions.hpp"
+#include "platform/python/sim_elements_module.hpp"
 #include "platform/sim/sim_desktop.hpp"
 #include "python/class_builder.hpp"
 #include "python/raise.hpp"
@@ -219,8 +220,11 @@ void define_simulated_module(nb::module_ &m) {
 
     def("reset", "() -> None",
         "Fresh desktop: one 1920x1080 monitor at (0, 0), not DPI aware, no windows, cursor at (0, 0), all keys up, "
-        "clipboard empty and free, no live DCs or bitmaps, empty record, no injected failures.",
-        [] { desk().reset(); });
+        "clipboard empty and free, no live DCs or bitmaps, empty record, no injected failures, no element trees.",
+        [] {
+            desk().reset();
+            reset_simulated_elements();
+        });
     def(
         "set_monitors", "(monitors) -> None",
         "Replace the monitors with [(left, top, width, height), ...]; the first is the primary and sits at (0, 0).",
@@ -340,6 +344,8 @@ void define_simulated_module(nb::module_ &m) {
     });
     def("backend", "() -> str", "The active backend: 'simulated' or 'native'.",
         [] { return std::string(platform::api().backend_name()); });
+
+    add_simulated_elements(simulated);
 
     nb::module_::import_("sys").attr("modules")["deskwand.simulated"] = simulated;
     m.attr("simulated") = simulated;

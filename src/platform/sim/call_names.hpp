@@ -75,6 +75,21 @@ inline constexpr CallName call_names[] = {
     {"GlobalUnlock"},
     {"GlobalSize"},
     {"GlobalFree"},
+    // UI Automation (sim_uia.cpp): the requests, then the pattern calls
+    {"ElementFromHandle"},
+    {"ElementFromPoint"},
+    {"GetFocusedElement"},
+    {"BuildUpdatedCache"},
+    {"GetParentElement"},
+    {"GetCurrentPropertyValue"},
+    {"Invoke"},
+    {"SetValue"},
+    {"Toggle"},
+    {"Select"},
+    {"Expand"},
+    {"Collapse"},
+    {"ScrollIntoView"},
+    {"Scroll"},
 };
 
 inline constexpr std::size_t call_count = std::size(call_names);

@@ -157,6 +157,11 @@ bool SimDesktop::Call::injected_failure() {
     return true;
 }
 
+unsigned long SimDesktop::record_call(CallId id, std::vector<EventArg> args) {
+    Call call(*this, id, std::move(args));
+    return call.injected_failure() ? t_last_error : 0;
+}
+
 // ---------------------------------------------------------------- last error
 
 void SimDesktop::fail(unsigned long code) { t_last_error = code; }

@@ -16,6 +16,8 @@
 
 namespace deskwand::platform::sim {
 
+class CallId;
+
 struct Monitor {
     long left = 0;
     long top = 0;
@@ -111,6 +113,13 @@ public:
     // (SendMessage, PostMessage, GetObject for the bitmap query, ...), as the table of call
     // names in call_names.hpp lists them.
     void fail_next(const std::string &name, unsigned long error, int count);
+
+    // ---- For the simulated UI Automation core (sim_uia.hpp), which keeps its element trees
+    // apart but shares the record and the injected failures. Records one call under its table
+    // name and answers the error injected for it (0: none).
+    unsigned long record_call(CallId id, std::vector<EventArg> args);
+    // The window's direct child windows, first created first (none for an unknown window).
+    std::vector<Handle> child_windows(Handle parent) const;
 
     // ---- WinApi.
     unsigned long last_error() const override;

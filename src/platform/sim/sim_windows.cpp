@@ -70,6 +70,11 @@ WindowInfo SimDesktop::window_info(Handle hwnd) const {
                       w.process_id};
 }
 
+std::vector<Handle> SimDesktop::child_windows(Handle parent) const {
+    Lock lock(mutex_);
+    return children_in_order(parent);
+}
+
 std::vector<Handle> SimDesktop::z_order() const {
     Lock lock(mutex_);
     return z_order_;

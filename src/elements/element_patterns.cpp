@@ -1,0 +1,99 @@
+// Element actions through the element's own control patterns: invoke, value, toggle, select, expand, scroll.
+#include <string>
+
+#include "elements/element_parts.hpp"
+#include "python/utf16.hpp"
+
+namespace deskwand::elements {
+
+namespace {
+
+// The action's pattern must be one the element has (as its request said); a pattern it lacks
+// is named in the error, together with the element, before anything is asked of it.
+void act(nb::handle self, uia::Action action, const char *method, const std::u16string &text = {}) {
+    const uia::ElementData &element = state_of(self).data;
+    const unsigned needed = uia::pattern_of(action);
+    const std::string call(uia::action_name(action));
+    auto lacking = [&] {
+        PyErr_SetString(pattern_error().ptr(),
+                        (describe(element) + " has no " + std::string(uia::pattern_name(needed)) + " pattern, which " +
+                         method + "() needs")
+                            .c_str());
+        throw nb::python_error();
+    };
+    if ((element.fetched & uia::prop::patterns) && !(element.patterns & needed))
+        lacking();
+    uia::HResult hr = uia::hresult::ok;
+    {
+        ReleasedGil unlocked;
+        hr = uia::uia().CallPattern(*element.ref, action, text, request_timeout_ms);
+    }
+    if (hr == uia::hresult::not_supported)
+        lacking();
+    if (hr != uia::hresult::ok)
+        raise_failure(call.c_str(), hr, &element, request_timeout_ms);
+}
+
+nb::str value(nb::handle self) {
+    const uia::ElementData &element = state_of(self).data;
+    if ((element.fetched & uia::prop::patterns) && !(element.patterns & uia::pattern::value)) {
+        PyErr_SetString(pattern_error().ptr(),
+                        (describe(element) + " has no Value pattern, which value needs").c_str());
+        throw nb::python_error();
+    }
+    uia::ElementData read;
+    request("GetCurrentPropertyValue", &element, request_timeout_ms, [&](uia::UiaApi &api) {
+        return api.GetCurrentPropertyValue(*element.ref, uia::prop::value, request_timeout_ms, read);
+    });
+    return from_utf16(read.value, "replace");
+}
+
+void set_value(nb::handle self, nb::handle text) {
+    state_of(self);
+    if (!PyUnicode_Check(text.ptr()))
+        throw nb::type_error(
+            ("text must be a str, not '" + std::string(nb::type_name(text.type()).c_str()) + "'").c_str());
+    act(self, uia::Action::set_value, "set_value", to_utf16(text));
+}
+
+}  // namespace
+
+void add_pattern_methods(ClassBuilder &cls) {
+    using nb::arg;
+    struct Simple {
+        const char *name;
+        uia::Action action;
+        const char *doc;
+    };
+    static constexpr Simple first[] = {
+        {"invoke", uia::Action::invoke,
+         "\n        Do the element's one action (Invoke pattern): press a button, follow a link.\n        "},
+    };
+    static constexpr Simple rest[] = {
+        {"toggle", uia::Action::toggle, "\n        Toggle a check box or toggle button (Toggle pattern).\n        "},
+        {"select", uia::Action::select,
+         "\n        Select a list item, tab or radio button (SelectionItem pattern).\n        "},
+        {"expand", uia::Action::expand,
+         "\n        Expand a tree item, combo box or menu (ExpandCollapse pattern).\n        "},
+        {"collapse", uia::Action::collapse, "\n        Collapse it again (ExpandCollapse pattern).\n        "},
+        {"scroll_into_view", uia::Action::scroll_into_view,
+         "\n        Have its container scroll it into view (ScrollItem pattern).\n        "},
+    };
+    auto add = [&](const Simple &s) {
+        const uia::Action action = s.action;
+        const char *name = s.name;
+        cls.method(
+            s.name, "(self) -> None", s.doc, [action, name](nb::handle self) { act(self, action, name); }, arg("self"));
+    };
+    for (const Simple &s : first)
+        add(s);
+    add_property(cls, "value", "(self) -> str", "The element's value (Value pattern), read now: an edit's text.",
+                 &value);
+    cls.method("set_value", "(self, text: str) -> None",
+               "\n        Set the element's value (Value pattern): an edit's whole text.\n        ", &set_value,
+               arg("self"), arg("text"));
+    for (const Simple &s : rest)
+        add(s);
+}
+
+}  // namespace deskwand::elements

@@ -1,0 +1,156 @@
+// Elements from Python: the hidden state type, making Element objects, describing elements, raising failures.
+#include <nanobind/stl/string.h>
+
+#include "elements/element_state.hpp"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "platform/python/win_error.hpp"
+#include "python/host.hpp"
+#include "python/utf16.hpp"
+
+namespace deskwand::elements {
+
+namespace {
+
+// The error types, made once at import and kept for the life of the process like the
+// module's other error types.
+PyObject *not_found_type = nullptr;
+PyObject *ambiguous_type = nullptr;
+PyObject *gone_type = nullptr;
+PyObject *pattern_type = nullptr;
+PyObject *state_type = nullptr;
+
+PyObject *make_error_type(const char *qualified_name, PyObject *base, const char *doc) {
+    nb::dict ns;
+    ns["__doc__"] = doc;
+    PyObject *type = PyErr_NewException(qualified_name, base, ns.ptr());
+    if (type == nullptr)
+        throw nb::python_error();
+    return type;
+}
+
+std::string repr_text(nb::handle value) { return nb::repr(value).c_str(); }
+
+std::string hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08" PRIX32, value);
+    return text;
+}
+
+// The words for the HRESULTs UI Automation reports.
+std::string hresult_text(uia::HResult hr) {
+    switch (hr) {
+    case uia::hresult::element_not_enabled: return "the element is not enabled (UIA_E_ELEMENTNOTENABLED)";
+    case uia::hresult::invalid_operation: return "not possible in the element's state (UIA_E_INVALIDOPERATION)";
+    case uia::hresult::not_implemented: return "not implemented by this UI Automation core (E_NOTIMPL)";
+    case uia::hresult::invalid_argument: return "an argument is not valid (E_INVALIDARG)";
+    case uia::hresult::not_supported: return "not supported by the element (UIA_E_NOTSUPPORTED)";
+    case uia::hresult::fail: return "unspecified failure (E_FAIL)";
+    case static_cast<uia::HResult>(0x80040154u):
+        return "UI Automation is not available on this system: its class is not registered (REGDB_E_CLASSNOTREG)";
+    default: break;
+    }
+    const auto code = static_cast<std::uint32_t>(hr);
+    if ((code & 0xFFFF0000u) == 0x80070000u)  // a Windows error carried as an HRESULT
+        return nb::cast<std::string>(platform::win_error_text(code & 0xFFFFu)) + " (" + hex(code) + ")";
+    return "error " + hex(code);
+}
+
+}  // namespace
+
+void register_element_types(nb::module_ &) {
+    if (state_type == nullptr) {
+        // The state's class lives in a scope of its own: it is no public name of the module.
+        nb::object scope = nb::module_::import_("types").attr("ModuleType")("deskwand._elements");
+        nb::object cls = nb::class_<ElementState>(scope, "ElementState", "The native state of an Element.");
+        state_type = cls.release().ptr();
+    }
+    if (not_found_type == nullptr)
+        not_found_type = make_error_type("deskwand.ElementNotFoundError", PyExc_LookupError,
+                                         "No element matched the criteria of Element.find.");
+    if (ambiguous_type == nullptr)
+        ambiguous_type = make_error_type("deskwand.AmbiguousElementError", PyExc_LookupError,
+                                         "Several elements matched the criteria of Element.find.");
+    if (gone_type == nullptr)
+        gone_type = make_error_type("deskwand.ElementGoneError", PyExc_LookupError,
+                                    "The element is no longer there (its window closed or its provider removed it).");
+    if (pattern_type == nullptr)
+        pattern_type = make_error_type("deskwand.PatternNotSupportedError", PyExc_Exception,
+                                       "The element lacks the control pattern the action needs.");
+}
+
+nb::handle not_found_error() { return not_found_type; }
+nb::handle ambiguous_error() { return ambiguous_type; }
+nb::handle gone_error() { return gone_type; }
+nb::handle pattern_error() { return pattern_type; }
+
+nb::object make_element(uia::ElementData data) {
+    nb::object cls = module_attr("Element");
+    nb::object element =
+        nb::steal(PyBaseObject_Type.tp_new(reinterpret_cast<PyTypeObject *>(cls.ptr()), nb::tuple().ptr(), nullptr));
+    if (!element.is_valid())
+        throw nb::python_error();
+    element.attr("_state") = nb::cast(ElementState{std::move(data)}, nb::rv_policy::move);
+    return element;
+}
+
+ElementState &state_of(nb::handle self) {
+    nb::object state = nb::getattr(self, "_state", nb::none());
+    if (!nb::isinstance<ElementState>(state))
+        throw nb::type_error(("an Element is needed (from Win32.element(), element_from_point(), a search...), not '" +
+                              std::string(nb::type_name(self.type()).c_str()) + "'")
+                                 .c_str());
+    return nb::cast<ElementState &>(state);
+}
+
+std::string describe(const uia::ElementData &e) {
+    std::string kind(uia::control_type_name(e.control_type));
+    std::string text = (kind.empty() ? std::string("element") : kind) + " " + repr_text(from_utf16(e.name, "replace"));
+    if (!e.automation_id.empty())
+        text += " automation_id=" + repr_text(from_utf16(e.automation_id, "replace"));
+    if (e.hwnd != 0) {
+        char handle[32];
+        std::snprintf(handle, sizeof handle, "0x%" PRIXPTR, static_cast<std::uintptr_t>(e.hwnd));
+        text += " hwnd=" + std::string(handle);
+    }
+    return text;
+}
+
+void raise_failure(const char *call, uia::HResult hr, const uia::ElementData *subject, unsigned timeout_ms) {
+    const std::string who = subject ? describe(*subject) : std::string("the element");
+    if (hr == uia::hresult::element_not_available) {
+        PyErr_SetString(gone_type, (who + " is gone: its window closed or its provider removed it (" + call +
+                                    " answered UIA_E_ELEMENTNOTAVAILABLE)")
+                                       .c_str());
+        throw nb::python_error();
+    }
+    if (hr == uia::hresult::timeout) {
+        PyErr_SetString(PyExc_TimeoutError, (who + " did not answer " + call + " within " +
+                                             repr_text(nb::float_(timeout_ms / 1000.0)) + " s (UIA_E_TIMEOUT)")
+                                                .c_str());
+        throw nb::python_error();
+    }
+    const auto code = static_cast<std::uint32_t>(hr);
+    const std::string about = subject ? " failed for " + who + ": " : std::string(" failed: ");
+    nb::object message = nb::str((std::string(call) + about + hresult_text(hr)).c_str());
+    nb::object exc = nb::borrow(platform::win_error_type())(code, message);
+    exc.attr("winerror") = code;
+    exc.attr("funcname") = call;
+    PyErr_SetObject(platform::win_error_type().ptr(), exc.ptr());
+    throw nb::python_error();
+}
+
+uia::ElementData refreshed(const uia::ElementData &element, unsigned timeout_ms) {
+    std::vector<uia::ElementData> out;
+    uia::CacheRequest alone{uia::prop::element, 0, timeout_ms};
+    request("BuildUpdatedCache", &element, timeout_ms,
+            [&](uia::UiaApi &api) { return api.BuildUpdatedCache(*element.ref, alone, out); });
+    if (out.empty())
+        raise_failure("BuildUpdatedCache", uia::hresult::element_not_available, &element, timeout_ms);
+    out.front().parent = -1;
+    return std::move(out.front());
+}
+
+}  // namespace deskwand::elements

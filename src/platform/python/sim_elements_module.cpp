@@ -1,0 +1,273 @@
+// The simulated desktop's element trees from Python: build them, change them, read them, make them slow.
+#include "platform/python/sim_elements_module.hpp"
+
+#include <stdexcept>
+#include <string>
+
+#include <nanobind/stl/string.h>
+
+#include "platform/python/calls.hpp"
+#include "platform/sim/sim_uia.hpp"
+#include "python/class_builder.hpp"
+#include "python/truth.hpp"
+#include "python/utf16.hpp"
+
+namespace deskwand {
+
+namespace {
+
+namespace sim = platform::sim;
+namespace uia = platform::uia;
+
+sim::SimUia &core() { return sim::simulated_uia(); }
+
+struct PatternName {
+    const char *name;
+    unsigned bit;
+};
+constexpr PatternName pattern_names[] = {
+    {"invoke", uia::pattern::invoke},
+    {"value", uia::pattern::value},
+    {"toggle", uia::pattern::toggle},
+    {"selection_item", uia::pattern::selection_item},
+    {"expand_collapse", uia::pattern::expand_collapse},
+    {"scroll_item", uia::pattern::scroll_item},
+    {"scroll", uia::pattern::scroll},
+};
+
+std::string type_text(nb::handle value) { return nb::type_name(value.type()).c_str(); }
+
+std::u16string text(nb::handle value, const char *name) {
+    if (!PyUnicode_Check(value.ptr()))
+        throw nb::type_error((std::string(name) + " must be a str, not '" + type_text(value) + "'").c_str());
+    return to_utf16(value);
+}
+
+sim::ElementId element_id(nb::handle value, const char *name) {
+    if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr()))
+        throw nb::type_error((std::string(name) + " must be an int, not '" + type_text(value) + "'").c_str());
+    std::optional<long long> id = platform::integer_within(value, 0, INT64_MAX);
+    if (!id)
+        throw nb::value_error((std::string(name) + " must be a window handle or an element id").c_str());
+    return static_cast<sim::ElementId>(*id);
+}
+
+unsigned patterns_of(nb::handle names) {
+    if (PyUnicode_Check(names.ptr()))
+        throw nb::type_error("patterns must be a collection of pattern names, not a single str");
+    unsigned bits = 0;
+    for (nb::handle item : nb::iter(names)) {
+        std::u16string name = text(item, "a pattern name");
+        bool known = false;
+        for (const PatternName &p : pattern_names)
+            if (name == to_utf16(nb::str(p.name))) {
+                bits |= p.bit;
+                known = true;
+            }
+        if (!known)
+            throw nb::value_error(("unknown pattern " + nb::cast<std::string>(nb::repr(item)) +
+                                   "; known: invoke, value, toggle, selection_item, expand_collapse, scroll_item, "
+                                   "scroll")
+                                      .c_str());
+    }
+    return bits;
+}
+
+// Applies one keyword of add_element / set_element to the spec.
+void apply(sim::ElementSpec &spec, const std::string &key, nb::handle value, const char *function) {
+    if (key == "name") {
+        spec.name = text(value, "name");
+    } else if (key == "control_type") {
+        int id = uia::control_type_id(text(value, "control_type"));
+        if (id == 0)
+            throw nb::value_error(("control_type " + nb::cast<std::string>(nb::repr(value)) +
+                                   " is not a UI Automation control type (such as 'Button', 'Edit', 'Pane')")
+                                      .c_str());
+        spec.control_type = id;
+    } else if (key == "class_name") {
+        spec.class_name = text(value, "class_name");
+    } else if (key == "automation_id") {
+        spec.automation_id = text(value, "automation_id");
+    } else if (key == "rect") {
+        nb::object items = nb::steal(PySequence_Tuple(value.ptr()));
+        if (!items.is_valid())
+            throw nb::python_error();
+        if (nb::len(items) != 4)
+            throw nb::value_error("rect needs 4 numbers (left, top, right, bottom)");
+        spec.rect = platform::Rect{platform::to_long(items[0]), platform::to_long(items[1]),
+                                   platform::to_long(items[2]), platform::to_long(items[3])};
+        if (spec.rect.right < spec.rect.left || spec.rect.bottom < spec.rect.top)
+            throw nb::value_error("rect needs right >= left and bottom >= top");
+    } else if (key == "enabled") {
+        spec.enabled = truth(value);
+    } else if (key == "offscreen") {
+        spec.offscreen = truth(value);
+    } else if (key == "patterns") {
+        if (value.is_none())
+            spec.patterns.reset();
+        else
+            spec.patterns = patterns_of(value);
+    } else if (key == "value") {
+        spec.value = text(value, "value");
+    } else if (key == "toggle_state") {
+        int state = platform::c_int(value);
+        if (state < 0 || state > 2)
+            throw nb::value_error("toggle_state is 0 (off), 1 (on) or 2 (indeterminate)");
+        spec.toggle_state = state;
+    } else if (key == "selected") {
+        spec.selected = truth(value);
+    } else if (key == "expanded") {
+        spec.expanded = truth(value);
+    } else if (key == "scroll_step") {
+        long step = platform::to_long(value);
+        if (step <= 0)
+            throw nb::value_error("scroll_step must be a positive number of pixels");
+        spec.scroll_step = step;
+    } else {
+        throw nb::type_error((std::string(function) + "() got an unexpected keyword argument '" + key + "'").c_str());
+    }
+}
+
+template <typename Fn>
+auto translated(Fn &&fn) {
+    try {
+        return fn();
+    } catch (const std::invalid_argument &e) {
+        throw nb::value_error(e.what());
+    }
+}
+
+nb::dict info_dict(const sim::ElementInfo &info) {
+    const sim::ElementSpec &s = info.spec;
+    nb::dict d;
+    d["name"] = from_utf16(s.name);
+    d["control_type"] = nb::str(std::string(uia::control_type_name(s.control_type)).c_str());
+    d["class_name"] = from_utf16(s.class_name);
+    d["automation_id"] = from_utf16(s.automation_id);
+    d["rect"] = nb::make_tuple(s.rect.left, s.rect.top, s.rect.right, s.rect.bottom);
+    d["enabled"] = s.enabled;
+    d["offscreen"] = s.offscreen;
+    nb::list patterns;
+    for (const PatternName &p : pattern_names)
+        if (info.patterns & p.bit)
+            patterns.append(p.name);
+    d["patterns"] = patterns;
+    d["value"] = from_utf16(s.value);
+    d["toggle_state"] = s.toggle_state;
+    d["selected"] = s.selected;
+    d["expanded"] = s.expanded;
+    d["scroll_step"] = s.scroll_step;
+    d["window"] = info.window;
+    d["parent"] = info.parent;
+    nb::list children;
+    for (sim::ElementId child : info.children)
+        children.append(child);
+    d["children"] = children;
+    return d;
+}
+
+}  // namespace
+
+void add_simulated_elements(nb::object simulated) {
+    using nb::arg;
+    constexpr const char *sim_module = "deskwand.simulated";
+    auto def = [&](const char *name, const char *signature, const char *doc, auto &&fn, auto... args) {
+        simulated.attr(name) = submodule_function(sim_module, name, signature, doc, fn, args...);
+    };
+    def(
+        "add_element",
+        "(parent: int, *, control_type: str = 'Pane', name: str = '', automation_id: str = '', class_name: str = '', "
+        "rect=(0, 0, 0, 0), enabled: bool = True, offscreen: bool = False, patterns=None, value: str = '', "
+        "toggle_state: int = 0, selected: bool = False, expanded: bool = False, scroll_step: int = 40) -> int",
+        "Add a UI Automation element under a window (parent: its handle) or under an element (parent: its id), "
+        "after the children already there, and return its id. rect is (left, top, right, bottom) in screen pixels. "
+        "patterns names the control patterns it has (invoke, value, toggle, selection_item, expand_collapse, "
+        "scroll_item, scroll); None gives those of its control type. value, toggle_state, selected and expanded "
+        "are the patterns' states; scroll_step is how far one small scroll moves a scrolling element's content.",
+        [](nb::handle parent, nb::handle control_type, nb::handle name, nb::handle automation_id, nb::handle class_name,
+           nb::handle rect, nb::handle enabled, nb::handle offscreen, nb::handle patterns, nb::handle value,
+           nb::handle toggle_state, nb::handle selected, nb::handle expanded, nb::handle scroll_step) {
+            const sim::ElementId under = element_id(parent, "parent");
+            sim::ElementSpec spec;
+            const std::pair<const char *, nb::handle> given[] = {
+                {"control_type", control_type}, {"name", name},         {"automation_id", automation_id},
+                {"class_name", class_name},     {"rect", rect},         {"enabled", enabled},
+                {"offscreen", offscreen},       {"patterns", patterns}, {"value", value},
+                {"toggle_state", toggle_state}, {"selected", selected}, {"expanded", expanded},
+                {"scroll_step", scroll_step},
+            };
+            for (const auto &[key, v] : given)
+                apply(spec, key, v, "add_element");
+            return translated([&] { return core().add_element(under, spec); });
+        },
+        arg("parent"), nb::kw_only(), arg("control_type") = "Pane", arg("name") = "", arg("automation_id") = "",
+        arg("class_name") = "", arg("rect") = nb::make_tuple(0, 0, 0, 0), arg("enabled") = true,
+        arg("offscreen") = false, arg("patterns") = nb::none(), arg("value") = "", arg("toggle_state") = 0,
+        arg("selected") = false, arg("expanded") = false, arg("scroll_step") = 40);
+    def(
+        "set_element", "(element: int, **changes) -> None",
+        "Change an element: any keyword of add_element, the others kept (the application changing its UI).",
+        [](nb::handle element, nb::kwargs changes) {
+            const sim::ElementId id = element_id(element, "element");
+            sim::ElementSpec spec = translated([&] { return core().element_info(id); }).spec;
+            for (auto [key, value] : changes)
+                apply(spec, nb::cast<std::string>(key), value, "set_element");
+            translated([&] {
+                core().update_element(id, spec);
+                return 0;
+            });
+        },
+        arg("element"), arg("changes"));
+    def(
+        "remove_element", "(element: int) -> None",
+        "Remove an element and its descendants: Element objects for them become gone.",
+        [](nb::handle element) {
+            const sim::ElementId id = element_id(element, "element");
+            translated([&] {
+                core().remove_element(id);
+                return 0;
+            });
+        },
+        arg("element"));
+    def(
+        "element_info", "(element: int) -> dict[str, object]",
+        "A dict of the element: name, control_type, class_name, automation_id, rect, enabled, offscreen, patterns, "
+        "value, toggle_state, selected, expanded, scroll_step, window, parent and children (ids).",
+        [](nb::handle element) {
+            const sim::ElementId id = element_id(element, "element");
+            return info_dict(translated([&] { return core().element_info(id); }));
+        },
+        arg("element"));
+    def(
+        "set_focus", "(element: int) -> None",
+        "Put the keyboard focus on an element or a window's element (0: the frontmost window's, the default).",
+        [](nb::handle element) {
+            const sim::ElementId id = element_id(element, "element");
+            translated([&] {
+                core().set_focus(id);
+                return 0;
+            });
+        },
+        arg("element"));
+    def(
+        "set_element_delay", "(hwnd: int, seconds: float) -> None",
+        "Every UI Automation request to the elements of this top-level window takes this long (a slow "
+        "application); a request gives up with a TimeoutError once its own time limit (5 s) has passed.",
+        [](nb::handle hwnd, nb::handle seconds) {
+            const platform::Handle window = platform::to_handle(hwnd);
+            const double delay = platform::to_double(seconds);
+            translated([&] {
+                core().set_delay(window, delay);
+                return 0;
+            });
+        },
+        arg("hwnd"), arg("seconds"));
+    def("element_requests", "() -> int",
+        "UI Automation requests made to the simulated desktop since reset(): one per search, per parent or "
+        "property read, per pattern call.",
+        [] { return core().request_count(); });
+}
+
+void reset_simulated_elements() { core().reset(); }
+
+}  // namespace deskwand

@@ -1,0 +1,162 @@
+// The UI Automation surface the module uses: one interface of cached requests, a native and a simulated backend.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win_api.hpp"
+
+namespace deskwand::platform::uia {
+
+// Results follow COM: every call returns an HRESULT and never throws; S_OK is 0 and failures
+// are negative. The codes are those UI Automation reports.
+using HResult = std::int32_t;
+namespace hresult {
+inline constexpr HResult ok = 0;                                                     // S_OK
+inline constexpr HResult not_implemented = static_cast<HResult>(0x80004001u);        // E_NOTIMPL
+inline constexpr HResult fail = static_cast<HResult>(0x80004005u);                   // E_FAIL
+inline constexpr HResult invalid_argument = static_cast<HResult>(0x80070057u);       // E_INVALIDARG
+inline constexpr HResult element_not_enabled = static_cast<HResult>(0x80040200u);    // UIA_E_ELEMENTNOTENABLED
+inline constexpr HResult element_not_available = static_cast<HResult>(0x80040201u);  // UIA_E_ELEMENTNOTAVAILABLE
+inline constexpr HResult no_clickable_point = static_cast<HResult>(0x80040202u);     // UIA_E_NOCLICKABLEPOINT
+inline constexpr HResult not_supported = static_cast<HResult>(0x80040204u);          // UIA_E_NOTSUPPORTED
+inline constexpr HResult invalid_operation = static_cast<HResult>(0x80131509u);      // UIA_E_INVALIDOPERATION
+inline constexpr HResult timeout = static_cast<HResult>(0x80131505u);                // UIA_E_TIMEOUT
+}  // namespace hresult
+
+// The properties a request can fetch, as bits of one mask. A search asks for those its
+// criteria read and its results carry; the element is returned with exactly these cached.
+namespace prop {
+inline constexpr unsigned name = 1u << 0;           // UIA_NamePropertyId
+inline constexpr unsigned control_type = 1u << 1;   // UIA_ControlTypePropertyId
+inline constexpr unsigned class_name = 1u << 2;     // UIA_ClassNamePropertyId
+inline constexpr unsigned automation_id = 1u << 3;  // UIA_AutomationIdPropertyId
+inline constexpr unsigned rect = 1u << 4;           // UIA_BoundingRectanglePropertyId
+inline constexpr unsigned process_id = 1u << 5;     // UIA_ProcessIdPropertyId
+inline constexpr unsigned hwnd = 1u << 6;           // UIA_NativeWindowHandlePropertyId
+inline constexpr unsigned is_enabled = 1u << 7;     // UIA_IsEnabledPropertyId
+inline constexpr unsigned is_offscreen = 1u << 8;   // UIA_IsOffscreenPropertyId
+inline constexpr unsigned runtime_id = 1u << 9;     // UIA_RuntimeIdPropertyId
+inline constexpr unsigned patterns = 1u << 10;      // the Is*PatternAvailable properties
+inline constexpr unsigned value = 1u << 11;         // UIA_ValueValuePropertyId
+inline constexpr unsigned toggle_state = 1u << 12;  // UIA_ToggleToggleStatePropertyId
+inline constexpr unsigned all = (1u << 13) - 1;
+// What an Element object carries: everything but the pattern states, which are read when asked.
+inline constexpr unsigned element = all & ~(value | toggle_state);
+}  // namespace prop
+
+// The control patterns the module drives, as bits of one mask.
+namespace pattern {
+inline constexpr unsigned invoke = 1u << 0;           // UIA_InvokePatternId
+inline constexpr unsigned value = 1u << 1;            // UIA_ValuePatternId
+inline constexpr unsigned toggle = 1u << 2;           // UIA_TogglePatternId
+inline constexpr unsigned selection_item = 1u << 3;   // UIA_SelectionItemPatternId
+inline constexpr unsigned expand_collapse = 1u << 4;  // UIA_ExpandCollapsePatternId
+inline constexpr unsigned scroll_item = 1u << 5;      // UIA_ScrollItemPatternId
+inline constexpr unsigned scroll = 1u << 6;           // UIA_ScrollPatternId
+}  // namespace pattern
+
+// The pattern calls; each is one request to the element's provider.
+enum class Action {
+    invoke,            // IUIAutomationInvokePattern::Invoke
+    set_value,         // IUIAutomationValuePattern::SetValue(text)
+    toggle,            // IUIAutomationTogglePattern::Toggle
+    select,            // IUIAutomationSelectionItemPattern::Select
+    expand,            // IUIAutomationExpandCollapsePattern::Expand
+    collapse,          // IUIAutomationExpandCollapsePattern::Collapse
+    scroll_into_view,  // IUIAutomationScrollItemPattern::ScrollIntoView
+    scroll_up,         // IUIAutomationScrollPattern::Scroll(NoAmount, SmallDecrement)
+    scroll_down,       // IUIAutomationScrollPattern::Scroll(NoAmount, SmallIncrement)
+};
+// The pattern an action needs (a bit of `pattern`), and the action's own name ("Invoke").
+unsigned pattern_of(Action action);
+std::string_view action_name(Action action);
+// The pattern's UI Automation name without "Pattern": "Invoke", "SelectionItem", ...
+std::string_view pattern_name(unsigned pattern_bit);
+
+// Control type ids (UIA_ButtonControlTypeId is 50000) and their names ("Button").
+std::string_view control_type_name(int id);     // "" for an id UI Automation does not define
+int control_type_id(std::u16string_view name);  // 0 for an unknown name
+
+// A reference to one element of a provider. Holding it keeps nothing alive on the provider's
+// side; an element that is gone answers UIA_E_ELEMENTNOTAVAILABLE to every request.
+class ElementRef {
+public:
+    virtual ~ElementRef() = default;
+};
+
+// One element as a request returned it: the reference and the properties the request
+// fetched (`fetched` says which), and where it sits in the returned subtree.
+struct ElementData {
+    std::shared_ptr<ElementRef> ref;
+    unsigned fetched = 0;
+    std::u16string name;
+    int control_type = 0;
+    std::u16string class_name;
+    std::u16string automation_id;
+    Rect rect;
+    unsigned long process_id = 0;
+    Handle hwnd = 0;
+    bool is_enabled = false;
+    bool is_offscreen = false;
+    std::vector<std::int32_t> runtime_id;
+    unsigned patterns = 0;  // bits of `pattern` the element supports
+    std::u16string value;
+    int toggle_state = 0;  // ToggleState_Off 0, On 1, Indeterminate 2
+    int parent = -1;       // index of its parent in the same result; -1 for the request's root
+    int depth = 0;         // 0 for the root, 1 for its children, ...
+};
+
+// What one request fetches: the properties of every element and how deep below the element
+// it starts from (0: the element alone; -1: the whole subtree). Elements come in tree order,
+// each before its descendants, siblings in the provider's order.
+struct CacheRequest {
+    unsigned properties = prop::element;
+    int depth = 0;
+    unsigned timeout_ms = 5000;  // a provider that takes longer fails with UIA_E_TIMEOUT
+    // Whether the answer must say where each element sits (parent, depth). A search without a
+    // depth bound needs only the elements; a core that cannot cache a subtree (Wine's) then
+    // answers them with one FindAll, each as a child of the root (parent 0, depth 1).
+    bool structure = true;
+};
+
+// The UI Automation client the module uses. Every member is one request to UI Automation
+// (one cross-process call on Windows), counted by request_count(); results follow COM rules.
+class UiaApi {
+public:
+    virtual ~UiaApi() = default;
+    virtual const char *backend_name() const = 0;
+
+    // The element of a window, with its subtree to the request's depth.
+    virtual HResult ElementFromHandle(Handle hwnd, const CacheRequest &request, std::vector<ElementData> &out) = 0;
+    // The element under a screen point (the root of `out`, alone).
+    virtual HResult ElementFromPoint(Point point, const CacheRequest &request, std::vector<ElementData> &out) = 0;
+    // The element that has the keyboard focus (alone).
+    virtual HResult GetFocusedElement(const CacheRequest &request, std::vector<ElementData> &out) = 0;
+    // The element again, with its subtree to the request's depth, read now.
+    virtual HResult BuildUpdatedCache(const ElementRef &element, const CacheRequest &request,
+                                      std::vector<ElementData> &out) = 0;
+    // The element's parent (alone); S_OK with `out` empty for the root of the desktop.
+    virtual HResult GetParentElement(const ElementRef &element, const CacheRequest &request,
+                                     std::vector<ElementData> &out) = 0;
+    // One property of one element read now (one of the `prop` bits), the way a client reads
+    // properties without a cache; into `out`'s field of that property.
+    virtual HResult GetCurrentPropertyValue(const ElementRef &element, unsigned property, unsigned timeout_ms,
+                                            ElementData &out) = 0;
+    // A pattern call: the element must support the action's pattern (else UIA_E_NOTSUPPORTED)
+    // and be enabled (else UIA_E_ELEMENTNOTENABLED). `text` is SetValue's argument.
+    virtual HResult CallPattern(const ElementRef &element, Action action, const std::u16string &text,
+                                unsigned timeout_ms) = 0;
+
+    // Requests made so far by this process through this backend.
+    virtual std::uint64_t request_count() const = 0;
+};
+
+// The UI Automation backend that goes with the active WinApi backend: the simulated desktop's
+// own element trees while it is active, the system's UI Automation otherwise (Windows only).
+UiaApi &uia();
+
+}  // namespace deskwand::platform::uia

@@ -1,0 +1,381 @@
+"""UI Automation elements on the simulated desktop: searches, one request each, patterns, errors, geometry."""
+import re
+import types
+
+import pytest
+
+import deskwand
+
+WM_MOUSEWHEEL = 0x20A
+
+
+@pytest.fixture
+def app(desk):
+    """An editor window of another process: a child Button window, then a provider tree with a
+    toolbar, an edit, a check box, a disabled button, a hidden pane and a 100-pixel list view
+    scrolling 30 items of 20 pixels."""
+    win = desk.create_window((100, 100, 900, 700), text="Editor", class_name="EditorFrame", process_id=4242)
+    ids = types.SimpleNamespace(win=win)
+    ids.ok = desk.create_window((700, 650, 780, 680), parent=win, text="OK", class_name="Button",
+                                client_offset=(0, 0))
+    ids.toolbar = desk.add_element(win, control_type="ToolBar", name="Tools", rect=(100, 130, 900, 160))
+    ids.save = desk.add_element(ids.toolbar, control_type="Button", name="Save", automation_id="save",
+                                class_name="ToolButton", rect=(100, 130, 140, 160))
+    ids.open = desk.add_element(ids.toolbar, control_type="Button", name="Open", automation_id="open",
+                                class_name="ToolButton", rect=(140, 130, 180, 160))
+    ids.edit = desk.add_element(win, control_type="Edit", name="Body", automation_id="body", value="hello",
+                                rect=(100, 160, 600, 400))
+    ids.wrap = desk.add_element(win, control_type="CheckBox", name="Wrap", rect=(620, 160, 700, 180))
+    ids.print = desk.add_element(win, control_type="Button", name="Print", enabled=False, rect=(620, 200, 700, 220))
+    ids.hidden = desk.add_element(win, control_type="Pane", name="Secret", offscreen=True, rect=(0, 0, 10, 10))
+    ids.under_hidden = desk.add_element(ids.hidden, control_type="Button", name="Deep", rect=(0, 0, 5, 5))
+    ids.list = desk.add_element(win, control_type="List", name="Files", rect=(620, 400, 880, 500))
+    ids.items = [desk.add_element(ids.list, control_type="ListItem", name=f"file{i}.txt",
+                                  rect=(620, 400 + 20 * i, 880, 420 + 20 * i)) for i in range(30)]
+    desk.clear_events()
+    return ids
+
+
+def element(app):
+    return deskwand.Win32(app.win).element()
+
+
+def requests(desk, since):
+    return desk.element_requests() - since
+
+
+# ---------------------------------------------------------------- properties and navigation
+
+def test_window_element_and_provider_element_properties(app, desk):
+    win = element(app)
+    assert (win.name, win.control_type, win.class_name, win.automation_id, win.rect, win.process_id, win.hwnd,
+            win.is_enabled, win.is_offscreen) == ("Editor", "Window", "EditorFrame", "", (100, 100, 900, 700), 4242,
+                                                  app.win, True, False)
+    save = win.find(automation_id="save")
+    assert (save.name, save.control_type, save.class_name, save.rect, save.process_id, save.hwnd) == (
+        "Save", "Button", "ToolButton", (100, 130, 140, 160), 4242, 0)
+    assert repr(save) == "<deskwand.Element Button 'Save' automation_id='save' rect=(100, 130, 140, 160)>"
+
+
+def test_children_parent_and_the_desktop_root(app, desk):
+    win = element(app)
+    assert [(c.control_type, c.name) for c in win.children()] == [
+        ("Button", "OK"), ("ToolBar", "Tools"), ("Edit", "Body"), ("CheckBox", "Wrap"), ("Button", "Print"),
+        ("Pane", "Secret"), ("List", "Files")]
+    save = win.find(name="Save")
+    chain = [save.parent(), save.parent().parent(), save.parent().parent().parent()]
+    assert [(e.control_type, e.name) for e in chain] == [("ToolBar", "Tools"), ("Window", "Editor"),
+                                                          ("Pane", "Desktop")]
+    assert chain[2].parent() is None
+    assert chain[1] == win and hash(chain[1]) == hash(win) and save != win
+
+
+def test_elements_are_not_made_directly():
+    with pytest.raises(TypeError, match="not made directly"):
+        deskwand.Element()
+
+
+def test_properties_are_those_of_the_request_until_refresh(app, desk):
+    wrap = element(app).find(name="Wrap")
+    desk.set_element(app.wrap, enabled=False, name="Wrap lines")
+    assert (wrap.is_enabled, wrap.name) == (True, "Wrap")
+    assert wrap.current("is_enabled") is False and wrap.current("name") == "Wrap lines"
+    assert wrap.refresh() is wrap and (wrap.is_enabled, wrap.name) == (False, "Wrap lines")
+    with pytest.raises(ValueError, match="no element property 'colour'"):
+        wrap.current("colour")
+
+
+def test_tree_is_plain_data_in_one_request(app, desk):
+    before = desk.element_requests()
+    tree = element(app).tree(depth=2)
+    assert requests(desk, before) == 2  # the window's element, then the tree
+    assert [c["name"] for c in tree["children"]] == ["OK", "Tools", "Body", "Wrap", "Print", "Secret", "Files"]
+    tools = tree["children"][1]
+    assert [c["name"] for c in tools["children"]] == ["Save", "Open"]
+    assert tools["children"][0] == {"name": "Save", "control_type": "Button", "class_name": "ToolButton",
+                                    "automation_id": "save", "rect": (100, 130, 140, 160), "process_id": 4242,
+                                    "hwnd": 0, "is_enabled": True, "is_offscreen": False, "children": []}
+    assert [c["name"] for c in tree["children"][5]["children"]] == ["Deep"]  # hidden ones too: plain data
+    assert element(app).tree(depth=1)["children"][1]["children"] == []
+    assert element(app).tree(depth=0)["children"] == []
+
+
+# ---------------------------------------------------------------- searches
+
+@pytest.mark.parametrize("criteria, names", [
+    pytest.param({"name": "Save"}, ["Save"], id="name"),
+    pytest.param({"name_re": r"file2\d?\.txt", "visible_only": False},
+                 ["file2.txt"] + [f"file2{i}.txt" for i in range(10)], id="name_re"),
+    pytest.param({"name_re": re.compile("O.*", re.I)}, ["OK", "Open"], id="compiled-name_re"),
+    pytest.param({"name_re": "Sav"}, [], id="name_re-is-whole"),
+    pytest.param({"control_type": "Button"}, ["OK", "Save", "Open", "Print"], id="control_type"),
+    pytest.param({"control_type": "Button", "visible_only": False}, ["OK", "Save", "Open", "Print", "Deep"],
+                 id="hidden-too"),
+    pytest.param({"class_name": "ToolButton"}, ["Save", "Open"], id="class_name"),
+    pytest.param({"class_name": "toolbutton"}, [], id="class_name-exact"),
+    pytest.param({"automation_id": "open"}, ["Open"], id="automation_id"),
+    pytest.param({"control_type": "Button", "depth": 1}, ["OK", "Print"], id="depth"),
+    pytest.param({"name": "Save", "control_type": "Edit"}, [], id="all-must-hold"),
+])
+def test_find_all_criteria(app, criteria, names):
+    assert [e.name for e in element(app).find_all(**criteria)] == names
+
+
+def test_list_items_scrolled_out_of_view_are_offscreen(app):
+    files = element(app).find(name="Files")
+    assert [e.name for e in files.find_all()] == [f"file{i}.txt" for i in range(5)]
+    assert len(files.find_all(visible_only=False)) == 30
+
+
+def test_every_search_is_one_request(desk):
+    win = desk.create_window((0, 0, 1000, 1000), text="Big", process_id=77)
+    parent = win
+    for level in range(10):  # ten levels of 100 elements, each level under the previous one's first
+        kids = [desk.add_element(parent, control_type="Button" if i % 10 == 0 else "Text", name=f"e{level}-{i}",
+                                 rect=(i, level, i + 10, level + 10)) for i in range(100)]
+        parent = kids[0]
+    root = deskwand.Win32(win).element()
+    desk.clear_events()
+    before = desk.element_requests()
+    found = root.find_all(control_type="Button")
+    assert len(found) == 100 and requests(desk, before) == 1
+    assert [c[0] for c in desk.calls()] == ["BuildUpdatedCache"]
+    assert found[0].name == "e0-0" and found[1].name == "e1-0"  # tree order: each element before its descendants
+    before = desk.element_requests()
+    assert root.find(name="e9-99").rect == (99, 9, 109, 19) and requests(desk, before) == 1
+
+
+def test_find_errors_name_the_criteria_and_the_matches(app):
+    win = element(app)
+    with pytest.raises(deskwand.ElementNotFoundError) as missing:
+        win.find(name="Quit", control_type="Button")
+    assert str(missing.value) == ("no element matches name='Quit', control_type='Button', visible_only=True under "
+                                  f"Window 'Editor' hwnd={app.win:#X}".replace("0X", "0x"))
+    with pytest.raises(deskwand.AmbiguousElementError) as several:
+        win.find(class_name="ToolButton")
+    assert str(several.value).splitlines()[1:] == [
+        "  Button 'Save' automation_id='save' rect=(100, 130, 140, 160)",
+        "  Button 'Open' automation_id='open' rect=(140, 130, 180, 160)"]
+    assert issubclass(deskwand.ElementNotFoundError, LookupError)
+    assert issubclass(deskwand.AmbiguousElementError, LookupError)
+
+
+@pytest.mark.parametrize("criteria, error, match", [
+    pytest.param({"name": 5}, TypeError, "name must be a str or None, not 'int'", id="name-type"),
+    pytest.param({"control_type": "Buton"}, ValueError, "'Buton' is not a UI Automation control type", id="type"),
+    pytest.param({"name_re": "("}, re.error, "missing", id="bad-pattern"),
+    pytest.param({"name_re": re.compile(b"x")}, TypeError, "str pattern", id="bytes-pattern"),
+    pytest.param({"depth": 0}, ValueError, "depth must be 1 or more", id="depth-zero"),
+    pytest.param({"depth": 1.5}, TypeError, "depth must be an int or None", id="depth-float"),
+])
+def test_bad_criteria_fail_before_any_request(app, desk, criteria, error, match):
+    win = element(app)
+    before = desk.element_requests()
+    with pytest.raises(error, match=match):
+        win.find_all(**criteria)
+    assert requests(desk, before) == 0
+
+
+def test_wait_searches_until_the_element_appears(app, desk, monkeypatch):
+    pauses = []
+
+    def sleep(seconds):
+        pauses.append(seconds)
+        if len(pauses) == 2:
+            desk.add_element(app.win, control_type="Button", name="Done", rect=(0, 0, 10, 10))
+
+    monkeypatch.setattr(deskwand, "time", types.SimpleNamespace(sleep=sleep))
+    before = desk.element_requests()
+    done = element(app).wait(name="Done", timeout=5)
+    assert done.name == "Done" and pauses == [0.1, 0.1] and requests(desk, before) == 4
+
+
+def test_wait_gives_up_with_what_it_saw(app, sleeps):
+    with pytest.raises(TimeoutError, match=r"no single element matched name='Nope', control_type='CheckBox', "
+                                           r"visible_only=True under Window 'Editor' .* within 0.3 s; "
+                                           r"last seen: no element"):
+        element(app).wait(control_type="CheckBox", name="Nope", timeout=0.3)
+    assert sum(sleeps) == pytest.approx(0.3)
+    with pytest.raises(ValueError, match="timeout must be a finite number"):
+        element(app).wait(name="Save", timeout=float("inf"))
+
+
+# ---------------------------------------------------------------- patterns
+
+@pytest.mark.parametrize("act, call, state", [
+    pytest.param(lambda w: w.find(name="Save").invoke(), ("Invoke", "save"), {}, id="invoke"),
+    pytest.param(lambda w: w.find(name="Body").set_value("bye"), ("SetValue", "body", "bye"), {"value": "bye"},
+                 id="set_value"),
+    pytest.param(lambda w: w.find(name="Wrap").toggle(), ("Toggle", "wrap"), {"toggle_state": 1}, id="toggle"),
+    pytest.param(lambda w: w.find(name="file3.txt").select(), ("Select", "item3"), {"selected": True}, id="select"),
+    pytest.param(lambda w: w.find(name="file0.txt", visible_only=False).scroll_into_view(), ("ScrollIntoView", "item0"),
+                 {}, id="scroll_into_view"),
+])
+def test_pattern_actions_reach_the_provider(app, desk, act, call, state):
+    ids = {"save": app.save, "body": app.edit, "wrap": app.wrap, "item3": app.items[3], "item0": app.items[0]}
+    act(element(app))
+    name, who, *rest = call
+    assert desk.calls(name) == [(name, ids[who], *rest)]
+    info = desk.element_info(ids[who])
+    assert {k: info[k] for k in state} == state
+
+
+def test_value_reads_now_and_select_keeps_one_selected(app, desk):
+    win = element(app)
+    body = win.find(name="Body")
+    assert body.value == "hello"
+    desk.set_element(app.edit, value="typed elsewhere")
+    assert body.value == "typed elsewhere"
+    win.find(name="file1.txt").select()
+    win.find(name="file2.txt").select()
+    assert [desk.element_info(i)["selected"] for i in app.items[:3]] == [False, False, True]
+
+
+def test_expand_and_collapse(desk):
+    win = desk.create_window(text="Tree", process_id=5)
+    node = desk.add_element(win, control_type="TreeItem", name="Root", rect=(0, 0, 10, 10))
+    item = deskwand.Win32(win).element().find(name="Root")
+    item.expand()
+    assert desk.element_info(node)["expanded"] is True
+    item.collapse()
+    assert desk.element_info(node)["expanded"] is False
+    assert [c[0] for c in desk.calls("Expand", "Collapse")] == ["Expand", "Collapse"]
+
+
+def test_a_lacking_pattern_names_element_and_pattern_and_asks_nothing(app, desk):
+    body = element(app).find(name="Body")
+    desk.clear_events()
+    with pytest.raises(deskwand.PatternNotSupportedError) as error:
+        body.toggle()
+    assert str(error.value) == "Edit 'Body' automation_id='body' has no Toggle pattern, which toggle() needs"
+    assert desk.calls() == []
+    with pytest.raises(deskwand.PatternNotSupportedError, match="has no Value pattern"):
+        _ = element(app).find(name="Save").value
+
+
+def test_a_disabled_element_refuses_with_the_provider_error(app):
+    with pytest.raises(deskwand.error) as error:
+        element(app).find(name="Print").invoke()
+    assert error.value.winerror == 0x80040200 and error.value.funcname == "Invoke"
+    assert "not enabled" in str(error.value) and "Button 'Print'" in str(error.value)
+
+
+# ---------------------------------------------------------------- failures
+
+def test_a_gone_element_is_a_clear_error(app, desk):
+    save = element(app).find(name="Save")
+    desk.remove_element(app.toolbar)
+    assert save.Exists(0) is False
+    with pytest.raises(deskwand.ElementGoneError, match="Button 'Save' automation_id='save' is gone"):
+        save.invoke()
+    with pytest.raises(deskwand.ElementGoneError):
+        save.find_all()
+    win = element(app)
+    desk.destroy_window(app.win)
+    with pytest.raises(deskwand.ElementGoneError):
+        win.children()
+    with pytest.raises(deskwand.error) as closed:
+        deskwand.Win32(app.win).element()
+    assert closed.value.winerror == 1400
+
+
+@pytest.mark.parametrize("error, raised, match", [
+    pytest.param(0x80131505, TimeoutError, "did not answer BuildUpdatedCache", id="timeout"),
+    pytest.param(0x80040201, deskwand.ElementGoneError, "is gone", id="not-available"),
+    pytest.param(5, deskwand.error, r"BuildUpdatedCache failed for Window 'Editor' .*Access is denied",
+                 id="windows-error"),
+])
+def test_injected_failures(app, desk, error, raised, match):
+    win = element(app)
+    desk.fail_next("BuildUpdatedCache", error=error)
+    with pytest.raises(raised, match=match):
+        win.find_all()
+    assert [e.name for e in win.find_all(depth=1)][0] == "OK"  # the next request succeeds
+
+
+def test_a_hung_provider_ends_the_wait_at_its_timeout(app, desk):
+    win = element(app)
+    desk.set_element_delay(app.win, 60)
+    with pytest.raises(TimeoutError, match="did not answer BuildUpdatedCache within"):
+        win.wait(name="Save", timeout=0.2)
+    desk.set_element_delay(app.win, 0.01)  # slow but answering
+    assert win.find(name="Save").name == "Save"
+
+
+# ---------------------------------------------------------------- point and focus
+
+def test_element_from_point_looks_through_click_through_windows(app, desk):
+    assert deskwand.element_from_point(120, 140).name == "Save"
+    assert deskwand.element_from_point(710, 660).hwnd == app.ok
+    desk.create_window((0, 0, 1920, 1080), text="overlay", exstyle=0x80000 | 0x20)
+    assert deskwand.element_from_point(150, 140).name == "Open"
+    assert deskwand.element_from_point(1500, 1000).name == "Desktop"
+    with pytest.raises(TypeError, match="x must be an int"):
+        deskwand.element_from_point(1.5, 0)
+
+
+def test_focused_element(app, desk):
+    assert deskwand.focused_element().hwnd == app.win
+    desk.set_focus(app.edit)
+    assert deskwand.focused_element().automation_id == "body"
+
+
+# ---------------------------------------------------------------- the element-geometry functions
+
+def test_geometry_functions_take_deskwand_elements(app):
+    win = element(app)
+    files = win.find(name="Files")
+    rect = files.BoundingRectangle
+    assert (rect.left, rect.top, rect.right, rect.bottom, rect.height(), rect.ycenter()) == (
+        620, 400, 880, 500, 100, 450)
+    assert type(rect).__name__ == "Rect" and tuple(rect) == (620, 400, 880, 500)
+    assert deskwand.GetElementPositionDescription(win, files) == "元素完全在窗口内部"
+    item = files.find(name="file20.txt", visible_only=False)
+    assert deskwand.CheckElementPosition(files, item)["ele_completely_below_win"] is True
+
+
+def test_roll_into_view_scrolls_through_the_scroll_pattern(app, desk, sleeps):
+    files = element(app).find(name="Files")
+    item = files.find(name="file12.txt", visible_only=False)
+    deskwand.RollIntoView(files, item)
+    assert deskwand.IsElementInWindow(files, item)
+    assert desk.calls("Scroll") == [("Scroll", app.list, "down")] * 4 and sleeps == [0.1] * 4
+    assert item.current("is_offscreen") is False
+
+
+def test_wheel_without_a_scroll_pattern_turns_the_wheel_at_the_window(app, desk):
+    body = element(app).find(name="Body")
+    desk.clear_events()
+    body.WheelDown()
+    (_, hwnd, msg, wparam, _), = desk.calls("SendMessage")
+    assert (hwnd, msg, wparam >> 16 & 0xFFFF) == (app.win, WM_MOUSEWHEEL, 0x10000 - 120)
+
+
+def test_bounding_rectangle_serves_as_a_bbox(app, desk):
+    save = element(app).find(name="Save")
+    deskwand.Win32(app.win).click_by_bbox(save.BoundingRectangle)
+    assert [c[2] for c in desk.calls("SendMessage")] == [0x201, 0x202]
+
+
+def test_searches_from_threads_while_the_application_changes_its_tree(app, desk):
+    import threading
+    win = element(app)
+    errors, counts = [], []
+
+    def search():
+        try:
+            for _ in range(200):
+                counts.append(len(win.find_all(control_type="Button", visible_only=False)))
+        except Exception as error:  # noqa: BLE001  (any error is the finding)
+            errors.append(error)
+
+    threads = [threading.Thread(target=search) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for i in range(200):
+        extra = desk.add_element(app.toolbar, control_type="Button", name=f"extra{i}", rect=(0, 0, 1, 1))
+        desk.remove_element(extra)
+    for t in threads:
+        t.join(timeout=60)
+    assert not any(t.is_alive() for t in threads) and errors == []
+    assert len(counts) == 800 and set(counts) <= {5, 6}  # Save, Open, Print, Deep, OK (+ one extra)

@@ -1,0 +1,133 @@
+"""UI Automation elements on the native backend: a real window of another process, through the system's UI Automation.
+
+Wine 8 (Debian bookworm) has no UI Automation core: creating CUIAutomation fails with
+REGDB_E_CLASSNOTREG, so there the element functions must fail at once with an error that says
+so, and the tests that need a core are skipped with that reason. They run on Windows and on a
+Wine that implements the client side (Wine 10: scripts/wine10-elements runs them in a Debian
+trixie root). The searches run against a provider tree served by a process of its own
+(uia_provider_app.cpp, built with MinGW; DESKWAND_UIA_PROVIDER names the program).
+"""
+import ctypes
+import os
+import queue
+import subprocess
+import threading
+import uuid
+from ctypes import wintypes
+
+import pytest
+
+import deskwand
+from native_helpers import START_TIMEOUT
+
+CLASS_NOT_REGISTERED = 0x80040154  # REGDB_E_CLASSNOTREG
+
+user32 = ctypes.WinDLL("user32", use_last_error=True)
+user32.GetWindowRect.argtypes = [wintypes.HWND, ctypes.POINTER(wintypes.RECT)]
+
+
+def _core_missing():
+    try:
+        deskwand.focused_element()
+    except deskwand.error as error:
+        return error.winerror == CLASS_NOT_REGISTERED
+    return False
+
+
+NO_CORE = _core_missing()
+needs_core = pytest.mark.skipif(NO_CORE, reason="no UI Automation core here (Wine 8: CUIAutomation is not "
+                                                "registered); runs on Windows and Wine 10")
+
+
+@pytest.mark.skipif(not NO_CORE, reason="this system has a UI Automation core")
+def test_without_a_core_every_entry_fails_at_once_and_says_why(foreign_window):
+    window = foreign_window(title="deskwand elements")
+    for call, entry in [("ElementFromHandle", lambda: deskwand.Win32(window.hwnd).element()),
+                        ("ElementFromPoint", lambda: deskwand.element_from_point(300, 300)),
+                        ("GetFocusedElement", deskwand.focused_element)]:
+        with pytest.raises(deskwand.error) as error:
+            entry()
+        assert (error.value.winerror, error.value.funcname) == (CLASS_NOT_REGISTERED, call)
+        assert "UI Automation is not available" in str(error.value)
+
+
+@needs_core
+def test_a_foreign_window_element(foreign_window):
+    window = foreign_window(title="deskwand elements")
+    element = deskwand.Win32(window.hwnd).element()
+    rect = wintypes.RECT()
+    user32.GetWindowRect(window.hwnd, ctypes.byref(rect))
+    assert (element.name, element.hwnd, element.process_id, element.control_type) == (
+        "deskwand elements", window.hwnd, window.pid, "Window")
+    assert element.rect == (rect.left, rect.top, rect.right, rect.bottom)
+    assert element.BoundingRectangle == element.rect and element.Exists(0)
+    assert element.parent().parent() is None  # the desktop's root element is its parent
+
+
+@needs_core
+def test_a_closed_window_has_no_element(foreign_window):
+    window = foreign_window()
+    element = deskwand.Win32(window.hwnd).element()
+    hwnd = window.hwnd
+    window.close()
+    assert element.Exists(0) is False
+    with pytest.raises(deskwand.error) as closed:
+        deskwand.Win32(hwnd).element()
+    assert closed.value.winerror == 1400
+
+
+@pytest.fixture
+def provider_app():
+    """The provider test application's window handle; the process ends after the test."""
+    program = os.environ.get("DESKWAND_UIA_PROVIDER")
+    if not program:
+        pytest.skip("DESKWAND_UIA_PROVIDER names no provider test application (scripts/wine10-elements builds it)")
+    title = f"deskwand provider {uuid.uuid4().hex[:8]}"
+    process = subprocess.Popen([program, title], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    lines = queue.Queue()
+    threading.Thread(target=lambda: lines.put(process.stdout.readline()), daemon=True).start()
+    try:
+        hwnd = int(lines.get(timeout=START_TIMEOUT))
+    except (queue.Empty, ValueError):
+        process.kill()
+        raise
+    yield hwnd
+    process.stdin.close()
+    try:
+        process.wait(timeout=START_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(timeout=START_TIMEOUT)
+    process.stdout.close()
+
+
+@needs_core
+def test_searches_in_another_process_provider_tree(provider_app):
+    app = deskwand.Win32(provider_app).element()
+    assert [e.name for e in app.children()] == ["Toolbar", "Body", "Files"]
+    assert [e.name for e in app.find_all(control_type="Button")] == ["Save", "Open", "Submit"]
+    assert [e.name for e in app.find_all(name_re=r"file[13]\.txt")] == ["file1.txt", "file3.txt"]
+    name = app.find(automation_id="name")
+    assert (name.control_type, name.hwnd) == ("Edit", 0)
+    assert name.parent().automation_id == "form"
+    with pytest.raises(deskwand.AmbiguousElementError):
+        app.find(control_type="Pane")
+    with pytest.raises(deskwand.ElementNotFoundError):
+        app.find(name="Quit")
+
+
+@needs_core
+def test_tree_of_another_process_provider(provider_app):
+    tree = deskwand.Win32(provider_app).element().tree(depth=2)
+    assert [(c["control_type"], c["name"], [g["name"] for g in c["children"]]) for c in tree["children"]] == [
+        ("ToolBar", "Toolbar", ["Save", "Open"]), ("Pane", "Body", ["Form"]),
+        ("List", "Files", [f"file{i}.txt" for i in range(5)])]
+    toolbar, save = tree["children"][0], tree["children"][0]["children"][0]
+    assert toolbar["rect"][0] == save["rect"][0] and save["rect"][2] - save["rect"][0] == 40
+
+
+@needs_core
+def test_a_pattern_the_provider_lacks(provider_app):
+    save = deskwand.Win32(provider_app).element().find(automation_id="save")
+    with pytest.raises(deskwand.PatternNotSupportedError, match="Button 'Save' automation_id='save' has no Invoke"):
+        save.invoke()
