@@ -105,3 +105,12 @@ def up(vk):
 
 def pause(seconds):
     return ("sleep", seconds)
+
+
+# ---- messages on the simulated desktop
+
+def sent(desk, probes=False):
+    """The messages sent to windows, in order, as (hwnd, msg, wparam, lparam): SendMessage and
+    SendMessageTimeout alike (clicks, the wheel and activation wait with a bound); the WM_NULL
+    probes of the bounded waits are left out unless `probes`."""
+    return [tuple(c[1:5]) for c in desk.calls("SendMessage", "SendMessageTimeout") if probes or c[2] != 0]

@@ -64,6 +64,7 @@ inline constexpr unsigned SWP_NOZORDER = 0x0004;
 inline constexpr unsigned SWP_NOACTIVATE = 0x0010;
 inline constexpr unsigned SWP_SHOWWINDOW = 0x0040;
 inline constexpr unsigned SWP_HIDEWINDOW = 0x0080;
+inline constexpr unsigned SWP_ASYNCWINDOWPOS = 0x4000;
 
 inline constexpr int GWL_STYLE = -16;
 inline constexpr int GWL_EXSTYLE = -20;

@@ -200,8 +200,18 @@ Point screen_to_client(Handle hwnd, Point point) {
 
 bool show_window(Handle hwnd, int cmd) { return api().ShowWindow(hwnd, cmd); }
 
+bool show_window_async(Handle hwnd, int cmd) {
+    ReleasedGil unlocked;  // for a window of this thread the request is carried out here and now
+    return api().ShowWindowAsync(hwnd, cmd);
+}
+
 void set_window_pos(Handle hwnd, Handle insert_after, int x, int y, int cx, int cy, unsigned flags) {
-    if (!api().SetWindowPos(hwnd, insert_after, x, y, cx, cy, flags))
+    bool done = false;
+    {
+        ReleasedGil unlocked;  // without SWP_ASYNCWINDOWPOS another thread's window is waited for
+        done = api().SetWindowPos(hwnd, insert_after, x, y, cx, cy, flags);
+    }
+    if (!done)
         raise_last_error("SetWindowPos");
 }
 
@@ -264,6 +274,19 @@ LParam send_message_bounded(Handle hwnd, unsigned msg, WParam wparam, LParam lpa
     if (sent == 0)
         raise_send_failure(hwnd, msg, code);
     return static_cast<LParam>(answer);
+}
+
+unsigned long send_within(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned timeout_ms) {
+    ReleasedGil unlocked;  // the window may take up to the whole time
+    WParam answer = 0;
+    if (api().SendMessageTimeoutW(hwnd, msg, wparam, lparam, SMTO_NORMAL | SMTO_ABORTIFHUNG, timeout_ms, &answer))
+        return 0;
+    unsigned long code = api().last_error();
+    return code == 0 ? winerror::timeout : code;
+}
+
+bool send_message_settled(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) {
+    return send_message_settled(hwnd, msg, wparam, lparam, [] {});
 }
 
 bool post_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) {

@@ -3,11 +3,13 @@
 
 #include <nanobind/nanobind.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "platform/win_api.hpp"
+#include "platform/win_constants.hpp"
 #include "python/utf16.hpp"
 
 // Every function here runs with the GIL held on entry and returns with it held. Calls that
@@ -81,6 +83,7 @@ private:
 Rect get_window_rect(Handle hwnd);                 // raises
 Point screen_to_client(Handle hwnd, Point point);  // raises
 bool show_window(Handle hwnd, int cmd);
+bool show_window_async(Handle hwnd, int cmd);
 void set_window_pos(Handle hwnd, Handle insert_after, int x, int y, int cx, int cy, unsigned flags);  // raises
 void set_cursor_pos(int x, int y);                                                                    // raises
 void mouse_event(unsigned flags, long dx, long dy);
@@ -102,6 +105,20 @@ unsigned send_timeout_ms();
 LParam send_message_bounded(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);
 // Raises the error send_message_bounded raises for a failed send of `msg` to `hwnd` with `code`.
 [[noreturn]] void raise_send_failure(Handle hwnd, unsigned msg, unsigned long code);
+
+// The same bound for a message whose handler may run a loop of its own (drag detection, a
+// context menu, a message box) that waits for more input from the caller. The message is sent
+// and waited for a short settling time (settle_ms, or the bound if that is shorter). Handled by
+// then: returns true. Otherwise the handler is busy or waiting: `unsettled` runs (with the GIL;
+// it may post what the handler waits for), then the window is asked with WM_NULL for the rest of
+// the bound. A window that answers has finished the message or is pumping messages in its loop:
+// returns false. One that does not answer within the bound raises the bounded-send error naming
+// `msg`; so does a window that does not exist.
+inline constexpr unsigned settle_ms = 100;
+template <class Fn>
+bool send_message_settled(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, Fn &&unsettled);
+// The same without anything to do in between.
+bool send_message_settled(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);
 bool post_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);
 
 // Also raising where the host raises: win32api.GetCursorPos and win32api.PostMessage, and the
@@ -118,5 +135,29 @@ BitmapInfo get_bitmap_info(Handle bitmap);                          // raises
 nb::bytes get_bitmap_bits(Handle bitmap);                           // raises; all the bitmap's bytes
 void delete_object(Handle object);                                  // raises
 void delete_dc(Handle dc);                                          // raises
+
+// ---- send_message_settled's template part: the waits are in settle_send and probe_window.
+
+// SendMessageTimeout(SMTO_ABORTIFHUNG) for at most `timeout_ms`, the GIL released; 0 when the
+// window answered, else the error code (1460 for a timeout).
+unsigned long send_within(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned timeout_ms);
+
+template <class Fn>
+bool send_message_settled(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, Fn &&unsettled) {
+    const unsigned bound = send_timeout_ms();
+    const auto started = std::chrono::steady_clock::now();
+    unsigned long code = send_within(hwnd, msg, wparam, lparam, bound < settle_ms ? bound : settle_ms);
+    if (code == 0)
+        return true;
+    if (code != winerror::timeout)
+        raise_send_failure(hwnd, msg, code);
+    unsettled();
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    const long long left = static_cast<long long>(bound) - spent.count();
+    code = send_within(hwnd, WM_NULL, 0, 0, left > 0 ? static_cast<unsigned>(left) : 1u);
+    if (code != 0)
+        raise_send_failure(hwnd, msg, code);
+    return false;
+}
 
 }  // namespace deskwand::platform

@@ -19,6 +19,8 @@ namespace {
 // SendMessageTimeout with SMTO_ABORTIFHUNG gives up on such a window at once.
 constexpr double hung_after_seconds = 5.0;
 
+constexpr WParam vk_escape = 0x1B;
+
 // A zero-terminated UTF-16 text at an address the caller gave (WM_SETTEXT's lParam).
 std::u16string read_wide(LParam address) {
     if (address == 0)
@@ -63,8 +65,49 @@ LParam SimDesktop::handle_message(Window &w, unsigned msg, WParam wparam, LParam
         return static_cast<LParam>(n);
     }
     case WM_GETTEXTLENGTH: return static_cast<LParam>(w.text.size());
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        if (w.loop == MouseLoop::none && (w.mouse_handler == MouseHandler::drag || w.mouse_handler == MouseHandler::menu)) {
+            w.loop = MouseLoop::tracking;
+            w.loop_up = msg + 1;  // WM_xBUTTONUP follows its WM_xBUTTONDOWN
+        }
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        if (w.loop == MouseLoop::none && w.mouse_handler == MouseHandler::dialog)
+            w.loop = MouseLoop::modal;
+        return 0;
     default: return 0;
     }
+}
+
+bool SimDesktop::take_into_loop(Window &w, unsigned msg, WParam wparam) {
+    if (w.loop == MouseLoop::tracking && msg == w.loop_up) {
+        w.loop = w.mouse_handler == MouseHandler::menu ? MouseLoop::modal : MouseLoop::none;
+    } else if (w.loop == MouseLoop::modal && msg == WM_KEYDOWN && wparam == vk_escape) {
+        w.loop = MouseLoop::none;
+    } else {
+        return false;
+    }
+    loops_changed_.notify_all();
+    return true;
+}
+
+bool SimDesktop::wait_for_loop_end(Call &call, Handle hwnd, double budget) {
+    return call.wait(loops_changed_, budget, [&] {
+        const Window *w = find(hwnd);
+        return w == nullptr || w->loop == MouseLoop::none;
+    });
+}
+
+bool SimDesktop::wait_while_busy(Call &call, Handle hwnd, std::chrono::steady_clock::time_point until) {
+    call.wait_until(loops_changed_, until, [&] { return find(hwnd) == nullptr; });
+    if (find(hwnd) != nullptr)
+        return true;
+    fail(winerror::invalid_window_handle);
+    return false;
 }
 
 LParam SimDesktop::SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) {
@@ -84,14 +127,28 @@ LParam SimDesktop::SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam
     // The window's thread handles one message at a time; the wait for it and the handling
     // time pass outside the desktop's lock so that other calls go on meanwhile.
     call.unlock();
-    std::lock_guard<std::timed_mutex> serial(*handling);
+    std::unique_lock<std::timed_mutex> serial(*handling);
     call.lock();
+    if (Window *busy = find(hwnd); busy != nullptr && busy->busy_until > std::chrono::steady_clock::now()) {
+        // Still handling a message whose sender stopped waiting for it.
+        const auto until = busy->busy_until;
+        call.unlock();
+        std::this_thread::sleep_until(until);
+        call.lock();
+    }
     call.record(std::move(args));
     w = window_or_fail(hwnd);
     if (w == nullptr)  // destroyed while the message waited
         return 0;
+    const bool idle = w->loop == MouseLoop::none;
     LParam result = handle_message(*w, msg, wparam, lparam);
     double delay = w->message_delay;
+    if (idle && w->loop != MouseLoop::none) {
+        // The handler runs a loop that pumps messages: the window's thread answers other
+        // senders meanwhile, and this one waits as long as the loop lasts.
+        serial.unlock();
+        wait_for_loop_end(call, hwnd, -1);
+    }
     call.unlock();
     if (delay > 0)
         std::this_thread::sleep_for(std::chrono::duration<double>(delay));
@@ -111,15 +168,16 @@ bool SimDesktop::PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam l
     Window *w = window_or_fail(hwnd);
     if (w == nullptr)
         return false;
-    handle_message(*w, msg, wparam, lparam);
+    if (!take_into_loop(*w, msg, wparam))
+        handle_message(*w, msg, wparam, lparam);
     return true;
 }
 
 LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned flags,
                                        unsigned timeout_ms, WParam *result) {
-    using seconds = std::chrono::duration<double>;
-    const auto started = std::chrono::steady_clock::now();
-    const seconds budget(timeout_ms / 1000.0);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(timeout_ms));
     Call call(
         *this, "SendMessageTimeout",
         {hwnd, msg, as_arg(wparam), lparam, static_cast<std::int64_t>(flags), static_cast<std::int64_t>(timeout_ms)});
@@ -134,31 +192,49 @@ LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam,
     }
     std::shared_ptr<std::timed_mutex> handling = w->handling;
     call.unlock();
-    // Wait for the window's thread at most the budget; a message the window would not finish
-    // within it is given up (the simulation drops it rather than handle it later).
+    // A message that does not reach the window's thread within the time is given up (the
+    // simulation drops it). One that reaches it is handled, and the thread stays busy for the
+    // whole handling time even when the sender stops waiting before the end, as on Windows.
     std::unique_lock<std::timed_mutex> serial(*handling, std::defer_lock);
-    if (!serial.try_lock_for(budget)) {
+    if (!serial.try_lock_until(deadline)) {
         fail(winerror::timeout);
         return 0;
     }
-    seconds left = budget - (std::chrono::steady_clock::now() - started);
     call.lock();
     w = window_or_fail(hwnd);
     if (w == nullptr)
         return 0;
-    double delay = w->message_delay;
-    LParam answer = 0;
-    if (delay <= left.count())
-        answer = handle_message(*w, msg, wparam, lparam);
+    if (const Clock::time_point busy = w->busy_until; busy > Clock::now()) {
+        if (!wait_while_busy(call, hwnd, std::min(busy, deadline)))
+            return 0;
+        if (busy > deadline) {
+            fail(winerror::timeout);
+            return 0;
+        }
+        w = &existing(hwnd);
+    }
+    const bool idle = w->loop == MouseLoop::none;
+    LParam answer = handle_message(*w, msg, wparam, lparam);
+    const Clock::time_point finished =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::min(w->message_delay, 1e6)));
+    w->busy_until = finished;
+    if (idle && w->loop != MouseLoop::none) {
+        // The handler runs a loop that pumps: other senders are answered meanwhile, and this
+        // one waits for the loop's end at most the rest of its time. Given up, the loop goes on.
+        serial.unlock();
+        const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        if (!wait_for_loop_end(call, hwnd, std::max(left, 0.0))) {
+            fail(winerror::timeout);
+            return 0;
+        }
+    }
+    if (!wait_while_busy(call, hwnd, std::min(finished, deadline)))
+        return 0;
     call.unlock();
-    if (delay > left.count()) {
-        if (left.count() > 0)
-            std::this_thread::sleep_for(left);
+    if (finished > deadline) {
         fail(winerror::timeout);
         return 0;
     }
-    if (delay > 0)
-        std::this_thread::sleep_for(seconds(delay));
     if (result != nullptr)
         *result = static_cast<WParam>(answer);
     return 1;
