@@ -11,6 +11,11 @@ from helpers import JOIN_SECONDS, sent
 
 WINDOW = (100, 100, 900, 700)   # client area starts at (108, 131)
 SETTLE = (2, 100)  # each click message: SMTO_ABORTIFHUNG, a settling time of 100 ms
+
+
+def probe(hwnd):
+    """The WM_NULL a click asks first: the window answers within the bound (5 s) before the down goes out."""
+    return ("SendMessageTimeout", hwnd, 0, 0, 0, 2, 5000)
 ACTIVATION = ["ShowWindowAsync", "SetWindowPos", "SetWindowPos", "SendMessageTimeout"]
 
 
@@ -38,7 +43,7 @@ def test_message_click_sends_down_and_up_at_client_point(desk, window, button, d
     z_before = desk.z_order()
     assert Win32(window).click(300, 400, button) is None
     lparam = packed(300 - 108, 400 - 131)
-    assert desk.calls() == [("SendMessageTimeout", window, down, flag, lparam, *SETTLE),
+    assert desk.calls() == [probe(window), ("SendMessageTimeout", window, down, flag, lparam, *SETTLE),
                             ("SendMessageTimeout", window, up, 0, lparam, *SETTLE)]
     assert desk.cursor() == (0, 0)
     assert desk.z_order() == z_before
@@ -51,7 +56,7 @@ def test_message_click_sends_down_and_up_at_client_point(desk, window, button, d
 ])
 def test_negative_client_points_are_sixteen_bit_twos_complement(desk, window, point, client):
     Win32(window).click(*point)
-    down = desk.calls("SendMessageTimeout")[0]
+    down = desk.calls("SendMessageTimeout")[1]
     assert down[4] == packed(*client)
     assert down[4] & 0xFFFF == client[0] & 0xFFFF and (down[4] >> 16) & 0xFFFF == client[1] & 0xFFFF
 
@@ -80,7 +85,7 @@ def test_bad_button_on_message_path_sends_nothing(desk, window, button, error):
 
 def test_message_click_with_activate_activates_first(desk, window):
     Win32(window).click(300, 400, activate=True)
-    assert [c[0] for c in desk.calls()] == ACTIVATION + ["SendMessageTimeout", "SendMessageTimeout"]
+    assert [c[0] for c in desk.calls()] == ACTIVATION + ["SendMessageTimeout"] * 3
 
 
 @pytest.fixture
@@ -136,8 +141,8 @@ def test_subclass_activate_override_is_used(desk, window, sleep_log):
 def test_double_click_message_path_sends_what_a_real_double_click_gives(desk, window):
     assert Win32(window).double_click(300, 400) is None
     point = packed(192, 269)
-    assert desk.calls() == [("SendMessageTimeout", window, msg, flag, point, *SETTLE)
-                            for msg, flag in ((0x201, 1), (0x202, 0), (0x203, 1), (0x202, 0))]
+    assert desk.calls() == [probe(window)] + [("SendMessageTimeout", window, msg, flag, point, *SETTLE)
+                                              for msg, flag in ((0x201, 1), (0x202, 0), (0x203, 1), (0x202, 0))]
     assert desk.cursor() == (0, 0)
 
 
@@ -211,6 +216,7 @@ def click_in_worker(call):
     pytest.param("menu", "right", "modal", [("sent", 0x204), ("posted", 0x205), ("sent", 0)], id="menu-right"),
     # The up handler opens a message box: the down and the up are sent, the window then pumps.
     pytest.param("dialog", "left", "modal", [("sent", 0x201), ("sent", 0x202), ("sent", 0)], id="dialog-left"),
+    # (each after the WM_NULL the click asks first)
 ])
 def test_message_click_returns_when_the_handler_waits_for_more(desk, window, handler, button, loop_after, messages):
     desk.set_mouse_handler(window, handler)
@@ -221,7 +227,7 @@ def test_message_click_returns_when_the_handler_waits_for_more(desk, window, han
     assert "error" not in outcome, outcome
     assert desk.mouse_loop(window) == loop_after
     kinds = {"SendMessageTimeout": "sent", "PostMessage": "posted"}
-    assert [(kinds[c[0]], c[2]) for c in desk.calls()] == messages
+    assert [(kinds[c[0]], c[2]) for c in desk.calls()] == [("sent", 0)] + messages
     if loop_after == "modal":
         # The window's thread is in the loop the click opened, and Escape posted to it ends it.
         deskwand.win32api.PostMessage(window, *ESCAPE, 0)
@@ -235,7 +241,7 @@ def test_double_click_into_a_tracking_handler_goes_on_after_the_loop_took_its_up
     kinds = {"SendMessageTimeout": "sent", "PostMessage": "posted"}
     # The first down's loop takes the posted up; the double click's own message is handled at once.
     assert [(kinds[c[0]], c[2]) for c in desk.calls()] == [
-        ("sent", 0x201), ("posted", 0x202), ("sent", 0), ("sent", 0x203), ("sent", 0x202)]
+        ("sent", 0), ("sent", 0x201), ("posted", 0x202), ("sent", 0), ("sent", 0x203), ("sent", 0x202)]
     assert desk.mouse_loop(window) is None
 
 
@@ -314,5 +320,5 @@ def test_a_slow_window_gets_the_whole_click(desk, window, send_timeout):
     # Slower than the settling time, quicker than the bound: the up is posted after the down.
     desk.set_message_delay(window, 0.3)
     Win32(window).click(300, 400)
-    assert [(c[0], c[2]) for c in desk.calls()] == [("SendMessageTimeout", 0x201), ("PostMessage", 0x202),
-                                                    ("SendMessageTimeout", 0)]
+    assert [(c[0], c[2]) for c in desk.calls()] == [("SendMessageTimeout", 0), ("SendMessageTimeout", 0x201),
+                                                    ("PostMessage", 0x202), ("SendMessageTimeout", 0)]

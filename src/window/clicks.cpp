@@ -60,7 +60,8 @@ void move_cursor_to(nb::handle self, nb::handle x, nb::handle y) {
 // is handled by then, the up is sent as well (what ordinary controls see: two sends). When it
 // is not, the up is posted for the loop to find, and the window only has to answer within the
 // bound (send_message_settled). The up is settled the same way, for a handler of the up that
-// opens a modal loop (a message box).
+// opens a modal loop (a message box). The caller has made sure the window answers messages
+// (answer_within_bound), so that the down is taken at once and not dropped unreceived.
 void press_and_release(Handle hwnd, unsigned down, WParam down_flag, unsigned up, LParam lparam) {
     bool posted = false;
     if (send_message_settled(hwnd, down, down_flag, lparam, [&] { posted = post_message(hwnd, up, 0, lparam); }) ||
@@ -84,6 +85,7 @@ void click(nb::handle self, nb::handle x, nb::handle y, nb::handle button, nb::h
     }
     Point p = client_point(self, x, y);
     const Button &b = find_button(button);
+    answer_within_bound(window_handle(self), b.down_message);
     press_and_release(window_handle(self), b.down_message, b.down_flag, b.up_message, point_lparam(p));
 }
 
@@ -110,6 +112,7 @@ void double_click(nb::handle self, nb::handle x, nb::handle y, nb::handle activa
     // to windows without CS_DBLCLKS and leaves a tracking handler without its up.
     Point p = client_point(self, x, y);
     Handle hwnd = window_handle(self);
+    answer_within_bound(hwnd, WM_LBUTTONDOWN);
     press_and_release(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, WM_LBUTTONUP, point_lparam(p));
     press_and_release(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, WM_LBUTTONUP, point_lparam(p));
 }

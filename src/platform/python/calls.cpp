@@ -289,6 +289,11 @@ bool send_message_settled(Handle hwnd, unsigned msg, WParam wparam, LParam lpara
     return send_message_settled(hwnd, msg, wparam, lparam, [] {});
 }
 
+void answer_within_bound(Handle hwnd, unsigned msg) {
+    if (unsigned long code = send_within(hwnd, WM_NULL, 0, 0, send_timeout_ms()))
+        raise_send_failure(hwnd, msg, code);
+}
+
 bool post_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) {
     return api().PostMessageW(hwnd, msg, wparam, lparam);
 }

@@ -114,11 +114,18 @@ LParam send_message_bounded(Handle hwnd, unsigned msg, WParam wparam, LParam lpa
 // the bound. A window that answers has finished the message or is pumping messages in its loop:
 // returns false. One that does not answer within the bound raises the bounded-send error naming
 // `msg`; so does a window that does not exist.
+// A sent message that the window's thread has not taken when the time runs out is dropped
+// (Wine removes it from the queue), so a caller that wants a message handled asks the window
+// first with answer_within_bound: a window that just answered takes the next one at once.
 inline constexpr unsigned settle_ms = 100;
 template <class Fn>
 bool send_message_settled(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, Fn &&unsettled);
 // The same without anything to do in between.
 bool send_message_settled(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);
+// Waits, within the bound and the GIL released, until the window answers WM_NULL; a window that
+// does not (hung, or gone) raises the bounded-send error naming `msg`, the message the caller
+// means to send next.
+void answer_within_bound(Handle hwnd, unsigned msg);
 bool post_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);
 
 // Also raising where the host raises: win32api.GetCursorPos and win32api.PostMessage, and the
