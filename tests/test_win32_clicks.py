@@ -13,9 +13,19 @@ WINDOW = (100, 100, 900, 700)   # client area starts at (108, 131)
 SETTLE = (2, 100)  # each click message: SMTO_ABORTIFHUNG, a settling time of 100 ms
 
 
+class WhatIsLeftOfTheBound:
+    """A timeout in milliseconds that is what is left of the default 5 s bound when the call began."""
+
+    def __eq__(self, other):
+        return isinstance(other, int) and 4000 < other <= 5000
+
+    def __repr__(self):
+        return "<what is left of 5000 ms>"
+
+
 def probe(hwnd):
     """The WM_NULL a click asks first: the window answers within the bound (5 s) before the down goes out."""
-    return ("SendMessageTimeout", hwnd, 0, 0, 0, 2, 5000)
+    return ("SendMessageTimeout", hwnd, 0, 0, 0, 2, WhatIsLeftOfTheBound())
 ACTIVATION = ["ShowWindowAsync", "SetWindowPos", "SetWindowPos", "SendMessageTimeout"]
 
 
@@ -262,6 +272,7 @@ CALLS_THAT_WAIT = [
     pytest.param(lambda w: w.double_click(300, 400, move=True), "WM_NULL", id="double-click-move"),
     pytest.param(lambda w: w.click_by_bbox((300, 400, 310, 410), activate=True), "WM_NULL", id="click-by-bbox"),
     pytest.param(lambda w: w.scroll_wheel((300, 400, 350, 450)), "WM_MOUSEWHEEL", id="wheel"),
+    pytest.param(lambda w: w.capture((300, 400, 350, 450)), "WM_PRINT", id="capture"),
 ]
 
 
@@ -273,9 +284,10 @@ def test_a_hung_window_raises_the_bounded_send_error(desk, window, sleeps, call,
     assert caught.value.winerror == 1460 and caught.value.funcname == "SendMessageTimeout"
     assert f"(window {window:#X}, {message})".replace("0X", "0x") in str(caught.value)
     assert desk.cursor() == (0, 0) and desk.calls("mouse_event") == []  # no real input after a failed activation
+    assert (desk.live_dcs(), desk.live_bitmaps()) == (0, 0)
 
 
-@pytest.mark.parametrize("call, message", [CALLS_THAT_WAIT[i] for i in (0, 3, 5, 8)])
+@pytest.mark.parametrize("call, message", [CALLS_THAT_WAIT[i] for i in (0, 3, 5, 8, 9)])
 def test_the_gil_is_released_while_a_slow_window_is_waited_for(desk, window, sleeps, send_timeout, call, message):
     desk.set_message_delay(window, 4.5)  # slow, not yet hung: the call would wait seconds for it
     send_timeout(30)
@@ -284,7 +296,7 @@ def test_the_gil_is_released_while_a_slow_window_is_waited_for(desk, window, sle
     def close_the_window_while_the_call_waits():
         # Python code that runs while the call waits in the module: possible only with the GIL free.
         while not done.is_set():
-            if any(c[2] in (0, 0x20A) for c in desk.calls("SendMessageTimeout")):
+            if desk.calls("SendMessageTimeout"):
                 desk.destroy_window(window)
                 return
             time.sleep(0.001)

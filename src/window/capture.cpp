@@ -149,6 +149,9 @@ nb::object capture(nb::handle self, nb::handle bbox) {
     }
 
     Handle hwnd = window_handle(self);
+    // PrintWindow has no time limit and waits for the window's thread to paint: a window that
+    // does not answer within the bound raises the bounded-send error before anything is held.
+    platform::answer_within(hwnd, platform::WM_PRINT, platform::SendDeadline());
     WindowDc window_dc(hwnd, platform::get_window_dc(hwnd));
     MemoryDc memory_dc(platform::create_compatible_dc(window_dc.get()));
     Bitmap bitmap(platform::create_compatible_bitmap(window_dc.get(), width, height));

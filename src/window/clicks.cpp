@@ -61,12 +61,15 @@ void move_cursor_to(nb::handle self, nb::handle x, nb::handle y) {
 // is not, the up is posted for the loop to find, and the window only has to answer within the
 // bound (send_message_settled). The up is settled the same way, for a handler of the up that
 // opens a modal loop (a message box). The caller has made sure the window answers messages
-// (answer_within_bound), so that the down is taken at once and not dropped unreceived.
-void press_and_release(Handle hwnd, unsigned down, WParam down_flag, unsigned up, LParam lparam) {
+// (answer_within), so that the down is taken at once and not dropped unreceived. All of it
+// ends by the one deadline of the call.
+void press_and_release(Handle hwnd, unsigned down, WParam down_flag, unsigned up, LParam lparam,
+                       const SendDeadline &deadline) {
     bool posted = false;
-    if (send_message_settled(hwnd, down, down_flag, lparam, [&] { posted = post_message(hwnd, up, 0, lparam); }) ||
+    if (send_message_settled(hwnd, down, down_flag, lparam, deadline,
+                             [&] { posted = post_message(hwnd, up, 0, lparam); }) ||
         !posted)
-        send_message_settled(hwnd, up, 0, lparam);
+        send_message_settled(hwnd, up, 0, lparam, deadline);
 }
 
 void click(nb::handle self, nb::handle x, nb::handle y, nb::handle button, nb::handle activate, nb::handle move) {
@@ -85,8 +88,9 @@ void click(nb::handle self, nb::handle x, nb::handle y, nb::handle button, nb::h
     }
     Point p = client_point(self, x, y);
     const Button &b = find_button(button);
-    answer_within_bound(window_handle(self), b.down_message);
-    press_and_release(window_handle(self), b.down_message, b.down_flag, b.up_message, point_lparam(p));
+    const SendDeadline deadline;
+    answer_within(window_handle(self), b.down_message, deadline);
+    press_and_release(window_handle(self), b.down_message, b.down_flag, b.up_message, point_lparam(p), deadline);
 }
 
 void hover(nb::handle self, nb::handle x, nb::handle y) {
@@ -112,9 +116,10 @@ void double_click(nb::handle self, nb::handle x, nb::handle y, nb::handle activa
     // to windows without CS_DBLCLKS and leaves a tracking handler without its up.
     Point p = client_point(self, x, y);
     Handle hwnd = window_handle(self);
-    answer_within_bound(hwnd, WM_LBUTTONDOWN);
-    press_and_release(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, WM_LBUTTONUP, point_lparam(p));
-    press_and_release(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, WM_LBUTTONUP, point_lparam(p));
+    const SendDeadline deadline;
+    answer_within(hwnd, WM_LBUTTONDOWN, deadline);
+    press_and_release(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, WM_LBUTTONUP, point_lparam(p), deadline);
+    press_and_release(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, WM_LBUTTONUP, point_lparam(p), deadline);
 }
 
 }  // namespace

@@ -276,6 +276,18 @@ LParam send_message_bounded(Handle hwnd, unsigned msg, WParam wparam, LParam lpa
     return static_cast<LParam>(answer);
 }
 
+SendDeadline::SendDeadline() : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(send_timeout_ms())) {}
+
+unsigned SendDeadline::left_ms() const {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now()).count();
+    return left > 0 ? static_cast<unsigned>(left) : 1u;
+}
+
+namespace {
+
+// SendMessageTimeout(SMTO_ABORTIFHUNG) for at most `timeout_ms`, the GIL released; 0 when the
+// window answered, else the error code (1460 for a timeout).
 unsigned long send_within(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned timeout_ms) {
     ReleasedGil unlocked;  // the window may take up to the whole time
     WParam answer = 0;
@@ -285,12 +297,26 @@ unsigned long send_within(Handle hwnd, unsigned msg, WParam wparam, LParam lpara
     return code == 0 ? winerror::timeout : code;
 }
 
-bool send_message_settled(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) {
-    return send_message_settled(hwnd, msg, wparam, lparam, [] {});
+}  // namespace
+
+bool send_message_settled(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, const SendDeadline &deadline,
+                          const std::function<void()> &unsettled) {
+    const unsigned left = deadline.left_ms();
+    unsigned long code = send_within(hwnd, msg, wparam, lparam, left < settle_ms ? left : settle_ms);
+    if (code == 0)
+        return true;
+    if (code != winerror::timeout)
+        raise_send_failure(hwnd, msg, code);
+    if (unsettled)
+        unsettled();
+    code = send_within(hwnd, WM_NULL, 0, 0, deadline.left_ms());
+    if (code != 0)
+        raise_send_failure(hwnd, msg, code);
+    return false;
 }
 
-void answer_within_bound(Handle hwnd, unsigned msg) {
-    if (unsigned long code = send_within(hwnd, WM_NULL, 0, 0, send_timeout_ms()))
+void answer_within(Handle hwnd, unsigned msg, const SendDeadline &deadline) {
+    if (unsigned long code = send_within(hwnd, WM_NULL, 0, 0, deadline.left_ms()))
         raise_send_failure(hwnd, msg, code);
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -106,26 +107,36 @@ LParam send_message_bounded(Handle hwnd, unsigned msg, WParam wparam, LParam lpa
 // Raises the error send_message_bounded raises for a failed send of `msg` to `hwnd` with `code`.
 [[noreturn]] void raise_send_failure(Handle hwnd, unsigned msg, unsigned long code);
 
-// The same bound for a message whose handler may run a loop of its own (drag detection, a
-// context menu, a message box) that waits for more input from the caller. The message is sent
-// and waited for a short settling time (settle_ms, or the bound if that is shorter). Handled by
-// then: returns true. Otherwise the handler is busy or waiting: `unsettled` runs (with the GIL;
-// it may post what the handler waits for), then the window is asked with WM_NULL for the rest of
-// the bound. A window that answers has finished the message or is pumping messages in its loop:
-// returns false. One that does not answer within the bound raises the bounded-send error naming
-// `msg`; so does a window that does not exist.
+// The end of one call's waits: the bound counted from the moment the call began, so that a
+// call waiting several times (a click: the window's answer, the button-down, the button-up)
+// still ends within the bound. Reads DESKWAND_SEND_TIMEOUT (ValueError for a bad value).
+class SendDeadline {
+public:
+    SendDeadline();
+    unsigned left_ms() const;  // what is left of the bound, at least 1 ms
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
+
+// The bound for a message whose handler may run a loop of its own (drag detection, a context
+// menu, a message box) that waits for more input from the caller. The message is sent and
+// waited for a short settling time (settle_ms, or what is left of the bound if that is less).
+// Handled by then: returns true. Otherwise the handler is busy or waiting: `unsettled` runs
+// (with the GIL; it may post what the handler waits for), then the window is asked with WM_NULL
+// for the rest of the bound. A window that answers has finished the message or is pumping
+// messages in its loop: returns false. One that does not answer by the deadline raises the
+// bounded-send error naming `msg`; so does a window that does not exist.
 // A sent message that the window's thread has not taken when the time runs out is dropped
-// (Wine removes it from the queue), so a caller that wants a message handled asks the window
-// first with answer_within_bound: a window that just answered takes the next one at once.
+// (Wine removes it from the queue), so the caller first makes sure the window answers
+// (answer_within): a window that just answered takes the next message at once.
 inline constexpr unsigned settle_ms = 100;
-template <class Fn>
-bool send_message_settled(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, Fn &&unsettled);
-// The same without anything to do in between.
-bool send_message_settled(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);
-// Waits, within the bound and the GIL released, until the window answers WM_NULL; a window that
-// does not (hung, or gone) raises the bounded-send error naming `msg`, the message the caller
-// means to send next.
-void answer_within_bound(Handle hwnd, unsigned msg);
+bool send_message_settled(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, const SendDeadline &deadline,
+                          const std::function<void()> &unsettled = {});
+// Waits, the GIL released, until the window answers WM_NULL, at most until the deadline; a
+// window that does not (hung, or gone) raises the bounded-send error naming `msg`, the message
+// the caller means to send next.
+void answer_within(Handle hwnd, unsigned msg, const SendDeadline &deadline);
 bool post_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);
 
 // Also raising where the host raises: win32api.GetCursorPos and win32api.PostMessage, and the
@@ -142,29 +153,5 @@ BitmapInfo get_bitmap_info(Handle bitmap);                          // raises
 nb::bytes get_bitmap_bits(Handle bitmap);                           // raises; all the bitmap's bytes
 void delete_object(Handle object);                                  // raises
 void delete_dc(Handle dc);                                          // raises
-
-// ---- send_message_settled's template part: the waits are in settle_send and probe_window.
-
-// SendMessageTimeout(SMTO_ABORTIFHUNG) for at most `timeout_ms`, the GIL released; 0 when the
-// window answered, else the error code (1460 for a timeout).
-unsigned long send_within(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned timeout_ms);
-
-template <class Fn>
-bool send_message_settled(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, Fn &&unsettled) {
-    const unsigned bound = send_timeout_ms();
-    const auto started = std::chrono::steady_clock::now();
-    unsigned long code = send_within(hwnd, msg, wparam, lparam, bound < settle_ms ? bound : settle_ms);
-    if (code == 0)
-        return true;
-    if (code != winerror::timeout)
-        raise_send_failure(hwnd, msg, code);
-    unsettled();
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    const long long left = static_cast<long long>(bound) - spent.count();
-    code = send_within(hwnd, WM_NULL, 0, 0, left > 0 ? static_cast<unsigned>(left) : 1u);
-    if (code != 0)
-        raise_send_failure(hwnd, msg, code);
-    return false;
-}
 
 }  // namespace deskwand::platform
