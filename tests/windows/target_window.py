@@ -41,7 +41,6 @@ import ctypes
 import json
 import sys
 import threading
-import time
 from ctypes import wintypes
 
 user32 = ctypes.WinDLL("user32", use_last_error=True)

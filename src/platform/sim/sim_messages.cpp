@@ -68,7 +68,8 @@ LParam SimDesktop::handle_message(Window &w, unsigned msg, WParam wparam, LParam
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-        if (w.loop == MouseLoop::none && (w.mouse_handler == MouseHandler::drag || w.mouse_handler == MouseHandler::menu)) {
+        if (w.loop == MouseLoop::none &&
+            (w.mouse_handler == MouseHandler::drag || w.mouse_handler == MouseHandler::menu)) {
             w.loop = MouseLoop::tracking;
             w.loop_up = msg + 1;  // WM_xBUTTONUP follows its WM_xBUTTONDOWN
         }
@@ -216,7 +217,8 @@ LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam,
     const bool idle = w->loop == MouseLoop::none;
     LParam answer = handle_message(*w, msg, wparam, lparam);
     const Clock::time_point finished =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::min(w->message_delay, 1e6)));
+        Clock::now() +
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::min(w->message_delay, 1e6)));
     w->busy_until = finished;
     if (idle && w->loop != MouseLoop::none) {
         // The handler runs a loop that pumps: other senders are answered meanwhile, and this
