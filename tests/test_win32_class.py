@@ -26,9 +26,12 @@ def test_activate_restores_raises_and_drops_topmost(desk, create):
     desk.clear_events()
     assert Win32(target).activate() is None
     # The requests never wait for the window's thread; the window then answers within the bound.
-    assert desk.calls() == [("ShowWindowAsync", target, 1), ("SetWindowPos", target, -1, 0, 0, 0, 0, 0x4003),
-                            ("SetWindowPos", target, -2, 0, 0, 0, 0, 0x4003),
-                            ("SendMessageTimeout", target, 0, 0, 0, 2, 5000)]
+    calls = desk.calls()
+    assert calls[::2] == [("ShowWindowAsync", target, 1), ("SetWindowPos", target, -1, 0, 0, 0, 0, 0x4003),
+                          ("SetWindowPos", target, -2, 0, 0, 0, 0, 0x4003)]
+    # Each request is followed by a WM_NULL, all within the one bound (5 s, counted from the start).
+    assert [c[:6] for c in calls[1::2]] == [("SendMessageTimeout", target, 0, 0, 0, 2)] * 3
+    assert all(4000 < c[6] <= 5000 for c in calls[1::2])
     info = desk.window_info(target)
     assert info["show"] == "normal"
     assert info["topmost"] is False

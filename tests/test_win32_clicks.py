@@ -26,7 +26,8 @@ class WhatIsLeftOfTheBound:
 def probe(hwnd):
     """The WM_NULL a click asks first: the window answers within the bound (5 s) before the down goes out."""
     return ("SendMessageTimeout", hwnd, 0, 0, 0, 2, WhatIsLeftOfTheBound())
-ACTIVATION = ["ShowWindowAsync", "SetWindowPos", "SetWindowPos", "SendMessageTimeout"]
+ACTIVATION = ["ShowWindowAsync", "SendMessageTimeout", "SetWindowPos", "SendMessageTimeout", "SetWindowPos",
+              "SendMessageTimeout"]
 
 
 def packed(x, y):
