@@ -137,3 +137,12 @@ def key_messages(desk, hwnd):
     """The key messages posted to `hwnd`, in order, as ("down", vk) and ("up", vk)."""
     kinds = {WM_KEYDOWN: "down", WM_KEYUP: "up"}
     return [(kinds[c[2]], c[3]) for c in desk.calls("PostMessage") if c[1] == hwnd and c[2] in kinds]
+
+
+# ---- messages on the simulated desktop
+
+def sent(desk, probes=False):
+    """The messages sent to windows, in order, as (hwnd, msg, wparam, lparam): SendMessage and
+    SendMessageTimeout alike (clicks, the wheel and activation wait with a bound); the WM_NULL
+    probes of the bounded waits are left out unless `probes`."""
+    return [tuple(c[1:5]) for c in desk.calls("SendMessage", "SendMessageTimeout") if probes or c[2] != 0]

@@ -5,6 +5,7 @@ import types
 import pytest
 
 import deskwand
+from helpers import sent
 
 WM_MOUSEWHEEL = 0x20A
 
@@ -347,14 +348,14 @@ def test_wheel_without_a_scroll_pattern_turns_the_wheel_at_the_window(app, desk)
     body = element(app).find(name="Body")
     desk.clear_events()
     body.WheelDown()
-    (_, hwnd, msg, wparam, _), = desk.calls("SendMessage")
+    (hwnd, msg, wparam, _), = sent(desk)
     assert (hwnd, msg, wparam >> 16 & 0xFFFF) == (app.win, WM_MOUSEWHEEL, 0x10000 - 120)
 
 
 def test_bounding_rectangle_serves_as_a_bbox(app, desk):
     save = element(app).find(name="Save")
     deskwand.Win32(app.win).click_by_bbox(save.BoundingRectangle)
-    assert [c[2] for c in desk.calls("SendMessage")] == [0x201, 0x202]
+    assert [c[1] for c in sent(desk)] == [0x201, 0x202]
 
 
 def test_searches_from_threads_while_the_application_changes_its_tree(app, desk):

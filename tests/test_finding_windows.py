@@ -8,6 +8,7 @@ import types
 import pytest
 
 import deskwand
+from helpers import sent
 
 OTHER_PID = 4242
 SMTO_ABORTIFHUNG = 2
@@ -347,8 +348,7 @@ def test_a_message_click_reaches_the_child_control(dialog, desk):
     button.click(180, 165)
     # The click goes to the button, in the button's own client coordinates.
     point = deskwand.win32api.MAKELONG(50, 15)
-    assert desk.calls("SendMessage") == [("SendMessage", dialog["ok"], 0x201, 1, point),
-                                         ("SendMessage", dialog["ok"], 0x202, 0, point)]
+    assert sent(desk) == [(dialog["ok"], 0x201, 1, point), (dialog["ok"], 0x202, 0, point)]
 
 
 @pytest.mark.parametrize("member, args, funcname", [

@@ -118,6 +118,33 @@ def test_sent_messages_are_handled_one_at_a_time_per_window(desk):
     assert sorted(desk.window_text(hwnd)) == ["x", "y"]
 
 
+@pytest.mark.parametrize("handler, error", [
+    pytest.param("drag-and-drop", ValueError, id="unknown-name"),
+    pytest.param(None, TypeError, id="not-a-str"),
+])
+def test_mouse_handler_names_are_checked(desk, handler, error):
+    hwnd = desk.create_window()
+    with pytest.raises(error):
+        desk.set_mouse_handler(hwnd, handler)
+    with pytest.raises(ValueError):
+        desk.set_mouse_handler(hwnd + 4, "drag")  # no such window
+    assert desk.mouse_loop(hwnd) is None
+
+
+def test_a_sent_button_up_does_not_end_a_tracking_loop_but_a_posted_one_does(desk):
+    hwnd = desk.create_window()
+    desk.set_mouse_handler(hwnd, "drag")
+    # The down's sender waits for the loop (on its own thread); the loop answers other senders.
+    down = threading.Thread(target=win32api.SendMessage, args=(hwnd, 0x201, 1, 0), daemon=True)
+    down.start()
+    assert wait_until(lambda: desk.mouse_loop(hwnd) == "tracking")
+    win32api.SendMessage(hwnd, 0x202, 0, 0)
+    assert desk.mouse_loop(hwnd) == "tracking" and down.is_alive()
+    win32api.PostMessage(hwnd, 0x202, 0, 0)
+    down.join(10)
+    assert not down.is_alive() and desk.mouse_loop(hwnd) is None
+
+
 TOPMOST, NOTOPMOST, TOP, BOTTOM = -1, -2, 0, 1
 
 

@@ -4,6 +4,7 @@ import struct
 import pytest
 
 from deskwand import Win32
+from helpers import sent
 from ui_doubles import rect_named
 
 
@@ -167,11 +168,11 @@ def test_click_by_bbox_on_the_desktop(desk):
     desk.clear_events()
     Win32(hwnd).click_by_bbox((200, 300, 220, 321), "rightbottom", button="Right", xbias=-1)
     lparam = struct.unpack("<i", struct.pack("<HH", 219 - 108, 321 - 131))[0]
-    assert desk.calls() == [("SendMessage", hwnd, 0x204, 2, lparam), ("SendMessage", hwnd, 0x205, 0, lparam)]
+    assert sent(desk) == [(hwnd, 0x204, 2, lparam), (hwnd, 0x205, 0, lparam)]
 
 
 def test_double_click_by_bbox_with_bad_button_on_the_desktop(desk):
     hwnd = desk.create_window(rect=(100, 100, 900, 700))
     desk.clear_events()
     Win32(hwnd).click_by_bbox((200, 300, 220, 320), button="middle", double_click=True)
-    assert [c[2] for c in desk.calls()] == [0x203]
+    assert [m[1] for m in sent(desk)] == [0x201, 0x202, 0x203, 0x202]

@@ -174,3 +174,20 @@ def test_frombuffer_called_as_documented(desk, window, monkeypatch):
     view = memoryview(data)
     assert (mode, size, view.nbytes, view.readonly, decoder, raw_mode, stride, orientation) == (
         "RGB", (64, 48), 64 * 48 * 4, True, "raw", "BGRX", 0, 1)
+
+
+@pytest.mark.parametrize("rect", [
+    pytest.param((300, 200, 300, 200), id="0x0"),
+    pytest.param((300, 200, 400, 200), id="100x0"),
+])
+def test_a_window_without_area_gives_the_box_all_black(desk, rect):
+    # Windows answers a bitmap of no size with a 1x1 monochrome one, whose bits make no RGB
+    # picture: such a window is not asked to paint, and the box is all outside it.
+    hwnd = desk.create_window(rect=rect)
+    desk.clear_events()
+    im = Win32(hwnd).capture((290, 190, 310, 205))
+    assert (im.mode, im.size) == ("RGB", (20, 15))
+    assert im.getextrema() == ((0, 0), (0, 0), (0, 0))
+    assert desk.calls() == []  # no device context, bitmap or PrintWindow
+    with pytest.raises(ValueError, match="not enough values to unpack"):
+        Win32(hwnd).capture((1, 2, 3))

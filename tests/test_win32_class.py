@@ -4,7 +4,7 @@ import pytest
 
 import deskwand
 from deskwand import Win32
-from helpers import JOIN_SECONDS, overlay_threads, wait_until
+from helpers import JOIN_SECONDS, overlay_threads, sent, wait_until
 
 
 @pytest.mark.parametrize("hwnd", [pytest.param(12345, id="int"), pytest.param("not a handle", id="str"),
@@ -25,8 +25,13 @@ def test_activate_restores_raises_and_drops_topmost(desk, create):
     front = desk.create_window(rect=(0, 0, 800, 600))
     desk.clear_events()
     assert Win32(target).activate() is None
-    assert desk.calls() == [("ShowWindow", target, 1), ("SetWindowPos", target, -1, 0, 0, 0, 0, 3),
-                            ("SetWindowPos", target, -2, 0, 0, 0, 0, 3)]
+    # The requests never wait for the window's thread; the window then answers within the bound.
+    calls = desk.calls()
+    assert calls[::2] == [("ShowWindowAsync", target, 1), ("SetWindowPos", target, -1, 0, 0, 0, 0, 0x4003),
+                          ("SetWindowPos", target, -2, 0, 0, 0, 0, 0x4003)]
+    # Each request is followed by a WM_NULL, all within the one bound (5 s, counted from the start).
+    assert [c[:6] for c in calls[1::2]] == [("SendMessageTimeout", target, 0, 0, 0, 2)] * 3
+    assert all(4000 < c[6] <= 5000 for c in calls[1::2])
     info = desk.window_info(target)
     assert info["show"] == "normal"
     assert info["topmost"] is False
@@ -42,7 +47,7 @@ def test_reassigned_handle_retargets_and_bad_handle_raises_platform_error(desk):
     assert caught.value.winerror == 1400
     w.hwnd = a
     w.activate()
-    assert desk.calls("ShowWindow")[-1] == ("ShowWindow", a, 1)
+    assert desk.calls("ShowWindowAsync")[-1] == ("ShowWindowAsync", a, 1)
 
 
 class OverlayRecorder:
@@ -54,7 +59,7 @@ class OverlayRecorder:
 
     def add_point(self, *args, **kwargs):
         # Remember how much input the window had received when the marker was drawn.
-        self.log.append(("add_point", args, kwargs, len(self.desk.calls("SendMessage"))))
+        self.log.append(("add_point", args, kwargs, len(sent(self.desk))))
         recorder = self
 
         class Handle:
@@ -85,7 +90,7 @@ def test_click_draws_marker_only_with_the_switch_set(desk, overlay, monkeypatch,
     Win32(hwnd).click(300, 400)
     expected = [("add_point", (300, 400, 6), {"fill": "red"}, 0), ("flash", (), {})] if drawn else []
     assert overlay.log == expected
-    assert len(desk.calls("SendMessage")) == 2
+    assert len(sent(desk)) == 2
 
 
 def test_switch_is_read_at_every_call(desk, overlay, monkeypatch):
@@ -154,7 +159,7 @@ def test_marker_on_the_real_overlay_flashes_and_goes(desk, display, monkeypatch)
         assert type(point).__name__ == "Point"
         assert (point._x, point._y, point._r) == (300, 400, 6)
         assert overlay._call(lambda: overlay._canvas.itemcget(point._id, "fill"), need_result=True) == "red"
-        assert len(desk.calls("SendMessage")) == 2
+        assert len(sent(desk)) == 2
         # Three toggles half a second apart, then the point is removed.
         assert wait_until(lambda: point._id not in overlay._call(lambda: overlay._canvas.find_all(), need_result=True),
                           timeout=10, interval=0.1), "the flashed marker was never removed"

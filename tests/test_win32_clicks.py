@@ -1,13 +1,33 @@
 """Win32 click, hover and double_click on the simulated desktop: messages and real input."""
 import struct
 import threading
+import time
 
 import pytest
 
 import deskwand
 from deskwand import Win32
+from helpers import JOIN_SECONDS, sent
 
 WINDOW = (100, 100, 900, 700)   # client area starts at (108, 131)
+SETTLE = (2, 100)  # each click message: SMTO_ABORTIFHUNG, a settling time of 100 ms
+
+
+class WhatIsLeftOfTheBound:
+    """A timeout in milliseconds that is what is left of the default 5 s bound when the call began."""
+
+    def __eq__(self, other):
+        return isinstance(other, int) and 4000 < other <= 5000
+
+    def __repr__(self):
+        return "<what is left of 5000 ms>"
+
+
+def probe(hwnd):
+    """The WM_NULL a click asks first: the window answers within the bound (5 s) before the down goes out."""
+    return ("SendMessageTimeout", hwnd, 0, 0, 0, 2, WhatIsLeftOfTheBound())
+ACTIVATION = ["ShowWindowAsync", "SendMessageTimeout", "SetWindowPos", "SendMessageTimeout", "SetWindowPos",
+              "SendMessageTimeout"]
 
 
 def packed(x, y):
@@ -34,7 +54,8 @@ def test_message_click_sends_down_and_up_at_client_point(desk, window, button, d
     z_before = desk.z_order()
     assert Win32(window).click(300, 400, button) is None
     lparam = packed(300 - 108, 400 - 131)
-    assert desk.calls() == [("SendMessage", window, down, flag, lparam), ("SendMessage", window, up, 0, lparam)]
+    assert desk.calls() == [probe(window), ("SendMessageTimeout", window, down, flag, lparam, *SETTLE),
+                            ("SendMessageTimeout", window, up, 0, lparam, *SETTLE)]
     assert desk.cursor() == (0, 0)
     assert desk.z_order() == z_before
 
@@ -46,7 +67,7 @@ def test_message_click_sends_down_and_up_at_client_point(desk, window, button, d
 ])
 def test_negative_client_points_are_sixteen_bit_twos_complement(desk, window, point, client):
     Win32(window).click(*point)
-    down = desk.calls("SendMessage")[0]
+    down = desk.calls("SendMessageTimeout")[1]
     assert down[4] == packed(*client)
     assert down[4] & 0xFFFF == client[0] & 0xFFFF and (down[4] >> 16) & 0xFFFF == client[1] & 0xFFFF
 
@@ -55,7 +76,7 @@ def test_covered_window_still_receives_messages(desk, window):
     cover = desk.create_window(rect=(0, 0, 1920, 1080))
     assert desk.z_order()[0] == cover
     Win32(window).click(500, 500, "right")
-    assert [c[1] for c in desk.calls("SendMessage")] == [window, window]
+    assert [m[0] for m in sent(desk)] == [window, window]
     assert desk.z_order()[0] == cover
 
 
@@ -70,13 +91,12 @@ def test_bad_button_on_message_path_sends_nothing(desk, window, button, error):
     if error is ValueError:
         assert str(caught.value) == "Invalid button"
     # The requested activation happened before the button was looked at.
-    assert [c[0] for c in desk.calls()] == ["ShowWindow", "SetWindowPos", "SetWindowPos"]
+    assert [c[0] for c in desk.calls()] == ACTIVATION
 
 
 def test_message_click_with_activate_activates_first(desk, window):
     Win32(window).click(300, 400, activate=True)
-    assert [c[0] for c in desk.calls()] == ["ShowWindow", "SetWindowPos", "SetWindowPos",
-                                            "SendMessage", "SendMessage"]
+    assert [c[0] for c in desk.calls()] == ACTIVATION + ["SendMessageTimeout"] * 3
 
 
 @pytest.fixture
@@ -85,9 +105,6 @@ def sleep_log(desk, sleeps, monkeypatch):
     log = []
     monkeypatch.setattr(deskwand.time, "sleep", lambda s: log.append((s, len(desk.calls("mouse_event")))))
     return log
-
-
-ACTIVATION = [("ShowWindow",), ("SetWindowPos",), ("SetWindowPos",)]
 
 
 @pytest.mark.parametrize("button, down, up, with_point", [
@@ -99,8 +116,8 @@ ACTIVATION = [("ShowWindow",), ("SetWindowPos",), ("SetWindowPos",)]
 def test_real_input_click(desk, window, sleep_log, button, down, up, with_point):
     Win32(window).click(300, 400, button, move=True)
     dx, dy = (300, 400) if with_point else (0, 0)
-    assert desk.calls("ShowWindow", "SetCursorPos", "mouse_event", "SendMessage", "PostMessage") == [
-        ("ShowWindow", window, 1), ("SetCursorPos", 300, 400),
+    assert desk.calls("ShowWindowAsync", "SetCursorPos", "mouse_event", "SendMessage", "PostMessage") == [
+        ("ShowWindowAsync", window, 1), ("SetCursorPos", 300, 400),
         ("mouse_event", down, dx, dy, 0, 0), ("mouse_event", up, dx, dy, 0, 0)]
     assert sleep_log == [(0.05, 1)]
     assert desk.cursor() == (300, 400)
@@ -109,13 +126,14 @@ def test_real_input_click(desk, window, sleep_log, button, down, up, with_point)
 
 def test_real_input_activates_twice_when_asked_to_activate(desk, window, sleep_log):
     Win32(window).click(10, 20, activate=True, move=True)
-    assert [c[0] for c in desk.calls("ShowWindow", "SetCursorPos")] == ["ShowWindow", "ShowWindow", "SetCursorPos"]
+    assert [c[0] for c in desk.calls("ShowWindowAsync", "SetCursorPos")] == ["ShowWindowAsync", "ShowWindowAsync",
+                                                                            "SetCursorPos"]
 
 
 def test_real_input_bad_button_raises_after_activation_and_cursor_move(desk, window, sleep_log):
     with pytest.raises(ValueError, match="^Invalid button$"):
         Win32(window).click(300, 400, "middle", move=True)
-    assert [c[0] for c in desk.calls()] == ["ShowWindow", "SetWindowPos", "SetWindowPos", "SetCursorPos"]
+    assert [c[0] for c in desk.calls()] == ACTIVATION + ["SetCursorPos"]
     assert desk.cursor() == (300, 400)
     assert sleep_log == []
 
@@ -128,19 +146,21 @@ def test_subclass_activate_override_is_used(desk, window, sleep_log):
             seen.append(self.hwnd)
     Mine(window).click(5, 6, activate=True, move=True)
     assert seen == [window, window]
-    assert desk.calls("ShowWindow") == []
+    assert desk.calls("ShowWindowAsync") == []
 
 
-def test_double_click_message_path_sends_one_message(desk, window):
+def test_double_click_message_path_sends_what_a_real_double_click_gives(desk, window):
     assert Win32(window).double_click(300, 400) is None
-    assert desk.calls() == [("SendMessage", window, 0x203, 1, packed(192, 269))]
+    point = packed(192, 269)
+    assert desk.calls() == [probe(window)] + [("SendMessageTimeout", window, msg, flag, point, *SETTLE)
+                                              for msg, flag in ((0x201, 1), (0x202, 0), (0x203, 1), (0x202, 0))]
     assert desk.cursor() == (0, 0)
 
 
 def test_double_click_real_input_four_events_without_pause(desk, window, sleep_log):
     Win32(window).double_click(300, 400, activate=True, move=True)
-    assert desk.calls("ShowWindow", "SetCursorPos", "mouse_event", "SendMessage") == [
-        ("ShowWindow", window, 1), ("ShowWindow", window, 1), ("SetCursorPos", 300, 400),
+    assert desk.calls("ShowWindowAsync", "SetCursorPos", "mouse_event", "SendMessage") == [
+        ("ShowWindowAsync", window, 1), ("ShowWindowAsync", window, 1), ("SetCursorPos", 300, 400),
         ("mouse_event", 2, 300, 400, 0, 0), ("mouse_event", 4, 300, 400, 0, 0),
         ("mouse_event", 2, 300, 400, 0, 0), ("mouse_event", 4, 300, 400, 0, 0)]
     assert sleep_log == []
@@ -177,18 +197,141 @@ def test_point_that_is_no_c_int_fails_before_any_message(desk, window, x, error)
     assert desk.calls() == []
 
 
-def test_slow_window_blocks_click_but_not_hover(desk, window):
-    desk.set_message_delay(window, 1.0)
-    w = Win32(window)
-    clicking = threading.Thread(target=w.click, args=(300, 400), daemon=True)
-    hovering = threading.Thread(target=w.hover, args=(300, 400), daemon=True)
-    clicking.start()
-    clicking.join(timeout=0.3)
-    assert clicking.is_alive()          # still waiting for the window to handle the messages
-    hovering.start()
-    hovering.join(timeout=1.0)
-    assert not hovering.is_alive()      # the post returned while the click was still blocked
-    assert clicking.is_alive()
-    clicking.join(timeout=10)
-    assert not clicking.is_alive()
-    assert [c[2] for c in desk.calls("SendMessage")] == [0x201, 0x202]
+
+
+# ---- handlers that wait for the button-up or open a modal loop (simulated.set_mouse_handler)
+
+ESCAPE = (0x100, 0x1B)  # WM_KEYDOWN, VK_ESCAPE
+
+
+def click_in_worker(call):
+    """Runs `call` on a worker thread and waits (bounded) for it; a click that hangs fails the test."""
+    outcome = {}
+
+    def run():
+        try:
+            outcome["result"] = call()
+        except BaseException as error:  # handed to the test's thread
+            outcome["error"] = error
+    worker = threading.Thread(target=run, daemon=True)
+    worker.start()
+    worker.join(JOIN_SECONDS)
+    return worker, outcome
+
+
+@pytest.mark.parametrize("handler, button, loop_after, messages", [
+    # The down handler tracks the mouse until the button-up: the up is posted for its loop to find.
+    pytest.param("drag", "left", None, [("sent", 0x201), ("posted", 0x202), ("sent", 0)], id="drag-left"),
+    pytest.param("drag", "mid", None, [("sent", 0x207), ("posted", 0x208), ("sent", 0)], id="drag-mid"),
+    # ... and then opens a context menu, which stays open when the click returns.
+    pytest.param("menu", "right", "modal", [("sent", 0x204), ("posted", 0x205), ("sent", 0)], id="menu-right"),
+    # The up handler opens a message box: the down and the up are sent, the window then pumps.
+    pytest.param("dialog", "left", "modal", [("sent", 0x201), ("sent", 0x202), ("sent", 0)], id="dialog-left"),
+    # (each after the WM_NULL the click asks first)
+])
+def test_message_click_returns_when_the_handler_waits_for_more(desk, window, handler, button, loop_after, messages):
+    desk.set_mouse_handler(window, handler)
+    worker, outcome = click_in_worker(lambda: Win32(window).click(300, 400, button))
+    if worker.is_alive():  # let the stuck click go before failing
+        deskwand.win32api.PostMessage(window, messages[0][1] + 1, 0, 0)
+        pytest.fail(f"click into a {handler!r} handler did not return; the window is {desk.mouse_loop(window)!r}")
+    assert "error" not in outcome, outcome
+    assert desk.mouse_loop(window) == loop_after
+    kinds = {"SendMessageTimeout": "sent", "PostMessage": "posted"}
+    assert [(kinds[c[0]], c[2]) for c in desk.calls()] == [("sent", 0)] + messages
+    if loop_after == "modal":
+        # The window's thread is in the loop the click opened, and Escape posted to it ends it.
+        deskwand.win32api.PostMessage(window, *ESCAPE, 0)
+        assert desk.mouse_loop(window) is None
+
+
+def test_double_click_into_a_tracking_handler_goes_on_after_the_loop_took_its_up(desk, window):
+    desk.set_mouse_handler(window, "drag")
+    worker, outcome = click_in_worker(lambda: Win32(window).double_click(300, 400))
+    assert not worker.is_alive() and "error" not in outcome, outcome
+    kinds = {"SendMessageTimeout": "sent", "PostMessage": "posted"}
+    # The first down's loop takes the posted up; the double click's own message is handled at once.
+    assert [(kinds[c[0]], c[2]) for c in desk.calls()] == [
+        ("sent", 0), ("sent", 0x201), ("posted", 0x202), ("sent", 0), ("sent", 0x203), ("sent", 0x202)]
+    assert desk.mouse_loop(window) is None
+
+
+@pytest.fixture
+def send_timeout(monkeypatch):
+    def set_seconds(seconds):
+        monkeypatch.setenv("DESKWAND_SEND_TIMEOUT", str(seconds))
+    return set_seconds
+
+
+CALLS_THAT_WAIT = [
+    pytest.param(lambda w: w.click(300, 400), "WM_LBUTTONDOWN", id="click"),
+    pytest.param(lambda w: w.click(300, 400, "right"), "WM_RBUTTONDOWN", id="right-click"),
+    pytest.param(lambda w: w.double_click(300, 400), "WM_LBUTTONDOWN", id="double-click"),
+    pytest.param(lambda w: w.activate(), "WM_NULL", id="activate"),
+    pytest.param(lambda w: w.click(300, 400, activate=True), "WM_NULL", id="click-activate"),
+    pytest.param(lambda w: w.click(300, 400, move=True), "WM_NULL", id="click-move"),
+    pytest.param(lambda w: w.double_click(300, 400, move=True), "WM_NULL", id="double-click-move"),
+    pytest.param(lambda w: w.click_by_bbox((300, 400, 310, 410), activate=True), "WM_NULL", id="click-by-bbox"),
+    pytest.param(lambda w: w.scroll_wheel((300, 400, 350, 450)), "WM_MOUSEWHEEL", id="wheel"),
+    pytest.param(lambda w: w.capture((300, 400, 350, 450)), "WM_PRINT", id="capture"),
+]
+
+
+@pytest.mark.parametrize("call, message", CALLS_THAT_WAIT)
+def test_a_hung_window_raises_the_bounded_send_error(desk, window, sleeps, call, message):
+    desk.set_message_delay(window, 60)  # hung: Windows gives up on it at once with SMTO_ABORTIFHUNG
+    with pytest.raises(deskwand.error) as caught:
+        call(Win32(window))
+    assert caught.value.winerror == 1460 and caught.value.funcname == "SendMessageTimeout"
+    assert f"(window {window:#X}, {message})".replace("0X", "0x") in str(caught.value)
+    assert desk.cursor() == (0, 0) and desk.calls("mouse_event") == []  # no real input after a failed activation
+    assert (desk.live_dcs(), desk.live_bitmaps()) == (0, 0)
+
+
+@pytest.mark.parametrize("call, message", [CALLS_THAT_WAIT[i] for i in (0, 3, 5, 8, 9)])
+def test_the_gil_is_released_while_a_slow_window_is_waited_for(desk, window, sleeps, send_timeout, call, message):
+    desk.set_message_delay(window, 4.5)  # slow, not yet hung: the call would wait seconds for it
+    send_timeout(30)
+    done = threading.Event()
+
+    def close_the_window_while_the_call_waits():
+        # Python code that runs while the call waits in the module: possible only with the GIL free.
+        while not done.is_set():
+            if desk.calls("SendMessageTimeout"):
+                desk.destroy_window(window)
+                return
+            time.sleep(0.001)
+    watcher = threading.Thread(target=close_the_window_while_the_call_waits, daemon=True)
+    watcher.start()
+    try:
+        with pytest.raises(deskwand.error) as caught:
+            call(Win32(window))
+    finally:
+        done.set()
+        watcher.join(JOIN_SECONDS)
+    # The window went away under the waiting call, which says so at once.
+    assert caught.value.winerror == 1400 and message in str(caught.value)
+
+
+@pytest.mark.parametrize("value", ["0", "-1", "soon", "nan", "inf"])
+def test_a_bad_send_timeout_is_a_value_error_before_anything_is_sent(desk, window, send_timeout, value):
+    send_timeout(value)
+    with pytest.raises(ValueError, match="DESKWAND_SEND_TIMEOUT"):
+        Win32(window).click(300, 400)
+    assert desk.calls() == []
+
+
+def test_the_send_timeout_is_read_at_every_call(desk, window, send_timeout):
+    send_timeout(0.25)
+    Win32(window).scroll_wheel((0, 0, 100, 100))
+    send_timeout(7)
+    Win32(window).scroll_wheel((0, 0, 100, 100))
+    assert [c[6] for c in desk.calls("SendMessageTimeout")] == [250, 7000]
+
+
+def test_a_slow_window_gets_the_whole_click(desk, window, send_timeout):
+    # Slower than the settling time, quicker than the bound: the up is posted after the down.
+    desk.set_message_delay(window, 0.3)
+    Win32(window).click(300, 400)
+    assert [(c[0], c[2]) for c in desk.calls()] == [("SendMessageTimeout", 0), ("SendMessageTimeout", 0x201),
+                                                    ("PostMessage", 0x202), ("SendMessageTimeout", 0)]

@@ -18,8 +18,13 @@ def window(desk):
     return hwnd
 
 
+# The one wheel message is sent with the module's bound (5 s by default), given up on a hung window.
+BOUNDED = (2, 5000)  # SMTO_ABORTIFHUNG, milliseconds
+
+
 def wheel_point(desk):
-    (_, hwnd, msg, wparam, lparam), = desk.calls()
+    (_, hwnd, msg, wparam, lparam, *bound), = desk.calls()
+    assert tuple(bound) == BOUNDED
     assert msg == 0x20A
     return lparam & 0xFFFF, (lparam >> 16) & 0xFFFF
 
@@ -57,7 +62,7 @@ def test_plain_centre_without_safe_coord(desk, window, bbox, point):
 @pytest.mark.parametrize("delta", [120, -120, 360, 0])
 def test_delta_in_high_word_of_wparam(desk, window, delta):
     Win32(window).scroll_wheel((0, 0, 100, 50), delta=delta)
-    assert desk.calls() == [("SendMessage", window, 0x20A, packed(0, delta), packed(50, 25))]
+    assert desk.calls() == [("SendMessageTimeout", window, 0x20A, packed(0, delta), packed(50, 25), *BOUNDED)]
 
 
 def test_screen_coordinates_no_cursor_move_no_z_change(desk, window):
@@ -66,7 +71,7 @@ def test_screen_coordinates_no_cursor_move_no_z_change(desk, window):
     desk.clear_events()
     z_before = desk.z_order()
     Win32(window).scroll_wheel((-300, 40, -100, 240))
-    assert desk.calls() == [("SendMessage", window, 0x20A, packed(0, 120), packed(-200, 140))]
+    assert desk.calls() == [("SendMessageTimeout", window, 0x20A, packed(0, 120), packed(-200, 140), *BOUNDED)]
     assert desk.cursor() == (0, 0)
     assert desk.z_order() == z_before == [other, window]
 

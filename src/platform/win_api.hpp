@@ -75,6 +75,9 @@ public:
 
     // user32: windows.
     virtual bool ShowWindow(Handle hwnd, int cmd) = 0;
+    // The same request without waiting for another thread's window to carry it out (it is
+    // carried out at once for a window of the calling thread). True when the request was made.
+    virtual bool ShowWindowAsync(Handle hwnd, int cmd) = 0;
     virtual bool SetWindowPos(Handle hwnd, Handle insert_after, int x, int y, int cx, int cy, unsigned flags) = 0;
     virtual bool ScreenToClient(Handle hwnd, Point &point) = 0;
     virtual bool GetWindowRect(Handle hwnd, Rect &rect) = 0;

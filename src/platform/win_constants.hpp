@@ -21,6 +21,7 @@ inline constexpr unsigned WM_RBUTTONUP = 0x0205;
 inline constexpr unsigned WM_MBUTTONDOWN = 0x0207;
 inline constexpr unsigned WM_MBUTTONUP = 0x0208;
 inline constexpr unsigned WM_MOUSEWHEEL = 0x020A;
+inline constexpr unsigned WM_PRINT = 0x0317;
 inline constexpr unsigned WM_APP = 0x8000;
 
 inline constexpr unsigned MK_LBUTTON = 0x0001;
@@ -64,6 +65,7 @@ inline constexpr unsigned SWP_NOZORDER = 0x0004;
 inline constexpr unsigned SWP_NOACTIVATE = 0x0010;
 inline constexpr unsigned SWP_SHOWWINDOW = 0x0040;
 inline constexpr unsigned SWP_HIDEWINDOW = 0x0080;
+inline constexpr unsigned SWP_ASYNCWINDOWPOS = 0x4000;
 
 inline constexpr int GWL_STYLE = -16;
 inline constexpr int GWL_EXSTYLE = -20;

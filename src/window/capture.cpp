@@ -129,12 +129,28 @@ nb::object bits_view(std::shared_ptr<const std::vector<std::uint8_t>> bits) {
     return nb::cast(view);
 }
 
+// The screen box `bbox` cut out of the picture of the window whose rectangle is `window`.
+nb::object crop_to(const nb::object &image, nb::handle bbox, const platform::Rect &window) {
+    Box box = unpack_four(bbox);
+    nb::int_ left(window.left), top(window.top);
+    return image.attr("crop")(nb::make_tuple(box.left - left, box.top - top, box.right - left, box.bottom - top));
+}
+
 nb::object capture(nb::handle self, nb::handle bbox) {
     platform::Rect window = platform::get_window_rect(window_handle(self));
     int width = static_cast<int>(window.right - window.left);
     int height = static_cast<int>(window.bottom - window.top);
+    if (width <= 0 || height <= 0) {
+        // A window without area has no picture: Windows would hand out a 1x1 monochrome
+        // bitmap for it, whose bits do not make an RGB pixel. The empty picture is cropped like
+        // any other, so the box comes back in its own size, all outside the window (black).
+        return crop_to(module_attr("Image").attr("new")("RGB", nb::make_tuple(0, 0)), bbox, window);
+    }
 
     Handle hwnd = window_handle(self);
+    // PrintWindow has no time limit and waits for the window's thread to paint: a window that
+    // does not answer within the bound raises the bounded-send error before anything is held.
+    platform::answer_within(hwnd, platform::WM_PRINT, platform::SendDeadline());
     WindowDc window_dc(hwnd, platform::get_window_dc(hwnd));
     MemoryDc memory_dc(platform::create_compatible_dc(window_dc.get()));
     Bitmap bitmap(platform::create_compatible_bitmap(window_dc.get(), width, height));
@@ -166,9 +182,7 @@ nb::object capture(nb::handle self, nb::handle bbox) {
         platform::raise_win_error(failure.call, failure.code);
 
     // The box is read only now: a bad box fails after the capture, with nothing held.
-    Box box = unpack_four(bbox);
-    nb::int_ left(window.left), top(window.top);
-    return image.attr("crop")(nb::make_tuple(box.left - left, box.top - top, box.right - left, box.bottom - top));
+    return crop_to(image, bbox, window);
 }
 
 }  // namespace

@@ -53,6 +53,26 @@ void move_cursor_to(nb::handle self, nb::handle x, nb::handle y) {
     set_cursor_pos(int_argument(x), int_argument(y));
 }
 
+// One press and release of a button by window messages. A handler of the button-down may wait
+// for the button-up (drag detection, the mouse tracking of tree and list views, a context menu
+// opened from it), and such a loop takes the up only from the queue: a sent up would be
+// dispatched inside the loop and never seen by it, and the caller would be waiting for the
+// down, so the up would never come. So the down is sent and given the settling time; when it
+// is handled by then, the up is sent as well (what ordinary controls see: two sends). When it
+// is not, the up is posted for the loop to find, and the window only has to answer within the
+// bound (send_message_settled). The up is settled the same way, for a handler of the up that
+// opens a modal loop (a message box). The caller has made sure the window answers messages
+// (answer_within), so that the down is taken at once and not dropped unreceived. All of it
+// ends by the one deadline of the call.
+void press_and_release(Handle hwnd, unsigned down, WParam down_flag, unsigned up, LParam lparam,
+                       const SendDeadline &deadline) {
+    bool posted = false;
+    if (send_message_settled(hwnd, down, down_flag, lparam, deadline,
+                             [&] { posted = post_message(hwnd, up, 0, lparam); }) ||
+        !posted)
+        send_message_settled(hwnd, up, 0, lparam, deadline);
+}
+
 void click(nb::handle self, nb::handle x, nb::handle y, nb::handle button, nb::handle activate, nb::handle move) {
     draw_debug_marker(self, x, y);
     if (truth(activate))
@@ -71,8 +91,9 @@ void click(nb::handle self, nb::handle x, nb::handle y, nb::handle button, nb::h
     }
     Point p = client_point(self, x, y);
     const Button &b = find_button(button);
-    send_message(window_handle(self), b.down_message, b.down_flag, point_lparam(p));
-    send_message(window_handle(self), b.up_message, 0, point_lparam(p));
+    const SendDeadline deadline;
+    answer_within(window_handle(self), b.down_message, deadline);
+    press_and_release(window_handle(self), b.down_message, b.down_flag, b.up_message, point_lparam(p), deadline);
 }
 
 void hover(nb::handle self, nb::handle x, nb::handle y) {
@@ -93,8 +114,15 @@ void double_click(nb::handle self, nb::handle x, nb::handle y, nb::handle activa
         }
         return;
     }
+    // What a real double click gives a window whose class asks for double clicks: a click,
+    // then WM_LBUTTONDBLCLK in place of the second down. A lone WM_LBUTTONDBLCLK means nothing
+    // to windows without CS_DBLCLKS and leaves a tracking handler without its up.
     Point p = client_point(self, x, y);
-    send_message(window_handle(self), WM_LBUTTONDBLCLK, MK_LBUTTON, point_lparam(p));
+    Handle hwnd = window_handle(self);
+    const SendDeadline deadline;
+    answer_within(hwnd, WM_LBUTTONDOWN, deadline);
+    press_and_release(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, WM_LBUTTONUP, point_lparam(p), deadline);
+    press_and_release(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, WM_LBUTTONUP, point_lparam(p), deadline);
 }
 
 }  // namespace

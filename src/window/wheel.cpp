@@ -24,7 +24,7 @@ void scroll_wheel(nb::handle self, nb::handle bbox, nb::handle delta, nb::handle
     // WM_MOUSEWHEEL defines it. MAKELONG's result is sign-extended into the parameter.
     WParam wparam = static_cast<WParam>(static_cast<LParam>(makelong(0, platform::c_int(delta))));
     LParam lparam = makelong(platform::c_int(x), platform::c_int(y));
-    send_message(window_handle(self), WM_MOUSEWHEEL, wparam, lparam);
+    send_message_bounded(window_handle(self), WM_MOUSEWHEEL, wparam, lparam);
 }
 
 }  // namespace

@@ -33,12 +33,25 @@ void draw_debug_marker(nb::handle self, nb::handle x, nb::handle y) {
 namespace {
 
 // Restore and raise: topmost on, then off again, so the window ends up at the front of the
-// ordinary windows without staying topmost. Results are deliberately not examined.
+// ordinary windows without staying topmost. The three requests are made asynchronously: a
+// window of another thread carries them out when its thread gets to them, so the caller never
+// waits on that thread (a hung one, or the overlay's GUI thread, which needs the GIL this
+// thread would hold). After each, the window is asked with WM_NULL, all within one send bound:
+// a hung window raises the bounded-send error rather than holding the caller, and, as with
+// the described calls, each step is taken before the next (Wine carries a request out before
+// it answers). One question after all three was not enough under Wine: the cursor placed right
+// after it by a real-input click was moved back by the restacking's late pointer events.
+// Results of the requests are not examined, as the described calls' were not.
 void activate(nb::handle self) {
     using namespace platform;
-    show_window(window_handle(self), SW_SHOWNORMAL);
-    set_window_pos(window_handle(self), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
-    set_window_pos(window_handle(self), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+    constexpr unsigned keep_place = SWP_NOSIZE | SWP_NOMOVE | SWP_ASYNCWINDOWPOS;
+    const SendDeadline deadline;
+    show_window_async(window_handle(self), SW_SHOWNORMAL);
+    answer_within(window_handle(self), WM_NULL, deadline);
+    set_window_pos(window_handle(self), HWND_TOPMOST, 0, 0, 0, 0, keep_place);
+    answer_within(window_handle(self), WM_NULL, deadline);
+    set_window_pos(window_handle(self), HWND_NOTOPMOST, 0, 0, 0, 0, keep_place);
+    answer_within(window_handle(self), WM_NULL, deadline);
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ def set_pixels(hwnd: int, pixels: tuple[int, int, int] | bytes) -> None:
     """Set what PrintWindow draws for the window: an (r, g, b) colour, or window-rect sized BGRX bytes, rows top to bottom."""
 def set_message_delay(hwnd: int, seconds: float) -> None:
     """The window takes this long to handle each sent message: SendMessage blocks that long (one message at a time per window); PostMessage does not."""
+def set_mouse_handler(hwnd: int, handler: str) -> None:
+    """How the window's procedure treats mouse buttons: 'plain' (the default), 'drag' (a button-down handler tracks the mouse until a posted button-up), 'menu' (as 'drag', then a context menu's modal loop until Escape is posted), 'dialog' (a button-up handler opens a modal loop until Escape is posted)."""
+def mouse_loop(hwnd: int) -> str | None:
+    """Where the window's mouse handler is: None (no loop), 'tracking' (waiting for the button-up) or 'modal' (a menu or message box is open)."""
 def window_text(hwnd: int) -> str:
     """The window's text, as typed into it by WM_CHAR (a posted key-down is translated as its thread's keyboard state says), pasted with Ctrl+V or set with WM_SETTEXT."""
 def cursor() -> tuple[int, int]:

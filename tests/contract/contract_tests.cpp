@@ -212,6 +212,7 @@ TEST_P(Contract, CallsOnADestroyedWindowFailWithInvalidWindowHandle) {
          }},
         {"SetWindowPos", [&](WinApi &a) { return !a.SetWindowPos(gone, w::HWND_TOPMOST, 0, 0, 0, 0, 3); }},
         {"ShowWindow", [&](WinApi &a) { return !a.ShowWindow(gone, w::SW_SHOWNORMAL); }},
+        {"ShowWindowAsync", [&](WinApi &a) { return !a.ShowWindowAsync(gone, w::SW_SHOWNORMAL); }},
         {"GetWindowLongW", [&](WinApi &a) { return a.GetWindowLongW(gone, w::GWL_EXSTYLE) == 0; }},
         {"PostMessageW", [&](WinApi &a) { return !a.PostMessageW(gone, w::WM_KEYDOWN, 65, 0); }},
         {"SendMessageW", [&](WinApi &a) { return a.SendMessageW(gone, w::WM_GETTEXTLENGTH, 0, 0) == 0; }},

@@ -6,9 +6,12 @@ DESKWAND_TEST_BACKEND=native (under Wine here: `bash scripts/windows-python 3.11
 tests/windows` with that variable set); everywhere else this folder is skipped whole.
 
 Fixtures for every file here: `foreign_window` (a window of another process that reports what
-it received; options: rect, colour, title, children), `own_window` (the same window on a thread
-of this process, for what Wine does only within one process) and `overlay` (a started overlay).
-native_helpers.py has the read-backs (exstyle, held_keys, bring_to_front, under_wine).
+it received; options: rect, colour, title, children, behaviour), `own_window` (the same window on
+a thread of this process, for what Wine does only within one process), `overlay` (a started
+overlay) and `wine_app` (one of Wine's own applications, started detached and closed after the
+test; wine_apps.py, whose `wine_app(...)` context manager serves module-scoped fixtures that start
+an application once per file). native_helpers.py has the read-backs (exstyle, held_keys,
+bring_to_front, under_wine).
 """
 import os
 import sys
@@ -26,14 +29,15 @@ else:
 
 @pytest.fixture
 def foreign_window():
-    """Factory: foreign_window(rect=(l, t, r, b), colour=(r, g, b), title=None, children=False) -> ForeignWindow.
+    """Factory: foreign_window(rect=(l, t, r, b), colour=(r, g, b), title=None, children=False,
+    behaviour=None) -> ForeignWindow.
 
     A real window of another process that paints itself and reports every message it handled;
     each is closed (its process ended) after the test."""
     made = []
 
-    def make(rect=(200, 200, 640, 520), colour=(200, 30, 30), title=None, children=False):
-        window = ForeignWindow(rect, colour, title, children)
+    def make(rect=(200, 200, 640, 520), colour=(200, 30, 30), title=None, children=False, behaviour=None):
+        window = ForeignWindow(rect, colour, title, children, behaviour)
         made.append(window)
         return window
 
@@ -74,6 +78,24 @@ def own_window():
     for window, thread in made:
         window.close()
         thread.join(10)
+
+
+@pytest.fixture
+def wine_app():
+    """Factory: wine_app("notepad.exe", class_name="Notepad") -> wine_apps.WineApp (main window found by
+    process and class within 60 s); every application started is closed (or ended) after the test."""
+    from wine_apps import WineApp
+
+    made = []
+
+    def start(command, class_name=None):
+        app = WineApp(command, class_name)
+        made.append(app)
+        return app
+
+    yield start
+    for app in made:
+        app.close()
 
 
 @pytest.fixture

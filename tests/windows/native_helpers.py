@@ -44,7 +44,7 @@ class ForeignWindow:
     "Button" and an "Edit", see target_window.py); `reports` are the messages it handled
     (dicts, see target_window.py), collected as they arrive."""
 
-    def __init__(self, rect, colour, title=None, children=False):
+    def __init__(self, rect, colour, title=None, children=False, behaviour=None):
         self.rect = rect
         self.colour = colour
         args = [sys.executable, TARGET_SCRIPT, *map(str, rect), *map(str, colour)]
@@ -52,6 +52,8 @@ class ForeignWindow:
             args += ["--title", title]
         if children:
             args.append("--children")
+        if behaviour is not None:
+            args += ["--behaviour", behaviour]
         # Standard input is a pipe: the target ends when it closes (see target_window.py).
         self.process = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, encoding="utf-8")
@@ -99,8 +101,15 @@ class ForeignWindow:
         return [r for r in self.reports if r.get("msg") in names]
 
     def hang(self, milliseconds):
-        """The window's thread stops handling messages for this long (from now on, at once)."""
+        """The window's thread stops handling messages for this long, or until wake(); returns once it has stopped."""
         assert user32.PostMessageW(self.hwnd, WM_APP, milliseconds, 0)
+        self.wait_for(lambda r: any(m.get("msg") == "hanging" for m in r))
+        self.reports.clear()
+
+    def wake(self):
+        """Ends a stop asked for with hang() (from any thread)."""
+        self.process.stdin.write("wake\n")
+        self.process.stdin.flush()
 
     def make_foreground(self):
         """Makes the window the foreground window, and lets its thread take one keyboard input.

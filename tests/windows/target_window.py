@@ -6,9 +6,21 @@ message it handled, and ends when its window is closed or standard input reaches
 never outlives the test that started it).
 
 Usage: target_window.py LEFT TOP RIGHT BOTTOM RED GREEN BLUE [--title TEXT] [--children]
+                        [--behaviour dragdetect|track|popup|messagebox]
 --children adds two standard controls to the client area, a "Button" ("OK", client rectangle
 10,10-90,40) and an "Edit" (10,50-210,80), whose handles the ready line names. A message
-WM_APP (0x8000) posted to the window makes its thread sleep WPARAM milliseconds: a hung window.
+WM_APP (0x8000) posted to the window makes its thread stop for WPARAM milliseconds (it reports
+"hanging" first): a hung window. A line "wake" on standard input ends such a stop early.
+--behaviour gives the mouse handlers one of the mechanisms that make a click wait for more
+input, each reported when it ends:
+  dragdetect  WM_LBUTTONDOWN runs DragDetect, which waits for the button-up (or a move) in the
+              queue: {"msg": "dragdetect", "result": bool}. Wine's returns false at once when
+              the thread's own key state has the button up, as it has for message clicks.
+  track       WM_LBUTTONDOWN captures the mouse and takes mouse messages from the queue until
+              the button-up, as tree and list views track a click: {"msg": "tracked"}
+  popup       WM_RBUTTONDOWN opens a popup menu with TrackPopupMenu (a modal menu loop), at the
+              point clicked: {"msg": "menu-closed", "command": id (0: cancelled)}
+  messagebox  WM_LBUTTONUP opens a message box: {"msg": "messagebox-closed", "answer": id}
 Imported, `TargetWindow` runs the same window on a thread of the caller's process, reporting
 into a callback (for what Wine only does within one process, such as PrintWindow of a window
 that paints itself).
@@ -29,7 +41,6 @@ import ctypes
 import json
 import sys
 import threading
-import time
 from ctypes import wintypes
 
 user32 = ctypes.WinDLL("user32", use_last_error=True)
@@ -73,6 +84,17 @@ user32.GetKeyState.restype = ctypes.c_short
 user32.GetClipboardData.restype = wintypes.HANDLE
 user32.PostMessageW.argtypes = [wintypes.HWND, wintypes.UINT, wintypes.WPARAM, wintypes.LPARAM]
 user32.DestroyWindow.argtypes = [wintypes.HWND]
+user32.DragDetect.argtypes = [wintypes.HWND, wintypes.POINT]
+user32.CreatePopupMenu.restype = wintypes.HMENU
+user32.AppendMenuW.argtypes = [wintypes.HMENU, wintypes.UINT, ctypes.c_size_t, wintypes.LPCWSTR]
+user32.TrackPopupMenu.argtypes = [wintypes.HMENU, wintypes.UINT, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                  wintypes.HWND, ctypes.c_void_p]
+user32.DestroyMenu.argtypes = [wintypes.HMENU]
+user32.PeekMessageW.argtypes = [ctypes.POINTER(wintypes.MSG), wintypes.HWND, wintypes.UINT, wintypes.UINT,
+                               wintypes.UINT]
+user32.SetCapture.argtypes = [wintypes.HWND]
+user32.GetCapture.restype = wintypes.HWND
+user32.MessageBoxW.argtypes = [wintypes.HWND, wintypes.LPCWSTR, wintypes.LPCWSTR, wintypes.UINT]
 user32.OpenClipboard.argtypes = [wintypes.HWND]
 user32.ShowWindow.argtypes = [wintypes.HWND, ctypes.c_int]
 user32.UpdateWindow.argtypes = [wintypes.HWND]
@@ -94,6 +116,9 @@ SW_SHOWNORMAL = 1
 WM_DESTROY, WM_PAINT, WM_CLOSE, WM_PRINTCLIENT = 0x0002, 0x000F, 0x0010, 0x0318
 WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP = 0x0100, 0x0101, 0x0102, 0x0104, 0x0105
 WM_MOUSEMOVE, WM_MOUSEWHEEL = 0x0200, 0x020A
+WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN = 0x0201, 0x0202, 0x0204
+TPM_RIGHTBUTTON, TPM_RETURNCMD = 0x0002, 0x0100
+WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE = 0x0200, 0x020E, 0x0001
 VK_SHIFT, VK_CONTROL, VK_MENU = 0x10, 0x11, 0x12
 CF_UNICODETEXT = 13
 
@@ -137,11 +162,13 @@ class TargetWindow:
 
     _windows = {}  # hwnd -> TargetWindow, for the shared window procedure
 
-    def __init__(self, rect, colour, report, title="deskwand test target"):
+    def __init__(self, rect, colour, report, title="deskwand test target", behaviour=None):
         self.rect = rect
         self.colour = colour  # (red, green, blue)
         self.report = report
         self.title = title
+        self.behaviour = behaviour
+        self.wake = threading.Event()  # ends a stop asked for with WM_APP
         self.units = []  # UTF-16 code units typed or pasted so far
         self.hwnd = 0
         self.children = {}
@@ -226,6 +253,7 @@ class TargetWindow:
         if msg in MOUSE_MESSAGES:
             self.report({"msg": MOUSE_MESSAGES[msg], "wparam": wparam,
                          "x": _signed16(lparam), "y": _signed16(lparam >> 16)})
+            self._behave(msg, _signed16(lparam), _signed16(lparam >> 16))
             return 0
         if msg in KEY_MESSAGES:
             keys = self._key_state()
@@ -257,7 +285,9 @@ class TargetWindow:
             self.report({"msg": "WM_COMMAND", "code": (wparam >> 16) & 0xFFFF, "control": lparam})
             return 0
         if msg == WM_APP:
-            time.sleep(wparam / 1000)  # hung: no message of this thread is handled meanwhile
+            self.report({"msg": "hanging"})
+            self.wake.clear()
+            self.wake.wait(wparam / 1000)  # hung: no message of this thread is handled meanwhile
             return 0
         if msg == WM_CLOSE:
             user32.DestroyWindow(self.hwnd)
@@ -269,12 +299,44 @@ class TargetWindow:
         return None
 
 
+    def _behave(self, msg, x, y):
+        """The mechanism of --behaviour, run inside the handler of the mouse message, as applications do."""
+        point = wintypes.POINT(x, y)
+        user32.ClientToScreen(self.hwnd, ctypes.byref(point))
+        if self.behaviour == "dragdetect" and msg == WM_LBUTTONDOWN:
+            self.report({"msg": "dragdetect", "result": bool(user32.DragDetect(self.hwnd, point))})
+        elif self.behaviour == "track" and msg == WM_LBUTTONDOWN:
+            # Sent messages are dispatched inside PeekMessage (and reported); the loop sees only posted ones.
+            user32.SetCapture(self.hwnd)
+            queued = wintypes.MSG()
+            while user32.GetCapture() == self.hwnd:
+                if user32.PeekMessageW(ctypes.byref(queued), None, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE):
+                    if queued.message == WM_LBUTTONUP:
+                        break
+                else:
+                    user32.WaitMessage()
+            user32.ReleaseCapture()
+            self.report({"msg": "tracked"})
+        elif self.behaviour == "popup" and msg == WM_RBUTTONDOWN:
+            menu = user32.CreatePopupMenu()
+            user32.AppendMenuW(menu, 0, 101, "First")
+            user32.AppendMenuW(menu, 0, 102, "Second")
+            command = user32.TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, point.x, point.y, 0, self.hwnd,
+                                            None)
+            user32.DestroyMenu(menu)
+            self.report({"msg": "menu-closed", "command": command})
+        elif self.behaviour == "messagebox" and msg == WM_LBUTTONUP:
+            answer = user32.MessageBoxW(self.hwnd, "clicked", "deskwand test target", 0)  # MB_OK
+            self.report({"msg": "messagebox-closed", "answer": answer})
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description="a self-painting window that reports its messages")
     for name in ("left", "top", "right", "bottom", "red", "green", "blue"):
         parser.add_argument(name, type=int)
     parser.add_argument("--title", default="deskwand test target")
     parser.add_argument("--children", action="store_true")
+    parser.add_argument("--behaviour", choices=("dragdetect", "track", "popup", "messagebox"))
     args = parser.parse_args(argv[1:])
     out_lock = threading.Lock()
 
@@ -284,13 +346,15 @@ def main(argv):
             sys.stdout.flush()
 
     window = TargetWindow((args.left, args.top, args.right, args.bottom), (args.red, args.green, args.blue),
-                          report, args.title)
+                          report, args.title, args.behaviour)
     hwnd = window.create()
     children = window.add_children() if args.children else {}
     report({"hwnd": hwnd, "pid": kernel32.GetCurrentProcessId(), "children": children})
 
     def close_at_end_of_input():
-        sys.stdin.read()  # the test closes our standard input (or ends) when it is done
+        for line in sys.stdin:  # the test closes our standard input (or ends) when it is done
+            if line.strip() == "wake":
+                window.wake.set()
         window.close()
 
     threading.Thread(target=close_at_end_of_input, daemon=True).start()

@@ -43,9 +43,11 @@ def test_message_double_click_and_hover(target):
     win = deskwand.Win32(target.hwnd)
     win.double_click(*target.client_to_screen(30, 20))
     win.hover(*target.client_to_screen(-5, 300))  # points outside the client area keep their sign
-    reports = target.wait_for(lambda r: len(r) >= 2)
+    reports = target.wait_for(lambda r: len(r) >= 5)
+    # What a real double click gives a window whose class has CS_DBLCLKS, then the move.
     assert [(r["msg"], r["wparam"], seen_at(r)) for r in reports] == [
-        ("WM_LBUTTONDBLCLK", MK_LBUTTON, (30, 20)), ("WM_MOUSEMOVE", 0, (-5, 300))]
+        ("WM_LBUTTONDOWN", MK_LBUTTON, (30, 20)), ("WM_LBUTTONUP", 0, (30, 20)),
+        ("WM_LBUTTONDBLCLK", MK_LBUTTON, (30, 20)), ("WM_LBUTTONUP", 0, (30, 20)), ("WM_MOUSEMOVE", 0, (-5, 300))]
 
 
 def test_click_by_bbox_and_wheel(target):

@@ -5,7 +5,7 @@ import pytest
 
 import deskwand
 from native_helpers import held_keys
-from wine_apps import App, clipboard_text, set_text, text, wait_for
+from wine_apps import clipboard_text, set_text, text, wait_for
 
 user32 = ctypes.WinDLL("user32")
 ROUNDS = 10
@@ -14,14 +14,11 @@ ROUNDS = 10
 @pytest.fixture(scope="module")
 def notepads():
     """Two notepads, the second started last and so in front of the first."""
-    apps = []
-    try:
-        apps.append(App("notepad"))
-        apps.append(App("notepad"))
+    with contextlib.ExitStack() as stack:
+        apps = [stack.enter_context(wine_app("notepad.exe", class_name="Notepad")) for _ in range(2)]
         yield apps
-    finally:
         for app in apps:
-            app.close()
+            unmodified(control(app, "Edit"))
 
 
 @pytest.fixture
@@ -29,7 +26,7 @@ def behind(notepads):
     """The edit control of the notepad that lies behind the other one, emptied."""
     back, front = notepads
     user32.SetForegroundWindow(front.window.hwnd)
-    edit = back.control("Edit")
+    edit = control(back, "Edit")
     set_text(edit.hwnd, "")
     yield deskwand.Win32(edit.hwnd)
     assert held_keys() == []  # nothing pressed for the rest of the system, ever
@@ -41,13 +38,11 @@ def test_typed_line_breaks_arrive_in_a_background_notepad(behind):
 
 
 def test_typed_line_breaks_arrive_in_wordpad():
-    app = App("wordpad")
-    try:
-        rich = deskwand.Win32(app.control("RichEdit20W").hwnd)
+    with wine_app(WORDPAD, class_name="WORDPADTOP") as app:
+        rich = control(app, "RichEdit20W")
         rich.input("one\ntwo", delay=0)
         assert text(rich.hwnd) == "one\r\ntwo"
-    finally:
-        app.close()
+        unmodified(rich)
     assert held_keys() == []
 
 
@@ -72,7 +67,7 @@ def test_select_all_and_copy_in_a_background_notepad(behind, select_all, copy):
 
 
 def test_copy_and_paste_between_two_notepads(notepads, behind):
-    front = deskwand.Win32(notepads[1].control("Edit").hwnd)
+    front = control(notepads[1], "Edit")
     set_text(behind.hwnd, "first line\r\nsecond line")
     set_text(front.hwnd, "to be replaced")
     behind.shortcut_select_all()
@@ -93,14 +88,13 @@ def file_name_field(dialog):
 
 
 def test_save_as_end_to_end(tmp_path):
-    app = App("notepad")
-    try:
-        edit = deskwand.Win32(app.control("Edit").hwnd)
+    with wine_app("notepad.exe", class_name="Notepad") as app:
+        edit = control(app, "Edit")
         edit.input("saved by deskwand\nline two", delay=0)
         # Ctrl+S on a document never saved asks for its name. The key reaches notepad's own
         # accelerator table, and the dialog's modal loop runs inside its handling.
         edit.send_keys_shortcut("{CTRL}{S}")
-        dialog = deskwand.wait_window(class_name="#32770", process_id=app.process.pid, timeout=20)
+        dialog = deskwand.wait_window(class_name="#32770", process_id=app.pid, timeout=20)
         name_field = file_name_field(dialog)
         target = tmp_path / "saved.txt"
         deskwand.Win32(name_field).input(str(target), delay=0)
@@ -112,6 +106,4 @@ def test_save_as_end_to_end(tmp_path):
                          what="the saved file")
         content = saved.decode("utf-8-sig", errors="replace") if b"\x00" not in saved else saved.decode("utf-16")
         assert content.splitlines() == ["saved by deskwand", "line two"]
-    finally:
-        app.close()
     assert held_keys() == []

@@ -1,89 +1,82 @@
-"""Wine's own applications as targets nobody here wrote: started with their output detached, closed afterwards."""
-import ctypes
+"""Wine's own applications (notepad, regedit, wordpad) as real targets: started detached, found, closed.
+
+Imported only in a Windows CPython (tests/windows/conftest.py collects nothing elsewhere).
+
+    with wine_app("regedit.exe", class_name="RegEdit_RegEdit") as app:
+        app.window        # deskwand.Win32 of its main window (found by process id and class)
+        app.pid           # its process id
+        app.child("SysTreeView32")   # the first visible child control of that class
+
+The application's standard handles are detached (NUL): a program that inherits python.exe's
+output pipe would keep the run's output open after python.exe ends. On leaving the block the
+main window is asked to close (WM_CLOSE); an application that is still there after a few
+seconds (one asking whether to save) is ended.
+"""
+import contextlib
 import subprocess
 import time
-from ctypes import wintypes
 
 import deskwand
 
-PROGRAMS = {
-    "notepad": r"C:\windows\system32\notepad.exe",
-    "regedit": r"C:\windows\regedit.exe",
-    "wordpad": r"C:\Program Files\Windows NT\Accessories\wordpad.exe",
-}
-
-user32 = ctypes.WinDLL("user32")
-user32.SendMessageW.restype = ctypes.c_ssize_t
-user32.SendMessageW.argtypes = [wintypes.HWND, wintypes.UINT, wintypes.WPARAM, ctypes.c_void_p]
-kernel32 = ctypes.WinDLL("kernel32")
-user32.GetClipboardData.restype = ctypes.c_void_p
-kernel32.GlobalLock.restype = ctypes.c_void_p
-kernel32.GlobalLock.argtypes = [ctypes.c_void_p]
-kernel32.GlobalUnlock.argtypes = [ctypes.c_void_p]
+START_TIMEOUT = 60  # a Wine application's first window, on a loaded machine
+CLOSE_TIMEOUT = 5
+WM_CLOSE = 0x0010
 
 
-def wait_for(find, timeout=20.0, what="it"):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        found = find()
-        if found:
-            return found
-        time.sleep(0.05)
-    raise AssertionError(f"{what} did not appear within {timeout} s")
+class WineApp:
+    def __init__(self, command, class_name=None, timeout=START_TIMEOUT):
+        # Its own console-less process with nothing inherited: no pipe of ours stays open in it.
+        self.process = subprocess.Popen(command if isinstance(command, list) else [command],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, close_fds=True)
+        self.pid = self.process.pid
+        try:
+            self.window = deskwand.wait_window(class_name=class_name, process_id=self.pid, timeout=timeout)
+        except BaseException:
+            self.close()
+            raise
 
+    def child(self, class_name):
+        """The first visible descendant window of that class (a LookupError if there is none)."""
+        found = self.window.children(class_name=class_name)
+        if not found:
+            raise LookupError(f"{class_name} not among the windows of process {self.pid}")
+        return found[0]
 
-class App:
-    """One running application: its process, its main window (a deskwand.Win32) and its controls.
-
-    Its standard handles are not python.exe's: a program holding python.exe's output pipe would
-    keep the run that started python.exe from ending."""
-
-    def __init__(self, name, *args):
-        self.process = subprocess.Popen([PROGRAMS[name], *args], stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = wait_for(lambda: self.top_level(), what=f"{name}'s window")
-
-    def top_level(self):
-        mine = deskwand.find_windows(process_id=self.process.pid)
-        return mine[0] if mine else None
-
-    def control(self, class_name):
-        """The first child window of the main window with that class, once it exists."""
-        return wait_for(lambda: next(iter(self.window.children(class_name=class_name)), None),
-                        what=f"a {class_name} control")
+    def windows(self, class_name):
+        """Visible top-level windows of this application of that class (menus: "#32768", dialogs: "#32770")."""
+        return deskwand.find_windows(class_name=class_name, process_id=self.pid)
 
     def close(self):
         if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait(10)
+            with contextlib.suppress(Exception):
+                deskwand.win32api.PostMessage(self.window.hwnd, WM_CLOSE, 0, 0)
+            try:
+                self.process.wait(timeout=CLOSE_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=CLOSE_TIMEOUT * 3)
 
 
-def text(hwnd):
-    """A control's text as WM_GETTEXT answers it (the system copies it across processes)."""
-    buffer = ctypes.create_unicode_buffer(65536)
-    length = user32.SendMessageW(hwnd, 0x000D, len(buffer), ctypes.cast(buffer, ctypes.c_void_p))
-    return buffer[:length]
-
-
-def set_text(hwnd, value):
-    user32.SendMessageW(hwnd, 0x000C, 0, ctypes.cast(ctypes.c_wchar_p(value), ctypes.c_void_p))
-
-
-def clipboard_text():
-    """The clipboard's CF_UNICODETEXT text, or None."""
-    for _ in range(100):  # another program may hold it open for a moment
-        if user32.OpenClipboard(None):
-            break
-        time.sleep(0.01)
-    else:
-        raise AssertionError("the clipboard stayed held by another program")
+@contextlib.contextmanager
+def wine_app(command, class_name=None, timeout=START_TIMEOUT):
+    """Starts `command` (e.g. "regedit.exe", or a list with arguments) and yields a WineApp; closes it after."""
+    app = WineApp(command, class_name, timeout)
     try:
-        data = user32.GetClipboardData(13)
-        if not data:
-            return None
-        try:
-            return ctypes.wstring_at(kernel32.GlobalLock(data))
-        finally:
-            kernel32.GlobalUnlock(data)
+        yield app
     finally:
-        user32.CloseClipboard()
+        app.close()
+
+
+def wait_for(predicate, timeout=10, what="the condition"):
+    """Polls `predicate` until it returns a true value, which it returns; fails the test after `timeout` s."""
+    import pytest
+
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            pytest.fail(f"{what} did not come about within {timeout} s")
+        time.sleep(0.05)

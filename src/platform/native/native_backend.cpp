@@ -78,6 +78,13 @@ public:
         return was_visible != FALSE;
     }
 
+    bool ShowWindowAsync(Handle hwnd, int cmd) override {
+        if (::ShowWindowAsync(as<HWND>(hwnd), cmd))
+            return true;
+        capture_last_error();
+        return false;
+    }
+
     bool SetWindowPos(Handle hwnd, Handle insert_after, int x, int y, int cx, int cy, unsigned flags) override {
         if (::SetWindowPos(as<HWND>(hwnd), as<HWND>(insert_after), x, y, cx, cy, flags))
             return true;

@@ -195,8 +195,18 @@ Point screen_to_client(Handle hwnd, Point point) {
 
 bool show_window(Handle hwnd, int cmd) { return api().ShowWindow(hwnd, cmd); }
 
+bool show_window_async(Handle hwnd, int cmd) {
+    ReleasedGil unlocked;  // for a window of this thread the request is carried out here and now
+    return api().ShowWindowAsync(hwnd, cmd);
+}
+
 void set_window_pos(Handle hwnd, Handle insert_after, int x, int y, int cx, int cy, unsigned flags) {
-    if (!api().SetWindowPos(hwnd, insert_after, x, y, cx, cy, flags))
+    bool done = false;
+    {
+        ReleasedGil unlocked;  // without SWP_ASYNCWINDOWPOS another thread's window is waited for
+        done = api().SetWindowPos(hwnd, insert_after, x, y, cx, cy, flags);
+    }
+    if (!done)
         raise_last_error("SetWindowPos");
 }
 
@@ -266,6 +276,50 @@ LParam send_message_bounded(Handle hwnd, unsigned msg, WParam wparam, LParam lpa
     if (sent == 0)
         raise_send_failure(hwnd, msg, code);
     return static_cast<LParam>(answer);
+}
+
+SendDeadline::SendDeadline() : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(send_timeout_ms())) {}
+
+unsigned SendDeadline::left_ms() const {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now()).count();
+    return left > 0 ? static_cast<unsigned>(left) : 1u;
+}
+
+namespace {
+
+// SendMessageTimeout(SMTO_ABORTIFHUNG) for at most `timeout_ms`, the GIL released; 0 when the
+// window answered, else the error code (1460 for a timeout).
+unsigned long send_within(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned timeout_ms) {
+    ReleasedGil unlocked;  // the window may take up to the whole time
+    WParam answer = 0;
+    if (api().SendMessageTimeoutW(hwnd, msg, wparam, lparam, SMTO_NORMAL | SMTO_ABORTIFHUNG, timeout_ms, &answer))
+        return 0;
+    unsigned long code = api().last_error();
+    return code == 0 ? winerror::timeout : code;
+}
+
+}  // namespace
+
+bool send_message_settled(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, const SendDeadline &deadline,
+                          const std::function<void()> &unsettled) {
+    const unsigned left = deadline.left_ms();
+    unsigned long code = send_within(hwnd, msg, wparam, lparam, left < settle_ms ? left : settle_ms);
+    if (code == 0)
+        return true;
+    if (code != winerror::timeout)
+        raise_send_failure(hwnd, msg, code);
+    if (unsettled)
+        unsettled();
+    code = send_within(hwnd, WM_NULL, 0, 0, deadline.left_ms());
+    if (code != 0)
+        raise_send_failure(hwnd, msg, code);
+    return false;
+}
+
+void answer_within(Handle hwnd, unsigned msg, const SendDeadline &deadline) {
+    if (unsigned long code = send_within(hwnd, WM_NULL, 0, 0, deadline.left_ms()))
+        raise_send_failure(hwnd, msg, code);
 }
 
 bool post_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) {

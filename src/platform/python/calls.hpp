@@ -3,11 +3,14 @@
 
 #include <nanobind/nanobind.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/win_api.hpp"
+#include "platform/win_constants.hpp"
 #include "python/utf16.hpp"
 
 // Every function here runs with the GIL held on entry and returns with it held. Calls that
@@ -81,6 +84,7 @@ private:
 Rect get_window_rect(Handle hwnd);                 // raises
 Point screen_to_client(Handle hwnd, Point point);  // raises
 bool show_window(Handle hwnd, int cmd);
+bool show_window_async(Handle hwnd, int cmd);
 void set_window_pos(Handle hwnd, Handle insert_after, int x, int y, int cx, int cy, unsigned flags);  // raises
 void set_cursor_pos(int x, int y);                                                                    // raises
 void mouse_event(unsigned flags, long dx, long dy);
@@ -107,6 +111,37 @@ LParam send_message_bounded(Handle hwnd, unsigned msg, WParam wparam, LParam lpa
 // The same for any call made about a window: "<call> failed: <text> (window 0x..., WM_KEYDOWN)",
 // the message left out when `msg` is 0 and not a WM_NULL that was sent.
 [[noreturn]] void raise_window_failure(const char *call, Handle hwnd, unsigned msg, bool has_msg, unsigned long code);
+
+// The end of one call's waits: the bound counted from the moment the call began, so that a
+// call waiting several times (a click: the window's answer, the button-down, the button-up)
+// still ends within the bound. Reads DESKWAND_SEND_TIMEOUT (ValueError for a bad value).
+class SendDeadline {
+public:
+    SendDeadline();
+    unsigned left_ms() const;  // what is left of the bound, at least 1 ms
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
+
+// The bound for a message whose handler may run a loop of its own (drag detection, a context
+// menu, a message box) that waits for more input from the caller. The message is sent and
+// waited for a short settling time (settle_ms, or what is left of the bound if that is less).
+// Handled by then: returns true. Otherwise the handler is busy or waiting: `unsettled` runs
+// (with the GIL; it may post what the handler waits for), then the window is asked with WM_NULL
+// for the rest of the bound. A window that answers has finished the message or is pumping
+// messages in its loop: returns false. One that does not answer by the deadline raises the
+// bounded-send error naming `msg`; so does a window that does not exist.
+// A sent message that the window's thread has not taken when the time runs out is dropped
+// (Wine removes it from the queue), so the caller first makes sure the window answers
+// (answer_within): a window that just answered takes the next message at once.
+inline constexpr unsigned settle_ms = 100;
+bool send_message_settled(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, const SendDeadline &deadline,
+                          const std::function<void()> &unsettled = {});
+// Waits, the GIL released, until the window answers WM_NULL, at most until the deadline; a
+// window that does not (hung, or gone) raises the bounded-send error naming `msg`, the message
+// the caller means to send next.
+void answer_within(Handle hwnd, unsigned msg, const SendDeadline &deadline);
 bool post_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);
 
 // Also raising where the host raises: win32api.GetCursorPos and win32api.PostMessage, and the

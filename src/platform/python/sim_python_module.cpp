@@ -47,6 +47,18 @@ sim::Color to_color(nb::handle value) {
                       static_cast<std::uint8_t>(rgb[2])};
 }
 
+sim::MouseHandler mouse_handler(const std::string &name) {
+    if (name == "plain")
+        return sim::MouseHandler::plain;
+    if (name == "drag")
+        return sim::MouseHandler::drag;
+    if (name == "menu")
+        return sim::MouseHandler::menu;
+    if (name == "dialog")
+        return sim::MouseHandler::dialog;
+    throw nb::value_error(("mouse handler must be 'plain', 'drag', 'menu' or 'dialog', not '" + name + "'").c_str());
+}
+
 const char *show_name(sim::ShowState s) {
     switch (s) {
     case sim::ShowState::minimized: return "minimized";
@@ -281,6 +293,28 @@ void define_simulated_module(nb::module_ &m) {
             desk().set_message_delay(target, platform::to_double(seconds));
         },
         arg("hwnd"), arg("seconds"));
+    def(
+        "set_mouse_handler", "(hwnd: int, handler: str) -> None",
+        "How the window's procedure treats mouse buttons: 'plain' (the default), 'drag' (a button-down handler "
+        "tracks the mouse until a posted button-up), 'menu' (as 'drag', then a context menu's modal loop until "
+        "Escape is posted), 'dialog' (a button-up handler opens a modal loop until Escape is posted).",
+        [](nb::handle hwnd, nb::handle handler) {
+            Handle target = to_handle(hwnd);
+            desk().set_mouse_handler(target, mouse_handler(text_arg(handler, "set_mouse_handler", "handler")));
+        },
+        arg("hwnd"), arg("handler"));
+    def(
+        "mouse_loop", "(hwnd: int) -> str | None",
+        "Where the window's mouse handler is: None (no loop), 'tracking' (waiting for the button-up) or 'modal' (a "
+        "menu or message box is open).",
+        [](nb::handle hwnd) -> nb::object {
+            switch (desk().mouse_loop(to_handle(hwnd))) {
+            case sim::MouseLoop::tracking: return nb::str("tracking");
+            case sim::MouseLoop::modal: return nb::str("modal");
+            default: return nb::none();
+            }
+        },
+        arg("hwnd"));
     def(
         "window_text", "(hwnd: int) -> str",
         "The window's text, as typed into it by WM_CHAR (a posted key-down is translated as its thread's "

@@ -24,6 +24,7 @@ inline constexpr CallName call_names[] = {
     {"SetProcessDPIAware"},
     // windows
     {"ShowWindow"},
+    {"ShowWindowAsync"},
     {"SetWindowPos"},
     {"ScreenToClient"},
     {"GetWindowRect"},

@@ -1,6 +1,8 @@
 // The opening every recorded or failable call of the simulated desktop begins with.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -30,6 +32,20 @@ public:
     // Calls that wait for a window's thread let go of the desktop meanwhile.
     void unlock() { lock_.unlock(); }
     void lock() { lock_.lock(); }
+    // Waits on `cv` with the desktop unlocked meanwhile, until `done()` holds (checked locked)
+    // or `budget` seconds passed (negative: no limit); returns done().
+    template <class Done>
+    bool wait(std::condition_variable &cv, double budget, Done done) {
+        if (budget < 0) {
+            cv.wait(lock_, done);
+            return true;
+        }
+        return cv.wait_for(lock_, std::chrono::duration<double>(budget), done);
+    }
+    template <class Done>
+    bool wait_until(std::condition_variable &cv, std::chrono::steady_clock::time_point until, Done done) {
+        return cv.wait_until(lock_, until, done);
+    }
 
 private:
     SimDesktop &desktop_;

@@ -69,6 +69,7 @@ void SimDesktop::reset_locked() {
     events_.clear();
     next_handle_ = first_handle;
     created_ = 0;
+    loops_changed_.notify_all();  // senders waiting for a mouse loop: their window is gone
 }
 
 void SimDesktop::set_monitors(const std::vector<Monitor> &monitors) {

@@ -2,12 +2,13 @@
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 #include <string>
 #include <variant>
 #include <vector>
@@ -26,6 +27,19 @@ struct Monitor {
 };
 
 enum class ShowState { normal, minimized, maximized, hidden };
+
+// How a window's procedure treats mouse buttons, for the mechanisms that make a sent click wait:
+// plain: every message is handled at once.
+// drag: a button-down handler tracks the mouse until the button-up arrives (as DragDetect and
+//   the tracking of tree and list views do): it takes only a *posted* button-up of that button
+//   (a sent one is dispatched inside its loop and never seen by it); meanwhile it answers sent
+//   messages.
+// menu: as drag, and once the button-up came the handler opens a context menu, a modal loop
+//   that answers sent messages until Escape (a WM_KEYDOWN of VK_ESCAPE) is posted to the window.
+// dialog: a button-up handler opens a modal loop (a message box) that ends the same way.
+enum class MouseHandler { plain, drag, menu, dialog };
+// Where a window's thread is: in no loop, tracking the mouse in a button-down handler, or in a modal loop.
+enum class MouseLoop { none, tracking, modal };
 
 struct Color {
     std::uint8_t red = 255;
@@ -87,6 +101,8 @@ public:
     void set_pixels(Handle hwnd, Color color);
     void set_pixels(Handle hwnd, const std::uint8_t *bgrx, std::size_t size);
     void set_message_delay(Handle hwnd, double seconds);
+    void set_mouse_handler(Handle hwnd, MouseHandler handler);
+    MouseLoop mouse_loop(Handle hwnd) const;
     std::u16string window_text(Handle hwnd) const;
 
     Point cursor() const;
@@ -131,6 +147,7 @@ public:
     bool SetProcessDPIAware() override;
 
     bool ShowWindow(Handle hwnd, int cmd) override;
+    bool ShowWindowAsync(Handle hwnd, int cmd) override;
     bool SetWindowPos(Handle hwnd, Handle insert_after, int x, int y, int cx, int cy, unsigned flags) override;
     bool ScreenToClient(Handle hwnd, Point &point) override;
     bool GetWindowRect(Handle hwnd, Rect &rect) override;
@@ -214,10 +231,13 @@ private:
         std::uint64_t created = 0;  // creation order, which numbers a top-level window's thread
         bool selected_all = false;  // the edit control's selection: all of the text, or none
         double message_delay = 0;
-        // One window thread handles one sent message at a time; senders queue on this. A
-        // semaphore, not a mutex: a message the sender stopped waiting for keeps the window's
-        // thread until another thread has finished handling it (SendMessageTimeoutW).
-        std::shared_ptr<std::binary_semaphore> handling = std::make_shared<std::binary_semaphore>(1);
+        // The window's thread is still handling a message whose sender stopped waiting.
+        std::chrono::steady_clock::time_point busy_until{};
+        MouseHandler mouse_handler = MouseHandler::plain;
+        MouseLoop loop = MouseLoop::none;
+        unsigned loop_up = 0;  // the button-up that ends a tracking loop
+        // One window thread handles one sent message at a time; senders queue on this.
+        std::shared_ptr<std::timed_mutex> handling = std::make_shared<std::timed_mutex>();
     };
     struct DeviceContext {
         bool memory = false;  // from CreateCompatibleDC; otherwise a window DC
@@ -270,6 +290,7 @@ private:
     void remove_from_z_order(Handle hwnd);
     void move_window(Handle hwnd, long dx, long dy);
     long style_of(const Window &w) const;
+    static void apply_show(Window &w, int cmd);
 
     // Finding windows (sim_finding.cpp); unlocked: the callbacks may call back in.
     bool call_back_existing(const std::vector<Handle> &listed, const WindowCallback &callback);
@@ -288,6 +309,19 @@ private:
     KeyState &thread_state(unsigned long thread);
     const KeyState *thread_state_if_any(unsigned long thread) const;
     Handle foreground_locked() const;
+    // A posted message as the window's mouse loop takes it; false when no loop took it.
+    bool take_into_loop(Window &w, unsigned msg, WParam wparam);
+    // After `call` handled a sent message that opened a mouse loop: waits, the desktop
+    // unlocked, until the loop ends (or the window goes), at most `budget` seconds (negative:
+    // no limit). False when the budget ran out first.
+    bool wait_for_loop_end(Call &call, Handle hwnd, double budget);
+    // The window's thread is busy until `until`: the sender waits, the desktop unlocked; false
+    // (last error 1400) when the window is destroyed meanwhile, which ends the wait at once.
+    bool wait_while_busy(Call &call, Handle hwnd, std::chrono::steady_clock::time_point until);
+    // A message taken by the window but longer in handling than its sender waits: handled at
+    // `finished` on a thread standing in for the window's (SendMessageTimeoutW).
+    void answer_late(Handle hwnd, unsigned msg, WParam wparam, LParam lparam,
+                     std::chrono::steady_clock::time_point finished);
 
     // GDI (sim_gdi.cpp); the mutex is held.
     void release_bitmap_from(DeviceContext &dc);
@@ -295,6 +329,7 @@ private:
     void paint_window_into(const Window &w, Bitmap &bitmap, unsigned flags) const;
 
     mutable std::mutex mutex_;
+    std::condition_variable loops_changed_;  // a mouse loop ended, or windows went away (ends waits)
     std::vector<Monitor> monitors_;
     bool dpi_aware_ = false;
     std::map<Handle, Window> windows_;

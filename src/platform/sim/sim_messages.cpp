@@ -5,7 +5,6 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 #include <system_error>
 #include <thread>
 
@@ -20,6 +19,8 @@ namespace {
 // Windows calls a window hung when it has not taken a message for five seconds;
 // SendMessageTimeout with SMTO_ABORTIFHUNG gives up on such a window at once.
 constexpr double hung_after_seconds = 5.0;
+
+constexpr WParam vk_escape = 0x1B;
 
 // A zero-terminated UTF-16 text at an address the caller gave (WM_SETTEXT's lParam).
 std::u16string read_wide(LParam address) {
@@ -36,24 +37,6 @@ std::u16string read_wide(LParam address) {
 bool held(const std::array<std::uint8_t, 256> &state, unsigned vk, unsigned left, unsigned right) {
     return ((state[vk] | state[left] | state[right]) & 0x80) != 0;
 }
-
-// A window's thread taken for one message; it is free again when the holder is done, which may
-// be another thread than the one that took it (see SendMessageTimeoutW).
-class TakenThread {
-public:
-    explicit TakenThread(std::shared_ptr<std::binary_semaphore> handling) : handling_(std::move(handling)) {}
-    TakenThread(TakenThread &&) noexcept = default;
-    TakenThread(const TakenThread &) = delete;
-    TakenThread &operator=(const TakenThread &) = delete;
-    TakenThread &operator=(TakenThread &&) = delete;
-    ~TakenThread() {
-        if (handling_)
-            handling_->release();
-    }
-
-private:
-    std::shared_ptr<std::binary_semaphore> handling_;
-};
 
 }  // namespace
 
@@ -121,8 +104,50 @@ LParam SimDesktop::handle_message(Window &w, unsigned msg, WParam wparam, LParam
         return static_cast<LParam>(n);
     }
     case WM_GETTEXTLENGTH: return static_cast<LParam>(w.text.size());
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        if (w.loop == MouseLoop::none &&
+            (w.mouse_handler == MouseHandler::drag || w.mouse_handler == MouseHandler::menu)) {
+            w.loop = MouseLoop::tracking;
+            w.loop_up = msg + 1;  // WM_xBUTTONUP follows its WM_xBUTTONDOWN
+        }
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        if (w.loop == MouseLoop::none && w.mouse_handler == MouseHandler::dialog)
+            w.loop = MouseLoop::modal;
+        return 0;
     default: return 0;
     }
+}
+
+bool SimDesktop::take_into_loop(Window &w, unsigned msg, WParam wparam) {
+    if (w.loop == MouseLoop::tracking && msg == w.loop_up) {
+        w.loop = w.mouse_handler == MouseHandler::menu ? MouseLoop::modal : MouseLoop::none;
+    } else if (w.loop == MouseLoop::modal && msg == WM_KEYDOWN && wparam == vk_escape) {
+        w.loop = MouseLoop::none;
+    } else {
+        return false;
+    }
+    loops_changed_.notify_all();
+    return true;
+}
+
+bool SimDesktop::wait_for_loop_end(Call &call, Handle hwnd, double budget) {
+    return call.wait(loops_changed_, budget, [&] {
+        const Window *w = find(hwnd);
+        return w == nullptr || w->loop == MouseLoop::none;
+    });
+}
+
+bool SimDesktop::wait_while_busy(Call &call, Handle hwnd, std::chrono::steady_clock::time_point until) {
+    call.wait_until(loops_changed_, until, [&] { return find(hwnd) == nullptr; });
+    if (find(hwnd) != nullptr)
+        return true;
+    fail(winerror::invalid_window_handle);
+    return false;
 }
 
 LParam SimDesktop::SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) {
@@ -138,19 +163,32 @@ LParam SimDesktop::SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam
             fail(winerror::invalid_window_handle);
         return 0;
     }
-    std::shared_ptr<std::binary_semaphore> handling = w->handling;
+    std::shared_ptr<std::timed_mutex> handling = w->handling;
     // The window's thread handles one message at a time; the wait for it and the handling
     // time pass outside the desktop's lock so that other calls go on meanwhile.
     call.unlock();
-    handling->acquire();
-    TakenThread taken(std::move(handling));
+    std::unique_lock<std::timed_mutex> serial(*handling);
     call.lock();
+    if (Window *busy = find(hwnd); busy != nullptr && busy->busy_until > std::chrono::steady_clock::now()) {
+        // Still handling a message whose sender stopped waiting for it.
+        const auto until = busy->busy_until;
+        call.unlock();
+        std::this_thread::sleep_until(until);
+        call.lock();
+    }
     call.record(std::move(args));
     w = window_or_fail(hwnd);
     if (w == nullptr)  // destroyed while the message waited
         return 0;
+    const bool idle = w->loop == MouseLoop::none;
     LParam result = handle_message(*w, msg, wparam, lparam);
     double delay = w->message_delay;
+    if (idle && w->loop != MouseLoop::none) {
+        // The handler runs a loop that pumps messages: the window's thread answers other
+        // senders meanwhile, and this one waits as long as the loop lasts.
+        serial.unlock();
+        wait_for_loop_end(call, hwnd, -1);
+    }
     call.unlock();
     if (delay > 0)
         std::this_thread::sleep_for(std::chrono::duration<double>(delay));
@@ -170,6 +208,8 @@ bool SimDesktop::PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam l
     Window *w = window_or_fail(hwnd);
     if (w == nullptr)
         return false;
+    if (take_into_loop(*w, msg, wparam))
+        return true;
     if (msg == WM_KEYDOWN)
         take_posted_key(*w, wparam, lparam);
     else
@@ -200,11 +240,33 @@ void SimDesktop::take_posted_key(Window &w, WParam vk, LParam lparam) {
         handle_message(w, WM_CHAR, unit, lparam);
 }
 
+// The window has taken a message but takes longer than its sender waits. As on Windows, the
+// sender stops waiting when its time is up and the window finishes the message all the same:
+// it answers at the end of its handling time, writing WM_GETTEXT's text to where the lParam
+// pointed, whether or not the sender still owns that memory. A thread of its own stands in for
+// the window's thread until then (the window stays busy meanwhile: busy_until). The desktop is
+// never destroyed, so the thread may outlive the call.
+void SimDesktop::answer_late(Handle hwnd, unsigned msg, WParam wparam, LParam lparam,
+                             std::chrono::steady_clock::time_point finished) {
+    const std::timed_mutex *window_identity = existing(hwnd).handling.get();  // not a later window of the same handle
+    try {
+        std::thread([this, hwnd, msg, wparam, lparam, finished, window_identity] {
+            std::this_thread::sleep_until(finished);
+            Lock lock(mutex_);
+            Window *late = find(hwnd);
+            if (late != nullptr && late->handling.get() == window_identity)
+                handle_message(*late, msg, wparam, lparam);
+        }).detach();
+    } catch (const std::system_error &) {
+        // No thread to stand in: the message is dropped.
+    }
+}
+
 LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned flags,
                                        unsigned timeout_ms, WParam *result) {
-    using seconds = std::chrono::duration<double>;
-    const auto started = std::chrono::steady_clock::now();
-    const seconds budget(timeout_ms / 1000.0);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(timeout_ms));
     Call call(
         *this, "SendMessageTimeout",
         {hwnd, msg, as_arg(wparam), lparam, static_cast<std::int64_t>(flags), static_cast<std::int64_t>(timeout_ms)});
@@ -217,53 +279,61 @@ LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam,
         fail(winerror::timeout);
         return 0;
     }
-    std::shared_ptr<std::binary_semaphore> handling = w->handling;
+    std::shared_ptr<std::timed_mutex> handling = w->handling;
     call.unlock();
-    // Wait for the window's thread at most the budget; a message the window has not taken by
-    // then is withdrawn, as on Windows.
-    if (!handling->try_acquire_for(budget)) {
+    // A message that does not reach the window's thread within the time is given up (the
+    // simulation drops it). One that reaches it is handled, and the thread stays busy for the
+    // whole handling time even when the sender stops waiting before the end, as on Windows.
+    std::unique_lock<std::timed_mutex> serial(*handling, std::defer_lock);
+    if (!serial.try_lock_until(deadline)) {
         fail(winerror::timeout);
         return 0;
     }
-    TakenThread taken(std::move(handling));
-    seconds left = budget - (std::chrono::steady_clock::now() - started);
     call.lock();
     w = window_or_fail(hwnd);
     if (w == nullptr)
         return 0;
-    double delay = w->message_delay;
-    if (delay <= left.count()) {
-        LParam answer = handle_message(*w, msg, wparam, lparam);
-        call.unlock();
-        if (delay > 0)
-            std::this_thread::sleep_for(seconds(delay));
-        if (result != nullptr)
-            *result = static_cast<WParam>(answer);
-        return 1;
+    if (const Clock::time_point busy = w->busy_until; busy > Clock::now()) {
+        if (!wait_while_busy(call, hwnd, std::min(busy, deadline)))
+            return 0;
+        if (busy > deadline) {
+            fail(winerror::timeout);
+            return 0;
+        }
+        w = &existing(hwnd);
     }
-    const std::binary_semaphore *window_identity = w->handling.get();  // not a later window of the same handle
+    const bool idle = w->loop == MouseLoop::none;
+    const Clock::time_point finished =
+        Clock::now() +
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::min(w->message_delay, 1e6)));
+    w->busy_until = finished;
+    if (finished > deadline && idle) {
+        answer_late(hwnd, msg, wparam, lparam, finished);
+        wait_while_busy(call, hwnd, deadline);
+        fail(winerror::timeout);
+        return 0;
+    }
+    LParam answer = handle_message(*w, msg, wparam, lparam);
+    if (idle && w->loop != MouseLoop::none) {
+        // The handler runs a loop that pumps: other senders are answered meanwhile, and this
+        // one waits for the loop's end at most the rest of its time. Given up, the loop goes on.
+        serial.unlock();
+        const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        if (!wait_for_loop_end(call, hwnd, std::max(left, 0.0))) {
+            fail(winerror::timeout);
+            return 0;
+        }
+    }
+    if (!wait_while_busy(call, hwnd, std::min(finished, deadline)))
+        return 0;
     call.unlock();
-    // The window has taken the message but takes longer than the sender waits. As on Windows,
-    // the sender stops waiting when its time is up and the window finishes the message all the
-    // same: it answers at the end of its handling time, writing WM_GETTEXT's text to where the
-    // lParam pointed, whether or not the sender still owns that memory. A thread of its own
-    // stands in for the window's thread and keeps the window busy until then. The desktop is
-    // never destroyed, so the thread may outlive the call.
-    try {
-        std::thread([this, hwnd, msg, wparam, lparam, delay, window_identity, window_thread = std::move(taken)] {
-            std::this_thread::sleep_for(seconds(delay));
-            Lock lock(mutex_);
-            Window *late = find(hwnd);
-            if (late != nullptr && late->handling.get() == window_identity)
-                handle_message(*late, msg, wparam, lparam);
-        }).detach();
-    } catch (const std::system_error &) {
-        // No thread to stand in: the message is dropped and the window is free at once.
+    if (finished > deadline) {
+        fail(winerror::timeout);
+        return 0;
     }
-    if (left.count() > 0)
-        std::this_thread::sleep_for(left);
-    fail(winerror::timeout);
-    return 0;
+    if (result != nullptr)
+        *result = static_cast<WParam>(answer);
+    return 1;
 }
 
 }  // namespace deskwand::platform::sim

@@ -58,6 +58,7 @@ void SimDesktop::destroy_with_children(Handle hwnd) {
         remove_from_z_order(h);
         windows_.erase(h);
     }
+    loops_changed_.notify_all();  // senders waiting for a destroyed window's mouse loop give up
 }
 
 WindowInfo SimDesktop::window_info(Handle hwnd) const {
@@ -107,6 +108,19 @@ void SimDesktop::set_message_delay(Handle hwnd, double seconds) {
         throw std::invalid_argument("the message delay must be a non-negative number of seconds");
     Lock lock(mutex_);
     existing(hwnd).message_delay = seconds;
+}
+
+void SimDesktop::set_mouse_handler(Handle hwnd, MouseHandler handler) {
+    Lock lock(mutex_);
+    Window &w = existing(hwnd);
+    w.mouse_handler = handler;
+    w.loop = MouseLoop::none;
+    loops_changed_.notify_all();
+}
+
+MouseLoop SimDesktop::mouse_loop(Handle hwnd) const {
+    Lock lock(mutex_);
+    return existing(hwnd).loop;
 }
 
 std::u16string SimDesktop::window_text(Handle hwnd) const {
@@ -254,25 +268,41 @@ bool SimDesktop::ShowWindow(Handle hwnd, int cmd) {
     if (w == nullptr)
         return false;
     bool was_visible = w->show != ShowState::hidden;
+    apply_show(*w, cmd);
+    return was_visible;
+}
+
+// Every simulated window answers at once, so the request is carried out before this returns.
+bool SimDesktop::ShowWindowAsync(Handle hwnd, int cmd) {
+    Call call(*this, "ShowWindowAsync", {hwnd, cmd});
+    if (call.injected_failure())
+        return false;
+    Window *w = window_or_fail(hwnd);
+    if (w == nullptr)
+        return false;
+    apply_show(*w, cmd);
+    return true;
+}
+
+void SimDesktop::apply_show(Window &w, int cmd) {
     switch (cmd) {
-    case SW_HIDE: w->show = ShowState::hidden; break;
+    case SW_HIDE: w.show = ShowState::hidden; break;
     case SW_SHOWNORMAL:
     case SW_SHOWNOACTIVATE:
     case SW_RESTORE:
-    case SW_SHOWDEFAULT: w->show = ShowState::normal; break;
+    case SW_SHOWDEFAULT: w.show = ShowState::normal; break;
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
     case SW_SHOWMINNOACTIVE:
-    case SW_FORCEMINIMIZE: w->show = ShowState::minimized; break;
-    case SW_SHOWMAXIMIZED: w->show = ShowState::maximized; break;
+    case SW_FORCEMINIMIZE: w.show = ShowState::minimized; break;
+    case SW_SHOWMAXIMIZED: w.show = ShowState::maximized; break;
     case SW_SHOW:
     case SW_SHOWNA:
-        if (w->show == ShowState::hidden)
-            w->show = ShowState::normal;
+        if (w.show == ShowState::hidden)
+            w.show = ShowState::normal;
         break;
     default: break;
     }
-    return was_visible;
 }
 
 bool SimDesktop::SetWindowPos(Handle hwnd, Handle insert_after, int x, int y, int cx, int cy, unsigned flags) {
