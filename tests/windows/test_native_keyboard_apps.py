@@ -1,14 +1,66 @@
 """Typing and key combinations into Wine's own notepad and wordpad, in the background as in the foreground."""
+import contextlib
 import ctypes
+import time
+from ctypes import wintypes
 
 import pytest
 
 import deskwand
 from native_helpers import held_keys
-from wine_apps import clipboard_text, set_text, text, wait_for
+from wine_apps import wait_for, wine_app
 
 user32 = ctypes.WinDLL("user32")
+user32.SendMessageW.restype = ctypes.c_ssize_t
+user32.SendMessageW.argtypes = [wintypes.HWND, wintypes.UINT, wintypes.WPARAM, ctypes.c_void_p]
+user32.GetClipboardData.restype = ctypes.c_void_p
+kernel32 = ctypes.WinDLL("kernel32")
+kernel32.GlobalLock.restype = ctypes.c_void_p
+kernel32.GlobalLock.argtypes = [ctypes.c_void_p]
+kernel32.GlobalUnlock.argtypes = [ctypes.c_void_p]
 ROUNDS = 10
+WORDPAD = r"C:\Program Files\Windows NT\Accessories\wordpad.exe"
+
+
+def text(hwnd):
+    """A control's text as WM_GETTEXT answers it (the system copies it across processes)."""
+    buffer = ctypes.create_unicode_buffer(65536)
+    length = user32.SendMessageW(hwnd, 0x000D, len(buffer), ctypes.cast(buffer, ctypes.c_void_p))
+    return buffer[:length]
+
+
+def set_text(hwnd, value):
+    user32.SendMessageW(hwnd, 0x000C, 0, ctypes.cast(ctypes.c_wchar_p(value), ctypes.c_void_p))
+
+
+def clipboard_text():
+    """The clipboard's CF_UNICODETEXT text, or None."""
+    for _ in range(100):  # another program may hold it open for a moment
+        if user32.OpenClipboard(None):
+            break
+        time.sleep(0.01)
+    else:
+        pytest.fail("the clipboard stayed held by another program")
+    try:
+        data = user32.GetClipboardData(13)
+        if not data:
+            return None
+        try:
+            return ctypes.wstring_at(kernel32.GlobalLock(data))
+        finally:
+            kernel32.GlobalUnlock(data)
+    finally:
+        user32.CloseClipboard()
+
+
+def unmodified(edit):
+    """Marks the document unchanged, so that closing the application asks nothing."""
+    user32.SendMessageW(edit.hwnd, 0x00B9, 0, None)  # EM_SETMODIFY
+
+
+def control(app, class_name):
+    """The application's first control of that class, once it exists."""
+    return wait_for(lambda: app.window.children(class_name=class_name), what=f"a {class_name} control")[0]
 
 
 @pytest.fixture(scope="module")
