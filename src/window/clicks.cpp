@@ -5,6 +5,7 @@
 #include "platform/python/system_presses.hpp"
 #include "platform/win_constants.hpp"
 #include "python/host.hpp"
+#include "python/raise.hpp"
 #include "python/truth.hpp"
 #include "window/win32_parts.hpp"
 
@@ -37,11 +38,11 @@ const Button &find_button(nb::handle name) {
     for (const Button &button : buttons)
         if (lowered.equal(nb::str(button.name)))
             return button;
-    throw nb::value_error("Invalid button");
+    raise(PyExc_ValueError, "Invalid button");
 }
 
 Point client_point(nb::handle self, nb::handle x, nb::handle y) {
-    return screen_to_client(window_handle(self), Point{int_argument(x), int_argument(y)});
+    return screen_to_client(window_handle(self), Point{c_int(x), c_int(y)});
 }
 
 LParam point_lparam(const Point &p) { return makelong(p.x, p.y); }
@@ -50,7 +51,7 @@ LParam point_lparam(const Point &p) { return makelong(p.x, p.y); }
 // put the real cursor on the point, so the injected events land on the window.
 void move_cursor_to(nb::handle self, nb::handle x, nb::handle y) {
     self.attr("activate")();
-    set_cursor_pos(int_argument(x), int_argument(y));
+    set_cursor_pos(c_int(x), c_int(y));
 }
 
 // One press and release of a button by window messages. A handler of the button-down may wait
@@ -80,8 +81,8 @@ void click(nb::handle self, nb::handle x, nb::handle y, nb::handle button, nb::h
     if (truth(move)) {
         move_cursor_to(self, x, y);
         const Button &b = find_button(button);
-        long dx = b.events_carry_point ? int_argument(x) : 0;
-        long dy = b.events_carry_point ? int_argument(y) : 0;
+        long dx = b.events_carry_point ? c_int(x) : 0;
+        long dy = b.events_carry_point ? c_int(y) : 0;
         // Held across the pause: released afterwards, or on the way out when the pause is
         // interrupted, or by the exit guard when the interpreter stops this thread in it.
         SystemPress pressed(b.down_event, b.up_event, dx, dy);
@@ -107,7 +108,7 @@ void double_click(nb::handle self, nb::handle x, nb::handle y, nb::handle activa
         self.attr("activate")();
     if (truth(move)) {
         move_cursor_to(self, x, y);
-        long dx = int_argument(x), dy = int_argument(y);
+        long dx = c_int(x), dy = c_int(y);
         for (int i = 0; i < 2; ++i) {
             mouse_event(MOUSEEVENTF_LEFTDOWN, dx, dy);
             mouse_event(MOUSEEVENTF_LEFTUP, dx, dy);

@@ -18,8 +18,6 @@ platform::Handle window_handle(nb::handle win) { return platform::to_handle(win.
 
 namespace window {
 
-int int_argument(nb::handle value) { return platform::c_int(value); }
-
 void draw_debug_marker(nb::handle self, nb::handle x, nb::handle y) {
     // Read at every call: the switch may be flipped while the program runs.
     nb::object flag = host_environ_get("kestrel4_DEVELOP");

@@ -22,10 +22,6 @@ void add_capture_method(ClassBuilder &win32);  // capture
 // of radius 6 flashes on the process-wide overlay at the screen point (x, y).
 void draw_debug_marker(nb::handle self, nb::handle x, nb::handle y);
 
-// platform::c_int under the name clicks.cpp still uses: a C int argument converted the way the
-// host's Windows modules parse one.
-int int_argument(nb::handle value);
-
 // Docstrings of this class are laid out as in the source: a leading newline, text lines
 // indented by eight spaces and a closing line of eight spaces.
 #define DESKWAND_DOC_LINE(text) "        " text "\n"
