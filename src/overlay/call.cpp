@@ -137,11 +137,16 @@ nb::object call_and_wait(nb::handle self, nb::handle fn) {
         }
         // No GUI thread left to drain the queue: the call can never run. (A running call is
         // on a live thread and will finish.)
-        if (!state->can_drain() && box->cancel())
+        if (!state->can_drain() && box->cancel()) {
+            park_if_left_behind();
             raise_runtime_error("Overlay closed before the call ran");
+        }
     }
-    if (box->exc.is_valid())
+    if (box->exc.is_valid()) {
+        // At exit this is most likely the window destroyed under the call (a Tk error).
+        park_if_left_behind();
         reraise(box->exc);
+    }
     return box->value.is_valid() ? box->value : nb::none();
 }
 
@@ -149,8 +154,10 @@ nb::object call_and_wait(nb::handle self, nb::handle fn) {
 
 nb::object call(nb::handle self, nb::handle fn, nb::handle need_result) {
     nb::object held;
-    if (!truth(attr_ref(self, "_running"_name, held)))
+    if (!truth(attr_ref(self, "_running"_name, held))) {
+        park_if_left_behind();
         raise_runtime_error(not_started_message);
+    }
     if (!truth(need_result)) {
         nb::object held_queue;
         queue_put(attr_ref(self, "_q"_name, held_queue), fn);

@@ -28,6 +28,9 @@ namespace {
 // How long `start` lets a previous GUI thread finish its loop before running a new one.
 constexpr double previous_run_grace_seconds = 5.0;
 constexpr auto start_poll = std::chrono::milliseconds(10);
+// How long `close` waits for the GUI thread to finish with its window (a queued step that
+// blocks the loop, or a result-waiting call back to the closing thread, may hold it up).
+constexpr auto close_wait = std::chrono::seconds(2);
 
 void report(Run &run, nb::python_error &e) {
     nb::object tb = e.traceback();
@@ -270,6 +273,7 @@ void release_tk(nb::object &root, nb::object &canvas, Run &run) {
 }  // namespace
 
 void tk_thread_main(nb::object self) {
+    GuiThreadMark gui_thread;
     std::shared_ptr<OverlayState> state = state_of(self);
     std::shared_ptr<Run> run = run_of_this_thread(*state);
     run->thread_ident = PyThread_get_thread_ident();
@@ -316,8 +320,10 @@ nb::object start(nb::object self) {
 
     // Once the interpreter is on its way out no GUI thread may begin: the exit guard has
     // already let the running ones go, and a new one would meet the interpreter's teardown.
-    if (interpreter_exiting())
+    if (interpreter_exiting()) {
+        park_if_left_behind();
         raise_runtime_error(exiting_message);
+    }
     install_exit_guard();
     self.attr("_running") = true;
     auto run = std::make_shared<Run>();
@@ -360,6 +366,18 @@ void close(nb::object self) {
         nb::cpp_function([self] { ignoring_ordinary_errors([&] { tk::destroy(self.attr("_root")); }); });
     call_via_attr(self, shutdown, false);
     self.attr("_running") = false;
+
+    // The caller waits (bounded) until the GUI thread has let go of its window and of Tk. A
+    // process that ends right after close() (os._exit) would otherwise kill that thread in the
+    // middle of destroying its window, inside the window system's process-wide lock (so it is
+    // under Wine), and Tk's own clean-up at process detach (unregistering its window classes)
+    // then waits for that lock forever. The GUI thread itself cannot wait for its own loop.
+    std::shared_ptr<OverlayState> state = find_state(self);
+    std::shared_ptr<Run> run = state ? state->current : nullptr;
+    if (!run || run->thread_ident == PyThread_get_thread_ident())
+        return;
+    auto deadline = std::chrono::steady_clock::now() + close_wait;
+    without_gil([&] { return run->wait_ended(deadline); });
 }
 
 void set_click_through(nb::object self, nb::object enabled) {

@@ -39,5 +39,18 @@ nb::object py_sub(nb::handle a, nb::handle b);
 void install_exit_guard();
 // Whether the exit guard has begun closing overlays (the interpreter is exiting).
 bool interpreter_exiting();
+// Once the exit guard has begun, a thread that is neither the exiting one nor an overlay's GUI
+// thread parks here quietly instead of failing because its overlay was closed under it; other
+// threads (and every thread before the exit) return at once.
+void park_if_left_behind();
+// Marks the calling thread as an overlay's GUI thread for the life of the object: it must
+// finish its loop and let Tk go at exit, so it never parks.
+class GuiThreadMark {
+public:
+    GuiThreadMark();
+    ~GuiThreadMark();
+    GuiThreadMark(const GuiThreadMark &) = delete;
+    GuiThreadMark &operator=(const GuiThreadMark &) = delete;
+};
 
 }  // namespace deskwand::overlay

@@ -109,6 +109,12 @@ struct Run {
         return phase_;
     }
 
+    // Waits (the caller has released the GIL) until the run has ended or `deadline` passes.
+    bool wait_ended(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_until(lock, deadline, [&] { return phase_ == Phase::ended; });
+    }
+
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
