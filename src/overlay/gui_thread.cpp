@@ -180,6 +180,8 @@ void set_up(nb::object self, const std::shared_ptr<Run> &run, OverlayState &stat
     nb::tuple screen = unpack(self.attr("_screen"), 4);
     nb::handle x = screen[0], y = screen[1], w = screen[2], h = screen[3];
 
+    if (run->own_thread)
+        tk::forgo_standard_channels();  // a caller's own thread keeps its Tcl as it is
     root = tk::make_root();
     run->root = root;
     tk::override_redirect(root);
