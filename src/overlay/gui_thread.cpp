@@ -5,6 +5,7 @@
 #include <nanobind/stl/string.h>
 
 #include "overlay/call_queue.hpp"
+#include "overlay/keep_on_top.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/overlay_runtime.hpp"
 #include "overlay/own_methods.hpp"
@@ -104,6 +105,8 @@ void drain(nb::handle self, Run &run) {
     auto deadline = std::chrono::steady_clock::now() + drain_budget;
     for (;;) {
         size_t ran = run_queued(self, run);
+        if (ran > 0)
+            run.shapes_changed = true;
         // Each caller just answered is likely to post again at once: the linger waits for all
         // of them, so that the next round serves them together instead of one at a time while
         // the rest are still contending for the GIL.
@@ -144,6 +147,9 @@ void pump(nb::handle self, const std::shared_ptr<Run> &run) {
     };
     try {
         drain(self, *run);
+        std::shared_ptr<OverlayState> state = find_state(self);
+        if (state && is_current(*state, run))
+            ignoring_ordinary_errors([&] { keep_on_top(self, *run); });
     } catch (nb::python_error &) {
         rearm();
         throw;
@@ -218,6 +224,8 @@ void set_up(nb::object self, const std::shared_ptr<Run> &run, OverlayState &stat
     if (truth(self.attr("click_through")))
         exstyle |= platform::WS_EX_TRANSPARENT;
     api.SetWindowLongW(hwnd, platform::GWL_EXSTYLE, exstyle);
+    run->hwnd = hwnd;
+    run->keep_on_top = truth(self.attr("topmost"));
 
     std::weak_ptr<Run> weak = run;
     run->pump = nb::cpp_function([self, weak] {

@@ -31,6 +31,21 @@ CASES = {
         print("closed", flush=True)
         os._exit(0)
     """,
+    # Closed under them by the exit, these threads' calls used to fail with "Overlay not
+    # started" and print a traceback each.
+    "threads-drawing-at-exit": """
+        import threading
+        def work(n):
+            while True:
+                ov = deskwand.get_overlay()
+                ov.add_rect(n, n, n + 9, n + 9).flash(times=4, interval_sec=0.002)
+                point = ov.add_point(n, n)
+                point.set_color("red")
+                point.move_to(n + 1, n + 1)
+        for n in range(6):
+            threading.Thread(target=work, args=(n,), daemon=True).start()
+        time.sleep(0.5)
+    """,
     "blinking-at-exit": """
         ov = deskwand.get_overlay()
         ov.add_rect(10, 10, 100, 100).start_blink(5)

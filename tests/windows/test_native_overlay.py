@@ -104,3 +104,37 @@ def test_shapes_show_over_a_see_through_background(foreign_window):
     finally:
         overlay.close()
         overlay._thread.join(10)
+
+
+def test_shapes_rise_above_a_window_mapped_and_activated_later(foreign_window):
+    overlay = deskwand.Overlay().start()
+    try:
+        rect = overlay.add_rect(300, 300, 400, 400, outline="blue", width=4, fill="blue")
+        assert screen_shows({(350, 350): (0, 0, 255)}) == {(350, 350): (0, 0, 255)}
+        # Another process's window, mapped after the overlay over the shape and then activated:
+        # on the X screen it first covers the overlay; the overlay's timer raises it back.
+        target = foreign_window(rect=(200, 200, 700, 600), colour=(200, 30, 30))
+        target.make_foreground()
+        deskwand.Win32(target.hwnd).activate()
+        expected = {(350, 350): (0, 0, 255), target.client_to_screen(20, 20): (200, 30, 30)}
+        assert screen_shows(expected) == expected
+        assert exstyle(overlay._hwnd) & WS_EX_TOPMOST
+        assert user32.GetForegroundWindow() == target.hwnd  # raised without taking activation
+        rect.remove()
+    finally:
+        overlay.close()
+        overlay._thread.join(10)
+
+
+def test_the_debug_marker_shows_above_the_clicked_window(foreign_window, monkeypatch):
+    target = foreign_window(rect=(200, 200, 700, 600), colour=(200, 30, 30))
+    monkeypatch.setenv("kestrel4_DEVELOP", "1")
+    # The marker stays instead of flashing, so the grab does not race its blinking.
+    monkeypatch.setattr(deskwand._ShapeBase, "flash", lambda self, *args, **kwargs: None)
+    x, y = target.client_to_screen(150, 120)
+    try:
+        deskwand.Win32(target.hwnd).click(x, y, activate=True)
+        assert target.wait_for(lambda r: any(m["msg"] == "WM_LBUTTONUP" for m in r))
+        assert screen_shows({(x, y): (255, 0, 0)}) == {(x, y): (255, 0, 0)}
+    finally:
+        deskwand._OverlaySingleton.close()
