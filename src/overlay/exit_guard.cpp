@@ -16,6 +16,7 @@ constexpr double join_seconds = 5.0;
 bool exiting = false;
 unsigned long guard_thread = 0;   // the thread running the guard (the exiting one)
 thread_local int gui_thread = 0;  // GuiThreadMark's on this thread
+thread_local int deferred = 0;    // ParkingDeferred's on this thread
 
 // Rounds of close-and-join: a thread that started an overlay just before the guard set
 // `exiting` is caught by the next round.
@@ -71,9 +72,12 @@ void park_if_left_behind() {
     // (or no overlay allowed to start): their errors would be tracebacks printed by the thread
     // machinery of a program that is ending normally. They would be parked at their next call
     // anyway (see gil.hpp); they stop here instead.
-    if (exiting && gui_thread == 0 && PyThread_get_thread_ident() != guard_thread)
+    if (exiting && gui_thread == 0 && deferred == 0 && PyThread_get_thread_ident() != guard_thread)
         park_holding_gil();
 }
+
+ParkingDeferred::ParkingDeferred() { ++deferred; }
+ParkingDeferred::~ParkingDeferred() { --deferred; }
 
 GuiThreadMark::GuiThreadMark() { ++gui_thread; }
 GuiThreadMark::~GuiThreadMark() { --gui_thread; }

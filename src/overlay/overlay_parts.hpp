@@ -43,6 +43,15 @@ bool interpreter_exiting();
 // thread parks here quietly instead of failing because its overlay was closed under it; other
 // threads (and every thread before the exit) return at once.
 void park_if_left_behind();
+// Holds park_if_left_behind off on the calling thread for the life of the object: a thread
+// that holds a lock others need at exit (the singleton's) parks only once it let go of it.
+class ParkingDeferred {
+public:
+    ParkingDeferred();
+    ~ParkingDeferred();
+    ParkingDeferred(const ParkingDeferred &) = delete;
+    ParkingDeferred &operator=(const ParkingDeferred &) = delete;
+};
 // Marks the calling thread as an overlay's GUI thread for the life of the object: it must
 // finish its loop and let Tk go at exit, so it never parks.
 class GuiThreadMark {
