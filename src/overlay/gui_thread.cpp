@@ -106,7 +106,7 @@ void drain(nb::handle self, Run &run) {
     for (;;) {
         size_t ran = run_queued(self, run);
         if (ran > 0)
-            run.shapes_changed = true;
+            run.shapes_changed = true;  // queued work is shape steps, as a rule
         // Each caller just answered is likely to post again at once: the linger waits for all
         // of them, so that the next round serves them together instead of one at a time while
         // the rest are still contending for the GIL.

@@ -85,15 +85,17 @@ struct Run {
     tk::Wakeup wakeup;
     unsigned long thread_ident = 0;  // PyThread ident of the GUI thread once it runs
     platform::Handle frame = 0;      // the window's top-level frame, once the desktop knows it
-    platform::Handle hwnd = 0;       // the frame as GetParent answered it (the overlay's _hwnd)
-    bool keep_on_top = false;        // the overlay was made topmost: keep_on_top.hpp raises it
-    bool shapes_changed = false;     // since the last raise (GUI thread, GIL held)
-    std::chrono::steady_clock::time_point last_raise{};
-    bool own_thread = true;  // the thread was made by start() and ends with the run
-    nb::object thread;       // the threading.Thread
-    nb::object root;         // this run's Tk root while its loop runs
-    nb::object pump;         // the periodic queue pump, re-armed on the root's timer
-    nb::object start_error;  // why the window could not be set up
+    bool own_thread = true;          // the thread was made by start() and ends with the run
+    nb::object thread;               // the threading.Thread
+    nb::object root;                 // this run's Tk root while its loop runs
+    nb::object pump;                 // the periodic queue pump, re-armed on the root's timer
+    nb::object start_error;          // why the window could not be set up
+
+    // Keeping the window on top (keep_on_top.hpp), on the GUI thread.
+    platform::Handle hwnd = 0;                           // the frame, as the overlay's _hwnd
+    bool keep_on_top = false;                            // the overlay was made topmost
+    bool shapes_changed = false;                         // since the last raise
+    std::chrono::steady_clock::time_point last_raise{};  // of the window, by keep_on_top()
 
     Phase phase() {
         std::lock_guard<std::mutex> lock(mutex_);
