@@ -127,6 +127,9 @@ def test_shapes_rise_above_a_window_mapped_and_activated_later(foreign_window):
 
 
 def test_the_debug_marker_shows_above_the_clicked_window(foreign_window, monkeypatch):
+    # The marker's overlay is up before the window it marks, which is then mapped over it on
+    # the X screen and brought forward again by the click's activation.
+    deskwand.get_overlay()
     target = foreign_window(rect=(200, 200, 700, 600), colour=(200, 30, 30))
     monkeypatch.setenv("kestrel4_DEVELOP", "1")
     # The marker stays instead of flashing, so the grab does not race its blinking.
