@@ -1,4 +1,6 @@
 """The overlay on win32 Tk with the native backend: frame and styles through the Windows API, pixels on the screen."""
+import os
+import tempfile
 import time
 
 import pytest
@@ -141,3 +143,29 @@ def test_the_debug_marker_shows_above_the_clicked_window(foreign_window, monkeyp
         assert screen_shows({(x, y): (255, 0, 0)}) == {(x, y): (255, 0, 0)}
     finally:
         deskwand._OverlaySingleton.close()
+
+
+def test_the_gui_threads_end_closes_no_handle_of_the_process():
+    # As pytest's output capture does: a file's handle made the standard error handle while the
+    # GUI thread starts (the C runtime's dup2 sets the standard handle), then swapped out again,
+    # which closes it; new files take its number. Tcl on Windows used to wrap the standard
+    # handles on the GUI thread and close the wrapped one when the thread ended: one of these
+    # files then lost its handle.
+    saved = os.dup(2)
+    capture = tempfile.TemporaryFile()
+    files = []
+    try:
+        os.dup2(capture.fileno(), 2)
+        overlay = deskwand.Overlay().start()
+        os.dup2(saved, 2)
+        files = [tempfile.TemporaryFile() for _ in range(20)]
+        overlay.close()
+        overlay._thread.join(10)
+        for f in files:
+            f.write(b"still open")
+            f.flush()
+    finally:
+        os.dup2(saved, 2)
+        os.close(saved)
+        for f in [capture, *files]:
+            f.close()
