@@ -83,6 +83,30 @@ def add_rect_rates(poll_only, n, spread, repeats, thread_counts=(1, 8)):
     return {threads: statistics.median(rates) for threads, rates in seen.items()}
 
 
+def raise_costs_us(ov, n):
+    """Median time, on the GUI thread, of the raise that keeps a topmost overlay on top (out of
+    the topmost band and back, without activation) and of a single plain move to the top of
+    the band (which Wine treats as nothing to do while it counts the window as first)."""
+    from deskwand import win32gui
+    hwnd, flags = ov._hwnd, 0x13  # SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE
+
+    def timed(fn):
+        def run():
+            t = time.perf_counter()
+            fn()
+            return time.perf_counter() - t
+        return run
+
+    pair = timed(lambda: (win32gui.SetWindowPos(hwnd, -2, 0, 0, 0, 0, flags),
+                          win32gui.SetWindowPos(hwnd, -1, 0, 0, 0, 0, flags)))
+    single = timed(lambda: win32gui.SetWindowPos(hwnd, -1, 0, 0, 0, 0, flags))
+    pairs, singles = [], []
+    for _ in range(n):  # in turn, so that a slow spell falls on both
+        pairs.append(ov._call(pair, need_result=True))
+        singles.append(ov._call(single, need_result=True))
+    return statistics.median(pairs) * 1e6, statistics.median(singles) * 1e6
+
+
 def handle_op_us(ov, n):
     shape = ov.add_rect(10, 10, 20, 20)
     t = time.perf_counter()
@@ -107,6 +131,7 @@ def measure(poll_only):
         figures[f"add_rect/s, {name}, 8 threads"] = rates[8]
     ov = started(poll_only)
     figures["non-waiting handle op (us each)"] = handle_op_us(ov, 20000)
+    figures["keep-on-top raise (us, GUI thread)"] = raise_costs_us(ov, 200)[0]
     finished(ov)
     return figures
 

@@ -43,10 +43,10 @@ def spots():
     return [((i * 37) % 1880, (i * 53) % 1040) for i in range(SHAPES)]
 
 
-def overlay_rate():
+def overlay_rate(topmost=True):
     """(shapes per second including the redraw, per second of the add_rect calls alone)."""
     import deskwand
-    ov = deskwand.Overlay().start()
+    ov = deskwand.Overlay(topmost=topmost).start()
     try:
         # The window is painted once before the clock starts, as the baseline's is.
         time.sleep(0.3)
@@ -194,7 +194,28 @@ def ctypes_capture(hwnd, size, inside):
     return run
 
 
-SECTIONS = {"call": section_call, "add_rect": section_add_rect, "capture": section_capture}
+def section_keep_on_top(quick):
+    """What keeping the overlay on top costs: the raise itself on the GUI thread, and add_rect
+    (the calls alone) on an overlay kept on top against one made with topmost=False, which is
+    never raised (medians of runs taken in turn)."""
+    import bench_overlay as bo
+    import deskwand
+    ov = deskwand.Overlay().start()
+    try:
+        ov.add_rect(10, 10, 50, 50)
+        pair, single = bo.raise_costs_us(ov, 50 if quick else 200)
+    finally:
+        bo.finished(ov)
+    kept, never = [], []
+    for _ in range(5 if quick else 15):
+        kept.append(overlay_rate(True)[1])
+        never.append(overlay_rate(False)[1])
+    return {"pair_us": pair, "single_us": single, "kept": statistics.median(kept),
+            "never": statistics.median(never)}
+
+
+SECTIONS = {"call": section_call, "add_rect": section_add_rect, "capture": section_capture,
+            "keep_on_top": section_keep_on_top}
 
 
 
@@ -219,6 +240,16 @@ def rows(quick):
         table.append(("add_rect per second, the 1,000 calls alone", f"{rates['ours_calls']:,.0f}/s",
                       f"{rates['tkinter_calls']:,.0f}/s", "plain tkinter's create_rectangle, on its thread",
                       f"{rates['ours_calls'] / rates['tkinter_calls']:.2f}", ""))
+    top = run_section(__file__, "keep_on_top", quick)
+    if "error" in top:
+        table.append(("keep-on-top", "error", "", "", "", top["error"]))
+    else:
+        table.append(("keep-on-top raise, on the GUI thread (median)", f"{top['pair_us']:.0f} us",
+                      f"{top['single_us']:.0f} us", "one SetWindowPos(HWND_TOPMOST)",
+                      f"{top['pair_us'] / top['single_us']:.2f}", ""))
+        table.append(("add_rect per second, 1,000 calls alone, kept on top", f"{top['kept']:,.0f}/s",
+                      f"{top['never']:,.0f}/s", "the same with topmost=False (never raised)",
+                      f"{top['kept'] / top['never']:.2f}", ">= 0.90"))
     cap = run_section(__file__, "capture", quick)
     if "error" in cap:
         table.append(("capture + crop", "error", "", "", "", cap["error"]))

@@ -149,6 +149,10 @@ def test_any_argument_fails_with_the_hosts_error(instances, sleeps, capsys, owne
         text = f"{type(error).__name__}: {error}"
     else:
         text = ""
+    # A shape step posted by the call fails on the GUI thread, which reports it on standard
+    # error: wait for it here, or the report lands in a later test or after the capture closed.
+    if made["Overlay"]._running:
+        made["Overlay"]._call(lambda: None, need_result=True)
     for words in BINDING_WORDS:
         assert words not in text
     assert "incompatible function arguments" not in capsys.readouterr().err

@@ -24,6 +24,14 @@ CASES = {
         ov.add_point(50, 50)
         ov.close()
     """,
+    "os-exit-after-close": """
+        import os
+        ov = deskwand.Overlay().start()
+        ov.add_rect(10, 10, 100, 100)
+        ov.close()
+        print("closed", flush=True)
+        os._exit(0)
+    """,
     "after-close-joined": """
         ov = deskwand.Overlay().start()
         ov.close()
@@ -70,6 +78,21 @@ CASES = {
         for n in range(8):
             threading.Thread(target=work, args=(n,), daemon=True).start()
         time.sleep(0.2)
+    """,
+    # The same threads without a guard of their own: closed under them by the exit, their calls
+    # used to fail with "Overlay not started" and print a traceback each.
+    "threads-drawing-at-exit": """
+        import threading
+        def work(n):
+            while True:
+                ov = deskwand.get_overlay()
+                ov.add_rect(n, n, n + 9, n + 9).flash(times=4, interval_sec=0.002)
+                point = ov.add_point(n, n)
+                point.set_color("red")
+                point.move_to(n + 1, n + 1)
+        for n in range(6):
+            threading.Thread(target=work, args=(n,), daemon=True).start()
+        time.sleep(0.3)
     """,
     "failed-callable-reported": """
         ov = deskwand.Overlay().start()

@@ -214,3 +214,38 @@ def test_poll_only_setting_made_in_the_process_decides_the_wake_up(make_overlay,
     ov = make_overlay()
     commands = on_gui(ov, lambda: ov._root.tk.call("info", "commands", "deskwand_overlay_drain"))
     assert bool(commands) is woken
+
+
+SWP_NOSIZE, SWP_NOMOVE, SWP_NOACTIVATE = 0x1, 0x2, 0x10
+
+
+def raises_of(desk, hwnd):
+    """The SetWindowPos calls made on `hwnd`: (insert_after, flags)."""
+    return [(call[2], call[7]) for call in desk.calls("SetWindowPos") if call[1] == hwnd]
+
+
+def test_shapes_bring_the_window_back_above_a_later_topmost_window(make_overlay, desk):
+    ov = make_overlay()
+    ov.add_rect(10, 10, 50, 50)
+    # Raised (made topmost in the desktop's own z-order) once its shapes changed.
+    assert wait_until(lambda: desk.window_info(ov._hwnd)["topmost"])
+    later = desk.create_window(topmost=True)  # goes in front of every window, the overlay's too
+    # Back on top while its shapes show, by its own timer: nothing was drawn since.
+    assert wait_until(lambda: desk.z_order()[:2] == [ov._hwnd, later])
+    raises = raises_of(desk, ov._hwnd)
+    # Never activated: each raise leaves the topmost band and re-enters it without activation.
+    assert raises and all(flags == SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE for _, flags in raises)
+    assert {after for after, _ in raises} == {-1, -2} and raises[-1][0] == -1
+    assert desk.window_info(ov._hwnd)["topmost"]
+
+
+def test_an_overlay_made_not_topmost_is_never_raised(make_overlay, desk):
+    low = make_overlay(topmost=False)
+    high = make_overlay()
+    low.add_rect(10, 10, 50, 50).flash(times=4, interval_sec=0.01)
+    high.add_rect(10, 10, 50, 50)
+    later = desk.create_window(topmost=True)
+    assert wait_until(lambda: desk.z_order()[0] == high._hwnd)
+    settle(low)
+    assert raises_of(desk, low._hwnd) == []
+    assert not desk.window_info(low._hwnd)["topmost"] and desk.z_order().index(later) < desk.z_order().index(low._hwnd)

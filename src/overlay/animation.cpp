@@ -1,5 +1,6 @@
 // Blink and flash: steps posted like every handle operation, ticks on the root's timer.
 #include "overlay/animation.hpp"
+#include "overlay/keep_on_top.hpp"
 #include "python/ordinary_errors.hpp"
 #include "python/truth.hpp"
 
@@ -34,6 +35,7 @@ bool is_hidden(nb::handle state) {
 // Flips between hidden and shown; deliberately unguarded, as a failure here ends the animation.
 void toggle(nb::handle shape, nb::handle state) {
     tk::set_state(canvas_of(shape), item_of(shape), is_hidden(state) ? "normal" : "hidden");
+    note_shapes_changed(overlay_of(shape));
 }
 
 bool overlay_running(nb::handle shape) { return truth(overlay_of(shape).attr("_running")); }

@@ -1,6 +1,7 @@
 // Overlay._call: hands callables to the GUI thread, optionally waiting for their outcome.
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "overlay/call_queue.hpp"
 #include "overlay/overlay_parts.hpp"
@@ -9,16 +10,12 @@
 #include "python/closure.hpp"
 #include "python/host.hpp"
 #include "python/interned.hpp"
+#include "python/raise.hpp"
 #include "python/truth.hpp"
 
 namespace deskwand::overlay {
 
 using names::operator""_name;
-
-void raise_runtime_error(const char *message) {
-    PyErr_SetString(PyExc_RuntimeError, message);
-    throw nb::python_error();
-}
 
 void reraise(nb::handle exc) {
     nb::object type = nb::borrow(exc.type());
@@ -37,12 +34,11 @@ void drop_frame_locals(nb::handle tb) {
 nb::tuple unpack(nb::handle iterable, size_t n) {
     nb::tuple items = nb::tuple(nb::borrow(iterable));
     if (items.size() > n) {
-        PyErr_Format(PyExc_ValueError, "too many values to unpack (expected %zu)", n);
-        throw nb::python_error();
+        raise(PyExc_ValueError, "too many values to unpack (expected " + std::to_string(n) + ")");
     }
     if (items.size() < n) {
-        PyErr_Format(PyExc_ValueError, "not enough values to unpack (expected %zu, got %zu)", n, items.size());
-        throw nb::python_error();
+        raise(PyExc_ValueError, "not enough values to unpack (expected " + std::to_string(n) + ", got " +
+                                    std::to_string(items.size()) + ")");
     }
     return items;
 }
@@ -103,9 +99,9 @@ private:
 nb::object call_and_wait(nb::handle self, nb::handle fn) {
     std::shared_ptr<OverlayState> state = state_of(self);
     if (state->is_gui_thread(PyThread_get_thread_ident()))
-        raise_runtime_error(
-            "Overlay._call(fn, need_result=True) was made on the overlay's own GUI thread, which "
-            "would wait for itself; call fn directly there or post it without waiting");
+        raise(PyExc_RuntimeError,
+              "Overlay._call(fn, need_result=True) was made on the overlay's own GUI thread, which "
+              "would wait for itself; call fn directly there or post it without waiting");
 
     auto box = std::make_shared<CallBox>();
     nb::object wrapper = closure([box, fn = nb::borrow(fn)]() { run_waited(box, fn); });
@@ -137,11 +133,16 @@ nb::object call_and_wait(nb::handle self, nb::handle fn) {
         }
         // No GUI thread left to drain the queue: the call can never run. (A running call is
         // on a live thread and will finish.)
-        if (!state->can_drain() && box->cancel())
-            raise_runtime_error("Overlay closed before the call ran");
+        if (!state->can_drain() && box->cancel()) {
+            park_if_left_behind();
+            raise(PyExc_RuntimeError, "Overlay closed before the call ran");
+        }
     }
-    if (box->exc.is_valid())
+    if (box->exc.is_valid()) {
+        // At exit this is most likely the window destroyed under the call (a Tk error).
+        park_if_left_behind();
         reraise(box->exc);
+    }
     return box->value.is_valid() ? box->value : nb::none();
 }
 
@@ -149,8 +150,10 @@ nb::object call_and_wait(nb::handle self, nb::handle fn) {
 
 nb::object call(nb::handle self, nb::handle fn, nb::handle need_result) {
     nb::object held;
-    if (!truth(attr_ref(self, "_running"_name, held)))
-        raise_runtime_error(not_started_message);
+    if (!truth(attr_ref(self, "_running"_name, held))) {
+        park_if_left_behind();
+        raise(PyExc_RuntimeError, not_started_message);
+    }
     if (!truth(need_result)) {
         nb::object held_queue;
         queue_put(attr_ref(self, "_q"_name, held_queue), fn);

@@ -15,6 +15,9 @@ constexpr double join_seconds = 5.0;
 
 // Set for good once the guard runs: from then on no overlay starts (see start()).
 bool exiting = false;
+unsigned long guard_thread = 0;   // the thread running the guard (the exiting one)
+thread_local int gui_thread = 0;  // GuiThreadMark's on this thread
+thread_local int deferred = 0;    // ParkingDeferred's on this thread
 
 // Rounds of close-and-join: a thread that started an overlay just before the guard set
 // `exiting` is caught by the next round.
@@ -49,6 +52,7 @@ void close_round() {
 constexpr double park_wait_seconds = 2.0;
 
 void close_all() {
+    guard_thread = PyThread_get_thread_ident();
     exiting = true;
     for (int round = 0; round < close_rounds && !overlays_with_live_runs().empty(); ++round) {
         if (round > 0)
@@ -65,6 +69,21 @@ void close_all() {
 }  // namespace
 
 bool interpreter_exiting() { return exiting; }
+
+void park_if_left_behind() {
+    // Daemon threads that keep drawing while the interpreter exits find their overlay closed
+    // (or no overlay allowed to start): their errors would be tracebacks printed by the thread
+    // machinery of a program that is ending normally. They would be parked at their next call
+    // anyway (see gil.hpp); they stop here instead.
+    if (exiting && gui_thread == 0 && deferred == 0 && PyThread_get_thread_ident() != guard_thread)
+        park_holding_gil();
+}
+
+ParkingDeferred::ParkingDeferred() { ++deferred; }
+ParkingDeferred::~ParkingDeferred() { --deferred; }
+
+GuiThreadMark::GuiThreadMark() { ++gui_thread; }
+GuiThreadMark::~GuiThreadMark() { --gui_thread; }
 
 void install_exit_guard() {
     static bool installed = false;

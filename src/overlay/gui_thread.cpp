@@ -5,6 +5,7 @@
 #include <nanobind/stl/string.h>
 
 #include "overlay/call_queue.hpp"
+#include "overlay/keep_on_top.hpp"
 #include "overlay/overlay_parts.hpp"
 #include "overlay/overlay_runtime.hpp"
 #include "overlay/own_methods.hpp"
@@ -17,6 +18,7 @@
 #include "python/host.hpp"
 #include "python/interned.hpp"
 #include "python/ordinary_errors.hpp"
+#include "python/raise.hpp"
 #include "python/truth.hpp"
 
 namespace deskwand::overlay {
@@ -28,6 +30,9 @@ namespace {
 // How long `start` lets a previous GUI thread finish its loop before running a new one.
 constexpr double previous_run_grace_seconds = 5.0;
 constexpr auto start_poll = std::chrono::milliseconds(10);
+// How long `close` waits for the GUI thread to finish with its window (a queued step that
+// blocks the loop, or a result-waiting call back to the closing thread, may hold it up).
+constexpr auto close_wait = std::chrono::seconds(2);
 
 void report(Run &run, nb::python_error &e) {
     nb::object tb = e.traceback();
@@ -101,6 +106,8 @@ void drain(nb::handle self, Run &run) {
     auto deadline = std::chrono::steady_clock::now() + drain_budget;
     for (;;) {
         size_t ran = run_queued(self, run);
+        if (ran > 0)
+            run.shapes_changed = true;  // queued work is shape steps, as a rule
         // Each caller just answered is likely to post again at once: the linger waits for all
         // of them, so that the next round serves them together instead of one at a time while
         // the rest are still contending for the GIL.
@@ -141,6 +148,9 @@ void pump(nb::handle self, const std::shared_ptr<Run> &run) {
     };
     try {
         drain(self, *run);
+        std::shared_ptr<OverlayState> state = find_state(self);
+        if (state && is_current(*state, run))
+            ignoring_ordinary_errors([&] { keep_on_top(self, *run); });
     } catch (nb::python_error &) {
         rearm();
         throw;
@@ -177,6 +187,8 @@ void set_up(nb::object self, const std::shared_ptr<Run> &run, OverlayState &stat
     nb::tuple screen = unpack(self.attr("_screen"), 4);
     nb::handle x = screen[0], y = screen[1], w = screen[2], h = screen[3];
 
+    if (run->own_thread)
+        tk::forgo_standard_channels();  // a caller's own thread keeps its Tcl as it is
     root = tk::make_root();
     run->root = root;
     tk::override_redirect(root);
@@ -213,6 +225,8 @@ void set_up(nb::object self, const std::shared_ptr<Run> &run, OverlayState &stat
     if (truth(self.attr("click_through")))
         exstyle |= platform::WS_EX_TRANSPARENT;
     api.SetWindowLongW(hwnd, platform::GWL_EXSTYLE, exstyle);
+    run->hwnd = hwnd;
+    run->keep_on_top = truth(self.attr("topmost"));
 
     std::weak_ptr<Run> weak = run;
     run->pump = nb::cpp_function([self, weak] {
@@ -270,6 +284,7 @@ void release_tk(nb::object &root, nb::object &canvas, Run &run) {
 }  // namespace
 
 void tk_thread_main(nb::object self) {
+    GuiThreadMark gui_thread;
     std::shared_ptr<OverlayState> state = state_of(self);
     std::shared_ptr<Run> run = run_of_this_thread(*state);
     run->thread_ident = PyThread_get_thread_ident();
@@ -316,8 +331,10 @@ nb::object start(nb::object self) {
 
     // Once the interpreter is on its way out no GUI thread may begin: the exit guard has
     // already let the running ones go, and a new one would meet the interpreter's teardown.
-    if (interpreter_exiting())
-        raise_runtime_error(exiting_message);
+    if (interpreter_exiting()) {
+        park_if_left_behind();
+        raise(PyExc_RuntimeError, exiting_message);
+    }
     install_exit_guard();
     self.attr("_running") = true;
     auto run = std::make_shared<Run>();
@@ -360,6 +377,18 @@ void close(nb::object self) {
         nb::cpp_function([self] { ignoring_ordinary_errors([&] { tk::destroy(self.attr("_root")); }); });
     call_via_attr(self, shutdown, false);
     self.attr("_running") = false;
+
+    // The caller waits (bounded) until the GUI thread has let go of its window and of Tk. A
+    // process that ends right after close() (os._exit) would otherwise kill that thread in the
+    // middle of destroying its window, inside the window system's process-wide lock (so it is
+    // under Wine), and Tk's own clean-up at process detach (unregistering its window classes)
+    // then waits for that lock forever. The GUI thread itself cannot wait for its own loop.
+    std::shared_ptr<OverlayState> state = find_state(self);
+    std::shared_ptr<Run> run = state ? state->current : nullptr;
+    if (!run || run->thread_ident == PyThread_get_thread_ident())
+        return;
+    auto deadline = std::chrono::steady_clock::now() + close_wait;
+    without_gil([&] { return run->wait_ended(deadline); });
 }
 
 void set_click_through(nb::object self, nb::object enabled) {

@@ -8,7 +8,6 @@ namespace deskwand::overlay {
 namespace nb = nanobind;
 
 // Python helpers used throughout the overlay.
-[[noreturn]] void raise_runtime_error(const char *message);
 // Re-raises `exc` (an exception object) with its own traceback.
 [[noreturn]] void reraise(nb::handle exc);
 // Clears the locals of the frames in `tb`, so that a traceback handed to another thread (or
@@ -39,5 +38,27 @@ nb::object py_sub(nb::handle a, nb::handle b);
 void install_exit_guard();
 // Whether the exit guard has begun closing overlays (the interpreter is exiting).
 bool interpreter_exiting();
+// Once the exit guard has begun, a thread that is neither the exiting one nor an overlay's GUI
+// thread parks here quietly instead of failing because its overlay was closed under it; other
+// threads (and every thread before the exit) return at once.
+void park_if_left_behind();
+// Holds park_if_left_behind off on the calling thread for the life of the object: a thread
+// that holds a lock others need at exit (the singleton's) parks only once it let go of it.
+class ParkingDeferred {
+public:
+    ParkingDeferred();
+    ~ParkingDeferred();
+    ParkingDeferred(const ParkingDeferred &) = delete;
+    ParkingDeferred &operator=(const ParkingDeferred &) = delete;
+};
+// Marks the calling thread as an overlay's GUI thread for the life of the object: it must
+// finish its loop and let Tk go at exit, so it never parks.
+class GuiThreadMark {
+public:
+    GuiThreadMark();
+    ~GuiThreadMark();
+    GuiThreadMark(const GuiThreadMark &) = delete;
+    GuiThreadMark &operator=(const GuiThreadMark &) = delete;
+};
 
 }  // namespace deskwand::overlay

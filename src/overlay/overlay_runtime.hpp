@@ -91,6 +91,12 @@ struct Run {
     nb::object pump;                 // the periodic queue pump, re-armed on the root's timer
     nb::object start_error;          // why the window could not be set up
 
+    // Keeping the window on top (keep_on_top.hpp), on the GUI thread.
+    platform::Handle hwnd = 0;                           // the frame, as the overlay's _hwnd
+    bool keep_on_top = false;                            // the overlay was made topmost
+    bool shapes_changed = false;                         // since the last raise
+    std::chrono::steady_clock::time_point last_raise{};  // of the window, by keep_on_top()
+
     Phase phase() {
         std::lock_guard<std::mutex> lock(mutex_);
         return phase_;
@@ -107,6 +113,12 @@ struct Run {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait_for(lock, slice, [&] { return phase_ != from; });
         return phase_;
+    }
+
+    // Waits (the caller has released the GIL) until the run has ended or `deadline` passes.
+    bool wait_ended(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_until(lock, deadline, [&] { return phase_ == Phase::ended; });
     }
 
 private:

@@ -47,8 +47,9 @@ nb::object current(nb::handle cls) {
     return ref.is_none() ? nb::none() : ref();
 }
 
-nb::object get(nb::handle cls, nb::kwargs kwargs) {
+nb::object get_held(nb::handle cls, nb::kwargs kwargs) {
     Held held(cls);
+    overlay::ParkingDeferred not_with_the_lock;
     nb::object inst = current(cls);
     if (inst.is_none() || !truth(inst.attr("_running"))) {
         nb::object fresh = module_attr("Overlay")(**kwargs);
@@ -57,6 +58,15 @@ nb::object get(nb::handle cls, nb::kwargs kwargs) {
         cls.attr("_instance_ref") = module_attr("weakref").attr("ref")(inst);
     }
     return inst;
+}
+
+nb::object get(nb::handle cls, nb::kwargs kwargs) {
+    try {
+        return get_held(cls, kwargs);
+    } catch (nb::python_error &) {
+        overlay::park_if_left_behind();  // at exit, with the lock released (see start())
+        throw;
+    }
 }
 
 void close(nb::handle cls) {

@@ -35,6 +35,11 @@ void park_thread_for_good() noexcept {
         std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
+void park_holding_gil() noexcept {
+    PyEval_SaveThread();
+    park_now();
+}
+
 void take_gil_back(PyThreadState *state) noexcept {
     if (must_park())
         park_now();
@@ -59,11 +64,8 @@ bool wait_for_threads_to_park(double seconds) {
 }
 
 InsideModule::InsideModule() {
-    if (must_park()) {
-        // Holding the GIL here: give it up for good, the exiting thread needs it.
-        PyEval_SaveThread();
-        park_now();
-    }
+    if (must_park())
+        park_holding_gil();  // the exiting thread needs the GIL
     if (depth++ == 0)
         threads_inside.fetch_add(1, std::memory_order_acq_rel);
 }

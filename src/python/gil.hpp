@@ -16,6 +16,9 @@ namespace nb = nanobind;
 
 // Blocks the calling thread until the process ends; it never touches Python again.
 [[noreturn]] void park_thread_for_good() noexcept;
+// The same for a thread that holds the GIL: gives it up for good first, and leaves the count of
+// threads inside the module (see wait_for_threads_to_park).
+[[noreturn]] void park_holding_gil() noexcept;
 
 // CPython 3.10 to 3.13 ends a thread that asks for the GIL after finalization began by calling
 // pthread_exit, and glibc carries that out by unwinding the thread's stack as if an exception

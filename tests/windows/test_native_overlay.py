@@ -1,4 +1,6 @@
 """The overlay on win32 Tk with the native backend: frame and styles through the Windows API, pixels on the screen."""
+import os
+import tempfile
 import time
 
 import pytest
@@ -104,3 +106,66 @@ def test_shapes_show_over_a_see_through_background(foreign_window):
     finally:
         overlay.close()
         overlay._thread.join(10)
+
+
+def test_shapes_rise_above_a_window_mapped_and_activated_later(foreign_window):
+    overlay = deskwand.Overlay().start()
+    try:
+        rect = overlay.add_rect(300, 300, 400, 400, outline="blue", width=4, fill="blue")
+        assert screen_shows({(350, 350): (0, 0, 255)}) == {(350, 350): (0, 0, 255)}
+        # Another process's window, mapped after the overlay over the shape and then activated:
+        # on the X screen it first covers the overlay; the overlay's timer raises it back.
+        target = foreign_window(rect=(200, 200, 700, 600), colour=(200, 30, 30))
+        target.make_foreground()
+        deskwand.Win32(target.hwnd).activate()
+        expected = {(350, 350): (0, 0, 255), target.client_to_screen(20, 20): (200, 30, 30)}
+        assert screen_shows(expected) == expected
+        assert exstyle(overlay._hwnd) & WS_EX_TOPMOST
+        assert user32.GetForegroundWindow() == target.hwnd  # raised without taking activation
+        rect.remove()
+    finally:
+        overlay.close()
+        overlay._thread.join(10)
+
+
+def test_the_debug_marker_shows_above_the_clicked_window(foreign_window, monkeypatch):
+    # The marker's overlay is up before the window it marks, which is then mapped over it on
+    # the X screen and brought forward again by the click's activation.
+    deskwand.get_overlay()
+    target = foreign_window(rect=(200, 200, 700, 600), colour=(200, 30, 30))
+    monkeypatch.setenv("kestrel4_DEVELOP", "1")
+    # The marker stays instead of flashing, so the grab does not race its blinking.
+    monkeypatch.setattr(deskwand._ShapeBase, "flash", lambda self, *args, **kwargs: None)
+    x, y = target.client_to_screen(150, 120)
+    try:
+        deskwand.Win32(target.hwnd).click(x, y, activate=True)
+        assert target.wait_for(lambda r: any(m["msg"] == "WM_LBUTTONUP" for m in r))
+        assert screen_shows({(x, y): (255, 0, 0)}) == {(x, y): (255, 0, 0)}
+    finally:
+        deskwand._OverlaySingleton.close()
+
+
+def test_the_gui_threads_end_closes_no_handle_of_the_process():
+    # As pytest's output capture does: a file's handle made the standard error handle while the
+    # GUI thread starts (the C runtime's dup2 sets the standard handle), then swapped out again,
+    # which closes it; new files take its number. Tcl on Windows used to wrap the standard
+    # handles on the GUI thread and close the wrapped one when the thread ended: one of these
+    # files then lost its handle.
+    saved = os.dup(2)
+    capture = tempfile.TemporaryFile()
+    files = []
+    try:
+        os.dup2(capture.fileno(), 2)
+        overlay = deskwand.Overlay().start()
+        os.dup2(saved, 2)
+        files = [tempfile.TemporaryFile() for _ in range(20)]
+        overlay.close()
+        overlay._thread.join(10)
+        for f in files:
+            f.write(b"still open")
+            f.flush()
+    finally:
+        os.dup2(saved, 2)
+        os.close(saved)
+        for f in [capture, *files]:
+            f.close()

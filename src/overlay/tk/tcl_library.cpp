@@ -74,6 +74,7 @@ const TclFunctions &tcl() {
         resolve(f.eval_ex, "Tcl_EvalEx");
         resolve(f.get_version, "Tcl_GetVersion");
         resolve(f.finalize_thread, "Tcl_FinalizeThread");
+        resolve(f.set_std_channel, "Tcl_SetStdChannel");
         f.ok = f.thread_queue_event && f.thread_alert && f.get_current_thread && f.alloc && f.eval_ex && f.get_version;
         if (f.ok) {
             // The declarations above are those of Tcl 8.6; Tcl 9 changed sizes and allocators.
@@ -89,6 +90,14 @@ const TclFunctions &tcl() {
 void finish_thread() {
     if (tcl().ok && tcl().finalize_thread)
         tcl().finalize_thread();
+}
+
+void forgo_standard_channels() {
+    if (!tcl().ok || !tcl().set_std_channel)
+        return;
+    constexpr int tcl_stdin = 1 << 1, tcl_stdout = 1 << 2, tcl_stderr = 1 << 3;
+    for (int which : {tcl_stdin, tcl_stdout, tcl_stderr})
+        tcl().set_std_channel(nullptr, which);  // "no such channel" on this thread, never made
 }
 
 }  // namespace deskwand::tk

@@ -22,7 +22,8 @@ struct TclFunctions {
     int (*eval_ex)(void *, const char *, int, int) = nullptr;
     void (*get_version)(int *, int *, int *, int *) = nullptr;
     void (*finalize_thread)() = nullptr;
-    // Every function but finalize_thread was found, in a Tcl 8.6.
+    void (*set_std_channel)(void *, int) = nullptr;
+    // Every function but finalize_thread and set_std_channel was found, in a Tcl 8.6.
     bool ok = false;
 };
 
@@ -33,5 +34,13 @@ const TclFunctions &tcl();
 // event queue by thread id, and ids are reused: a queue left behind by an ended thread would
 // swallow events meant for a later thread with the same id.
 void finish_thread();
+
+// Keeps Tcl on the calling thread from wrapping the process's standard handles in channels of
+// its own; call it before the thread's first interpreter is made. Tcl on Windows closes the
+// handles it wrapped when the thread ends unless they are still the standard handles then;
+// a handle the program swapped in meanwhile and closed since (pytest's output capture does
+// both) has been closed already, its number perhaps reused for another file, and that file
+// is closed under its owner. The overlay never writes through Tcl's standard channels.
+void forgo_standard_channels();
 
 }  // namespace deskwand::tk
