@@ -45,6 +45,10 @@ PARAM_TYPES: dict[str, dict[str, str]] = {
                            "outline": "str", "width": "int", "fill": "str"},
     "Overlay.add_point": {"x": "float", "y": "float", "r": "float",
                           "fill": "str", "outline": "Optional[str]", "width": "int"},
+    "Overlay.add_line": {"x1": "float", "y1": "float", "x2": "float", "y2": "float",
+                         "color": "str", "width": "int", "arrow": "bool"},
+    "Overlay.add_text": {"x": "float", "y": "float", "text": "str",
+                         "color": "str", "font": "str | tuple[Any, ...]", "background": "str"},
     "Overlay._rect_coords": {"x1": "float", "y1": "float", "x2": "float", "y2": "float"},
     "_OverlaySingleton.get": {"kwargs": "Any"},
     "get_overlay": {"kwargs": "Any"},
@@ -79,6 +83,8 @@ RETURN_TYPES: dict[str, str] = {
     "Overlay.add_rect": "Rect",
     "Overlay.add_circle": "Circle",
     "Overlay.add_point": "Point",
+    "Overlay.add_line": "Line",
+    "Overlay.add_text": "Text",
     "Overlay._call": "Optional[object]",
     "Overlay._rect_coords": "Tuple[float, float, float, float]",
     "Win32._overlay": "Overlay",
@@ -117,6 +123,7 @@ FIELD_TYPES: dict[str, str] = {
     "_ShapeBase._blink_job": "Optional[str]",
     "Circle._cx": "float", "Circle._cy": "float", "Circle._r": "float",
     "Point._x": "float", "Point._y": "float", "Point._r": "float",
+    "Text._x": "float", "Text._y": "float",
     "error.winerror": "int",
     "error.funcname": "str",
 }
@@ -132,6 +139,8 @@ def _sample_instances(m: types.ModuleType) -> dict[str, Any]:
         "Rect": m.Rect(ov, 1),
         "Circle": m.Circle(ov, 1, 0.5, 0.5, 1.5),
         "Point": m.Point(ov, 1, 0.5, 0.5, 1.5),
+        "Line": m.Line(ov, 1),
+        "Text": m.Text(ov, "deskwand.text1", 0.5, 0.5),
         "Win32": m.Win32(0),
     }
     try:
