@@ -387,7 +387,8 @@ def test_annotation_values_are_typing_objects(path, text):
 
 @pytest.mark.parametrize("cls, bases", [
     ("_ShapeBase", ("object",)), ("Rect", ("_ShapeBase",)), ("Circle", ("_ShapeBase",)), ("Point", ("_ShapeBase",)),
-    ("Line", ("_ShapeBase",)), ("Text", ("_ShapeBase",)), ("Overlay", ("object",)), ("_OverlaySingleton", ("object",)), ("Keys", ("object",)), ("Win32", ("object",)),
+    ("Line", ("_ShapeBase",)), ("Text", ("_ShapeBase",)),
+    ("Overlay", ("object",)), ("_OverlaySingleton", ("object",)), ("Keys", ("object",)), ("Win32", ("object",)),
     ("WindowNotFoundError", ("LookupError",)), ("AmbiguousWindowError", ("LookupError",)),
 ])
 def test_class_bases(cls, bases):

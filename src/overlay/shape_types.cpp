@@ -12,6 +12,7 @@
 #include "python/class_builder.hpp"
 #include "python/host.hpp"
 #include "python/interned.hpp"
+#include "python/ordinary_errors.hpp"
 #include "python/truth.hpp"
 
 namespace deskwand::overlay {
@@ -54,7 +55,9 @@ nb::object centred_square(nb::handle overlay, const Geometry &g) {
 }
 
 // A point (x, y): through the overlay's _to_canvas.
-nb::object point_coords(nb::handle overlay, const Geometry &g) { return unpack(to_canvas_via_attr(overlay, g[0], g[1]), 2); }
+nb::object point_coords(nb::handle overlay, const Geometry &g) {
+    return unpack(to_canvas_via_attr(overlay, g[0], g[1]), 2);
+}
 
 // ---------------------------------------------------------------- text and its backdrop
 
@@ -79,6 +82,13 @@ nb::object text_item(nb::handle shape) {
     return nb::str("{}&&!{}").format(id, backdrop_tag);
 }
 
+// The backdrop's corners for the text's extent `box` (x1, y1, x2, y2).
+nb::tuple around(nb::handle box) {
+    nb::tuple b = unpack(box, 4);
+    nb::int_ margin(backdrop_margin);
+    return nb::make_tuple(py_sub(b[0], margin), py_sub(b[1], margin), py_add(b[2], margin), py_add(b[3], margin));
+}
+
 // Fits the backdrop, if the text has one, to the text's extent.
 void fit_backdrop(nb::handle shape) {
     nb::object id = item_of(shape);
@@ -99,11 +109,7 @@ void fit_backdrop(nb::handle shape) {
         if (box.is_none())
             return;
     }
-    nb::tuple b = unpack(box, 4);
-    nb::int_ margin(backdrop_margin);
-    tk::set_coords(canvas, nb::str("{}&&{}").format(id, backdrop_tag),
-                   nb::make_tuple(py_sub(b[0], margin), py_sub(b[1], margin), py_add(b[2], margin),
-                                  py_add(b[3], margin)));
+    tk::set_coords(canvas, nb::str("{}&&{}").format(id, backdrop_tag), around(box));
 }
 
 const tk::OptionName arrow_option("arrow");
@@ -122,21 +128,15 @@ nb::object draw_text(const ShapeType &type, nb::handle canvas, nb::handle coords
     nb::object text_id = type.canvas_item.create(canvas, coords, options);
     try {
         if (truth(background)) {
-            nb::object box = tk::item_bbox(canvas, text_id);
-            if (box.is_none())  // an empty text: the backdrop starts as a point, fit_backdrop grows it
-                box = nb::make_tuple(nb::borrow<nb::tuple>(coords)[0], nb::borrow<nb::tuple>(coords)[1],
-                                     nb::borrow<nb::tuple>(coords)[0], nb::borrow<nb::tuple>(coords)[1]);
-            nb::tuple b = unpack(box, 4);
-            nb::int_ margin(backdrop_margin);
-            nb::tuple box_coords = nb::make_tuple(py_sub(b[0], margin), py_sub(b[1], margin), py_add(b[2], margin),
-                                                  py_add(b[3], margin));
+            // A new text is shown and has an extent, an empty one too.
+            nb::tuple box_coords = around(tk::item_bbox(canvas, text_id));
             tk::ItemOptions backdrop = rectangle_item.paint_options(nb::str(""), nb::object(), background);
             backdrop.add(&tags_option, nb::str("{} {}").format(tag, backdrop_tag));
             nb::object backdrop_id = rectangle_item.create(canvas, box_coords, backdrop);
             tk::lower_item(canvas, backdrop_id, text_id);
         }
     } catch (...) {
-        tk::delete_item(canvas, tag);
+        ignoring_ordinary_errors([&] { tk::delete_item(canvas, tag); });
         throw;
     }
     return tag;
@@ -329,7 +329,9 @@ void declare_add_text(ClassBuilder &overlay, const ShapeType &type) {
         [&type](nb::object self, nb::object x, nb::object y, nb::object text, nb::object color, nb::object font,
                 nb::object background) {
             return add_shape(type, std::move(self), Geometry(std::move(x), std::move(y)),
-                             Style{nb::object(), nb::object(), std::move(color),
+                             Style{nb::object(),
+                                   nb::object(),
+                                   std::move(color),
                                    {std::move(text), std::move(font), std::move(background)}});
         },
         nb::arg("self"), nb::arg("x").none(), nb::arg("y").none(), nb::arg("text").none(), nb::kw_only(),
@@ -338,7 +340,6 @@ void declare_add_text(ClassBuilder &overlay, const ShapeType &type) {
 }
 
 // ---------------------------------------------------------------- the table
-
 
 const ShapeType types[] = {
     {
