@@ -112,22 +112,6 @@ def ov(make_overlay):
     return make_overlay()
 
 
-@pytest.fixture(scope="session")
-def _text_overlay(display):
-    made = deskwand.Overlay().start()
-    yield made
-    finish(made)
-
-
-@pytest.fixture
-def text_ov(_text_overlay):
-    """The one overlay of the run that draws text, its canvas emptied after each test. On X11, once
-    a GUI thread that drew text has ended, text drawn by a later GUI thread of the process breaks
-    Tk's X connection and ends the process (docs/x11.md), so the suite draws all its text here."""
-    yield _text_overlay
-    _text_overlay._call(lambda: _text_overlay._canvas.delete("all"), need_result=True)
-
-
 @pytest.fixture
 def timeline(desk, monkeypatch):
     """Keyboard calls and pauses in one ordered list (helpers.Timeline); the pauses do not wait."""

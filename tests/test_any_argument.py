@@ -75,7 +75,7 @@ def instances(display):
     made = {
         "Overlay": overlay, "Win32": deskwand.Win32(hwnd), "_ShapeBase": deskwand._ShapeBase(overlay, rect._id),
         "Rect": rect, "Circle": overlay.add_circle(100, 100, 20), "Point": overlay.add_point(200, 200),
-        "Line": overlay.add_line(10, 10, 50, 50), "Text": deskwand.Text(overlay, "no-such-tag", 300, 300),
+        "Line": overlay.add_line(10, 10, 50, 50), "Text": overlay.add_text(300, 300, "label"),
         "_OverlaySingleton": deskwand._OverlaySingleton, "Keys": deskwand.Keys,
     }
     yield made, hwnd

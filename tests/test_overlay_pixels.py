@@ -54,8 +54,7 @@ def test_flashed_away_shape_is_gone(ov):
     assert screen(ov).getpixel((402, 550)) == BACKGROUND
 
 
-def test_line_arrow_and_text_label_appear_where_asked(text_ov):
-    ov = text_ov  # the one overlay of the run that draws text (see conftest)
+def test_line_arrow_and_text_label_appear_where_asked(ov):
     arrow = ov.add_line(100, 700, 300, 700, arrow=True)
     plain = ov.add_line(100, 600, 300, 600)
     label = ov.add_text(400, 650, "Next: Save")

@@ -1,14 +1,13 @@
 """Shape creation and shape handles: canvas items, their options, moves, resizes and removal."""
+import os
+import subprocess
+import sys
+import textwrap
+
 import pytest
 
 import deskwand
 from helpers import finish, item_coords, item_option, on_gui, settle, wait_until
-
-
-@pytest.fixture
-def shape_ov(request):
-    """The overlay a case draws on: a case with "text" in its id draws on conftest's text_ov."""
-    return request.getfixturevalue("text_ov" if "text" in request.node.callspec.id else "ov")
 
 
 def options(ov, item, *names):
@@ -92,8 +91,7 @@ def test_creation_makes_the_item_tkinter_makes(ov, kind, coords, options):
                  lambda c, tag: c.create_text(10, 20, fill="#0000ff", text=42, font=("Courier", 12), anchor="nw",
                                               tags=tag), id="text-through-tkinter"),
 ])
-def test_line_and_text_make_the_items_tkinter_makes(shape_ov, make, tkinters):
-    ov = shape_ov
+def test_line_and_text_make_the_items_tkinter_makes(ov, make, tkinters):
     shape = make(ov)
     (ours,) = on_gui(ov, lambda: ov._canvas.find_withtag(shape._id))
     made = on_gui(ov, lambda: tkinters(ov._canvas, shape._id))
@@ -113,8 +111,7 @@ def grown(box, by=4):
     return [box[0] - by, box[1] - by, box[2] + by, box[3] + by]
 
 
-def test_text_background_is_a_rectangle_behind_the_text(text_ov):
-    ov = text_ov
+def test_text_background_is_a_rectangle_behind_the_text(ov):
     text = ov.add_text(100, 50, "Saving the file", color="blue", background="orange")
     canvas = ov._canvas
     items = on_gui(ov, lambda: [(canvas.type(i), canvas.gettags(i)) for i in canvas.find_withtag(text._id)])
@@ -125,8 +122,7 @@ def test_text_background_is_a_rectangle_behind_the_text(text_ov):
                                 "backdrop width": "1.0"}
 
 
-def test_text_moves_and_changes_with_its_backdrop(text_ov):
-    ov = text_ov
+def test_text_moves_and_changes_with_its_backdrop(ov):
     text = ov.add_text(100, 50, "short")
     text.move_to(300, 200)
     assert (text._x, text._y) == (300, 200)
@@ -142,8 +138,28 @@ def test_text_moves_and_changes_with_its_backdrop(text_ov):
     assert longer[2] > box[2] and backdrop == grown(longer)
 
 
-def test_text_hide_and_flash_reach_its_backdrop(text_ov):
-    ov = text_ov
+def test_text_on_overlays_one_after_another(display):
+    # Each GUI thread closes its X display when it ends; a later one may get a display at the
+    # same address. Text drawn there must still reach the X server intact (a failure ends the
+    # process, hence the child process).
+    script = """
+        import deskwand
+        for n in range(8):
+            ov = deskwand.Overlay(dpi_aware=False).start()
+            ov.add_text(10, 20, f"label {n}")
+            ov._call(lambda: ov._root.update(), need_result=True)
+            ov.close()
+            ov._thread.join(10)
+        print("drawn")
+    """
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.pathsep.join([os.path.dirname(deskwand.__file__), env.get("PYTHONPATH", "")])
+    done = subprocess.run([sys.executable, "-c", textwrap.dedent(script)], capture_output=True, text=True, env=env,
+                          timeout=120)
+    assert (done.returncode, done.stdout.strip()) == (0, "drawn"), done.stderr
+
+
+def test_text_hide_and_flash_reach_its_backdrop(ov):
     text = ov.add_text(100, 50, "label")
     text.hide()
     settle(ov)
@@ -195,8 +211,7 @@ def test_creation_converts_to_canvas_coordinates_on_a_virtual_screen(make_overla
     pytest.param(lambda ov: ov.add_line(1, 2, 3, 4), "Line", {}, id="line"),
     pytest.param(lambda ov: ov.add_text(5.5, 6, "label"), "Text", {"_x": 5.5, "_y": 6}, id="text"),
 ])
-def test_creation_returns_a_handle_with_its_fields(shape_ov, make, cls, fields):
-    ov = shape_ov
+def test_creation_returns_a_handle_with_its_fields(ov, make, cls, fields):
     shape = make(ov)
     assert type(shape) is getattr(deskwand, cls) and isinstance(shape, deskwand._ShapeBase)
     base = {"_ov": ov, "_id": shape._id, "_blink_job": None, "_visible": True, "_blink_hidden": False}
@@ -219,8 +234,7 @@ def test_creation_errors_reach_the_caller(ov, make, error):
     pytest.param({"color": "no-such-colour"}, id="colour"),
     pytest.param({"font": ""}, id="font"),
 ])
-def test_a_text_that_fails_leaves_nothing_behind(text_ov, options):
-    ov = text_ov
+def test_a_text_that_fails_leaves_nothing_behind(ov, options):
     with pytest.raises(deskwand.tk.TclError):
         ov.add_text(10, 20, "label", **options)
     assert on_gui(ov, lambda: ov._canvas.find_all()) == ()
@@ -290,8 +304,7 @@ TEXT = {"fill": "black", "width": "0", "backdrop outline": "", "backdrop fill": 
                  id="text-set_fill_color"),
     pytest.param(lambda ov: ov.add_text(10, 10, "label"), lambda s: s.set_width(9), {}, id="text-set_width"),
 ])
-def test_paint_setters_set_only_options_the_item_has(shape_ov, capsys, make, operation, changed):
-    ov = shape_ov
+def test_paint_setters_set_only_options_the_item_has(ov, capsys, make, operation, changed):
     shape = make(ov)
     before = paints(ov, shape)
     assert before == (LINE if isinstance(shape, deskwand.Line) else TEXT)
@@ -302,7 +315,7 @@ def test_paint_setters_set_only_options_the_item_has(shape_ov, capsys, make, ope
 
 
 def test_paint_setters_on_a_closed_overlay_raise_even_with_nothing_to_set(ov):
-    text = deskwand.Text(ov, "no-such-tag", 10, 10)
+    text = ov.add_text(10, 10, "label")
     ov.close()
     with pytest.raises(RuntimeError, match="Overlay not started"):
         text.set_width(3)
@@ -341,8 +354,7 @@ def test_remove_deletes_the_item_and_can_repeat(ov):
     pytest.param(lambda ov: ov.add_text(0, 0, "label", background=""), lambda s: s.move_to(10, 20.5), None,
                  [10, 20.5], id="text-move"),
 ])
-def test_geometry_changes(shape_ov, make, move, resize, coords):
-    ov = shape_ov
+def test_geometry_changes(ov, make, move, resize, coords):
     shape = make(ov)
     for step in (move, resize):
         if step is not None:
@@ -385,8 +397,8 @@ def test_base_geometry_is_not_implemented(ov):
         assert caught.value.args == ()
 
 
-def test_add_text_places_the_text_through_the_overlays_to_canvas(text_ov, monkeypatch):
-    ov, log = text_ov, []
+def test_add_text_places_the_text_through_the_overlays_to_canvas(ov, monkeypatch):
+    log = []
     monkeypatch.setattr(ov, "_to_canvas", lambda x, y: log.append((x, y)) or (x + 1000, y))
     text = ov.add_text(5, 6, "label", background="")
     assert log == [(5, 6)] and item_coords(ov, text._id) == [1005, 6]

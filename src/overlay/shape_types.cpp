@@ -9,6 +9,7 @@
 #include "overlay/own_methods.hpp"
 #include "overlay/shape_handle.hpp"
 #include "overlay/tk/tkinter_calls.hpp"
+#include "overlay/tk/x11_text.hpp"
 #include "python/class_builder.hpp"
 #include "python/host.hpp"
 #include "python/interned.hpp"
@@ -123,6 +124,7 @@ const tk::OptionName tags_option("tags");
 nb::object draw_text(const ShapeType &type, nb::handle canvas, nb::handle coords, const Style &style) {
     const auto &[text, font, background] = style.own;
     nb::str tag = new_text_tag();
+    tk::prepare_text_drawing(canvas);
     tk::ItemOptions options = type.canvas_item.paint_options(style.outline, style.width, style.fill);
     options.add(&text_option, text).add(&font_option, font).add(&anchor_option, nb::str("nw")).add(&tags_option, tag);
     nb::object text_id = type.canvas_item.create(canvas, coords, options);

@@ -23,9 +23,9 @@ namespace deskwand::tk {
 
 namespace nb = nanobind;
 
+#if defined(_WIN32)
 namespace {
 
-#if defined(_WIN32)
 void *find_symbol(const char *name) {
     for (const char *dll : {"tcl86t.dll", "tcl86.dll"}) {
         HMODULE module = GetModuleHandleA(dll);
@@ -35,8 +35,10 @@ void *find_symbol(const char *name) {
     }
     return nullptr;
 }
+
+}  // namespace
 #else
-void *find_symbol(const char *name) {
+void *tkinter_library_symbol(const char *name) {
     // The Tcl library tkinter is linked against; _tkinter's own handle searches its
     // dependencies, the global scope covers a Tcl linked into the executable.
     static void *tkinter_lib = [] {
@@ -55,6 +57,10 @@ void *find_symbol(const char *name) {
             return f;
     return dlsym(RTLD_DEFAULT, name);
 }
+
+namespace {
+
+void *find_symbol(const char *name) { return tkinter_library_symbol(name); }
 #endif
 
 template <typename Fn>
