@@ -31,9 +31,8 @@ namespace {
 
 // ---------------------------------------------------------------- canvas item kinds
 
-constexpr tk::PaintOptions outlined{&tk::outline_option, &tk::fill_option, &tk::width_option};
-const tk::CanvasItemKind rectangle_item("rectangle", outlined);
-const tk::CanvasItemKind oval_item("oval", outlined);
+const tk::CanvasItemKind rectangle_item("rectangle", tk::outlined_paint);
+const tk::CanvasItemKind oval_item("oval", tk::outlined_paint);
 // A line's colour is its "fill"; it has no inside.
 const tk::CanvasItemKind line_item("line", {&tk::fill_option, nullptr, &tk::width_option});
 // A text's colour is its "fill"; it has no outline, and its "width" is the wrap length.

@@ -36,9 +36,6 @@ void base_init(nb::object self, nb::object overlay, nb::object item_id) {
     self.attr("_blink_hidden"_name) = nb::bool_(false);
 }
 
-// A handle of no shape type (a _ShapeBase made directly) paints as rectangles and ovals do.
-constexpr tk::PaintOptions outlined{&tk::outline_option, &tk::fill_option, &tk::width_option};
-
 // Sets `value` on the options that `pick` chooses among the item's paint options, and only on
 // those the item has: a line has no outline and no inside of its own, a text no outline and no
 // line width. The options are settled here; the step configures the shape's paint target
@@ -46,7 +43,8 @@ constexpr tk::PaintOptions outlined{&tk::outline_option, &tk::fill_option, &tk::
 template <typename... Picks>
 void paint(nb::object self, nb::object value, Picks... picks) {
     const overlay::ShapeType *type = overlay::shape_type_of(self);
-    const tk::PaintOptions &names = type != nullptr ? type->canvas_item.paint() : outlined;
+    // A handle of no shape type (a _ShapeBase made directly) paints as rectangles and ovals do.
+    const tk::PaintOptions &names = type != nullptr ? type->canvas_item.paint() : tk::outlined_paint;
     nb::dict options;
     for (const tk::OptionName *name : {names.*picks...})
         if (name != nullptr)

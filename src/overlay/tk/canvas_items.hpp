@@ -60,6 +60,9 @@ struct PaintOptions {
     const OptionName *line_width;
 };
 
+// Those of rectangles and ovals: "outline", "fill" and "width".
+inline constexpr PaintOptions outlined_paint{&outline_option, &fill_option, &width_option};
+
 // One kind of canvas item ("rectangle", "oval", "line", "text", ...) as tkinter's
 // Canvas.create_<kind> makes it, from its coordinates (any even count) and options. Made once
 // per kind and kept for the life of the process; used on a GUI thread with the GIL held.

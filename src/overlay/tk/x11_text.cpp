@@ -19,8 +19,7 @@ using RenderQueryFn = int (*)(void *display, int *event_base, int *error_base);
 
 void prepare_text_drawing(nb::handle widget) {
     static const auto main_window = reinterpret_cast<MainWindowFn>(tkinter_library_symbol("Tk_MainWindow"));
-    static const auto render_query =
-        reinterpret_cast<RenderQueryFn>(tkinter_library_symbol("XRenderQueryExtension"));
+    static const auto render_query = reinterpret_cast<RenderQueryFn>(tkinter_library_symbol("XRenderQueryExtension"));
     if (main_window == nullptr || render_query == nullptr)
         return;
     nb::object address = widget.attr("tk").attr("interpaddr")();

@@ -1,4 +1,5 @@
-// Text on X11: the RENDER extension set up on a Tk display before Xft, so that closing the display leaves nothing stale.
+// Text on X11: the RENDER extension set up on a Tk display before Xft, so that closing the display leaves nothing
+// stale.
 #pragma once
 
 #include <nanobind/nanobind.h>
