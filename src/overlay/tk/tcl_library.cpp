@@ -23,24 +23,10 @@ namespace deskwand::tk {
 
 namespace nb = nanobind;
 
-#if defined(_WIN32)
-namespace {
-
-void *find_symbol(const char *name) {
-    for (const char *dll : {"tcl86t.dll", "tcl86.dll"}) {
-        HMODULE module = GetModuleHandleA(dll);
-        if (module != nullptr)
-            if (FARPROC f = GetProcAddress(module, name))
-                return reinterpret_cast<void *>(f);
-    }
-    return nullptr;
-}
-
-}  // namespace
-#else
+#if !defined(_WIN32)
 void *tkinter_library_symbol(const char *name) {
-    // The Tcl library tkinter is linked against; _tkinter's own handle searches its
-    // dependencies, the global scope covers a Tcl linked into the executable.
+    // The libraries tkinter is linked against: _tkinter's own handle searches its
+    // dependencies, the global scope covers a Tcl or Tk linked into the executable.
     static void *tkinter_lib = [] {
         void *lib = nullptr;
         try {
@@ -57,9 +43,21 @@ void *tkinter_library_symbol(const char *name) {
             return f;
     return dlsym(RTLD_DEFAULT, name);
 }
+#endif
 
 namespace {
 
+#if defined(_WIN32)
+void *find_symbol(const char *name) {
+    for (const char *dll : {"tcl86t.dll", "tcl86.dll"}) {
+        HMODULE module = GetModuleHandleA(dll);
+        if (module != nullptr)
+            if (FARPROC f = GetProcAddress(module, name))
+                return reinterpret_cast<void *>(f);
+    }
+    return nullptr;
+}
+#else
 void *find_symbol(const char *name) { return tkinter_library_symbol(name); }
 #endif
 
