@@ -1,4 +1,4 @@
-// The table of shape types (Rect, Circle, Point, Line, Text): coordinates, handle classes and add_* declarations.
+// The table of shape types: item kinds, coordinates, handle classes and add_* declarations.
 #include "overlay/shape_types.hpp"
 
 #include <atomic>

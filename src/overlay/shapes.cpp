@@ -1,4 +1,4 @@
-// Shape handles: _ShapeBase, then one subclass per shape type (Rect, Circle, Point, Line, Text).
+// Shape handles: _ShapeBase, then one subclass per shape type of the table (shape_types.cpp).
 #include <initializer_list>
 
 #include "overlay/animation.hpp"
