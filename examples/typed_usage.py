@@ -180,6 +180,12 @@ def overlay() -> None:
     point.resize(8)
     point.set_color("orange")
     point.flash(times=2, interval_sec=0.1, keep=True, end_visible=True)
+    arrow: deskwand.Line = ov.add_line(300, 500, 480, 410, color="red", width=3, arrow=True)
+    arrow.move_to(300, 520, 480, 430)
+    label: deskwand.Text = ov.add_text(300, 540, "Next: Save", color="black", font=("Arial", 14), background="yellow")
+    label.set_text("Saving...")
+    label.move_to(300, 560)
+    label.flash(keep=False)
     shape: deskwand._ShapeBase = point
     shape.hide()
     shape.show()

@@ -48,6 +48,10 @@ PARAM_TYPES: dict[str, dict[str, str]] = {
                            "outline": "str", "width": "int", "fill": "str"},
     "Overlay.add_point": {"x": "float", "y": "float", "r": "float",
                           "fill": "str", "outline": "Optional[str]", "width": "int"},
+    "Overlay.add_line": {"x1": "float", "y1": "float", "x2": "float", "y2": "float",
+                         "color": "str", "width": "int", "arrow": "bool"},
+    "Overlay.add_text": {"x": "float", "y": "float", "text": "str",
+                         "color": "str", "font": "str | tuple[Any, ...]", "background": "str"},
     "Overlay._rect_coords": {"x1": "float", "y1": "float", "x2": "float", "y2": "float"},
     "_OverlaySingleton.get": {"kwargs": "Any"},
     "get_overlay": {"kwargs": "Any"},
@@ -86,6 +90,8 @@ RETURN_TYPES: dict[str, str] = {
     "Overlay.add_rect": "Rect",
     "Overlay.add_circle": "Circle",
     "Overlay.add_point": "Point",
+    "Overlay.add_line": "Line",
+    "Overlay.add_text": "Text",
     "Overlay._call": "Optional[object]",
     "Overlay._rect_coords": "Tuple[float, float, float, float]",
     "Win32._overlay": "Overlay",
@@ -134,6 +140,7 @@ FIELD_TYPES: dict[str, str] = {
     "Point._x": "float", "Point._y": "float", "Point._r": "float",
     # The element rectangle's class is made at import (a named tuple whose type is named "Rect").
     "Element.Rect": "Any",
+    "Text._x": "float", "Text._y": "float",
     "error.winerror": "int",
     "error.funcname": "str",
 }

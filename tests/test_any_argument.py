@@ -74,7 +74,8 @@ def instances(display):
     overlay = deskwand.Overlay(dpi_aware=False).start()
     rect = overlay.add_rect(10, 10, 50, 50)._id
     items = {"_ShapeBase": rect, "Rect": rect, "Circle": overlay.add_circle(100, 100, 20)._id,
-             "Point": overlay.add_point(200, 200)._id}
+             "Point": overlay.add_point(200, 200)._id, "Line": overlay.add_line(10, 10, 50, 50)._id,
+             "Text": overlay.add_text(300, 300, "label")._id}
     made = sample_instances(deskwand, overlay, hwnd, items)
     made["Element"] = deskwand.Win32(hwnd).element()  # needs a window, which the generator's samples lack
     yield made, hwnd

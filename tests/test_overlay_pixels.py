@@ -7,7 +7,7 @@ from PIL import ImageGrab
 
 from helpers import on_gui, settle, wait_until
 
-RED, YELLOW, CYAN, WHITE = (255, 0, 0), (255, 255, 0), (0, 255, 255), (255, 255, 255)
+RED, YELLOW, CYAN, WHITE, BLACK = (255, 0, 0), (255, 255, 0), (0, 255, 255), (255, 255, 255), (0, 0, 0)
 WIN32 = sys.platform == "win32"
 # X11 shows the overlay's white background; on Windows it is see-through ("-transparentcolor"),
 # so the screen beneath shows: under Wine on Xvfb that is the bare, black X root.
@@ -21,6 +21,10 @@ def screen(ov):
     if WIN32:  # Pillow's Windows build grabs through GDI and has no X11 support
         return ImageGrab.grab().convert("RGB")
     return ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).convert("RGB")
+
+
+def colours(image):
+    return {colour for _, colour in image.getcolors(maxcolors=image.width * image.height)}
 
 
 def test_shapes_appear_where_asked_and_leave_when_hidden_or_removed(ov):
@@ -48,6 +52,31 @@ def test_flashed_away_shape_is_gone(ov):
     rect.flash(times=2, interval_sec=0.01)
     assert wait_until(lambda: on_gui(ov, lambda: ov._canvas.find_all()) == ())
     assert screen(ov).getpixel((402, 550)) == BACKGROUND
+
+
+def test_line_arrow_and_text_label_appear_where_asked(ov):
+    arrow = ov.add_line(100, 700, 300, 700, arrow=True)
+    plain = ov.add_line(100, 600, 300, 600)
+    label = ov.add_text(400, 650, "Next: Save")
+    shot = screen(ov)
+    assert shot.getpixel((200, 700)) == RED and shot.getpixel((200, 703)) == BACKGROUND  # 3 px wide
+    # The arrowhead at the end is wider than the line; without the arrow nothing is drawn there.
+    assert shot.getpixel((292, 703)) == RED and shot.getpixel((292, 697)) == RED
+    assert shot.getpixel((292, 603)) == BACKGROUND
+    # The label: black text on a yellow backdrop reaching 4 px beyond the text.
+    text_box = on_gui(ov, lambda: ov._canvas.bbox(f"{label._id}&&!deskwand.backdrop"))
+    assert shot.getpixel((text_box[0] - 3, text_box[1] - 3)) == YELLOW
+    assert shot.getpixel((text_box[0] - 6, text_box[1] - 6)) == BACKGROUND
+    assert BLACK in colours(shot.crop(text_box))
+
+    arrow.set_color("cyan")
+    plain.remove()
+    label.remove()
+    shot = screen(ov)
+    assert shot.getpixel((200, 700)) == CYAN and shot.getpixel((292, 703)) == CYAN
+    assert shot.getpixel((200, 600)) == BACKGROUND
+    assert shot.getpixel((text_box[0] - 3, text_box[1] - 3)) == BACKGROUND
+    assert colours(shot.crop(text_box)) == {BACKGROUND}
 
 
 @pytest.mark.skipif(not WIN32, reason="only Tk on Windows has \"-transparentcolor\"")

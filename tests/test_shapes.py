@@ -1,8 +1,13 @@
 """Shape creation and shape handles: canvas items, their options, moves, resizes and removal."""
+import os
+import subprocess
+import sys
+import textwrap
+
 import pytest
 
 import deskwand
-from helpers import finish, item_coords, item_option, on_gui, settle
+from helpers import finish, item_coords, item_option, on_gui, settle, wait_until
 
 
 def options(ov, item, *names):
@@ -24,6 +29,10 @@ def options(ov, item, *names):
                  {"outline": "cyan", "fill": "yellow"}, id="point-own-outline"),
     pytest.param(lambda ov: ov.add_point(10, 20, 2, fill="", outline=None), "oval", [8, 18, 12, 22],
                  {"outline": "", "fill": ""}, id="point-hollow"),
+    pytest.param(lambda ov: ov.add_line(10, 20, 110, 70), "line", [10, 20, 110, 70],
+                 {"fill": "red", "width": "3.0", "arrow": "none"}, id="line-defaults"),
+    pytest.param(lambda ov: ov.add_line(110, 70, 10, 20, color="blue", width=5, arrow=True), "line",
+                 [110, 70, 10, 20], {"fill": "blue", "width": "5.0", "arrow": "last"}, id="line-arrow-at-the-end"),
 ])
 def test_creation_draws_the_item(ov, make, kind, coords, opts):
     shape = make(ov)
@@ -67,6 +76,99 @@ def test_creation_makes_the_item_tkinter_makes(ov, kind, coords, options):
     assert item_description(ov, shape._id) == item_description(ov, made)
 
 
+# The same for the item kinds whose options are not outline, width and fill. A text's items carry
+# the tag that is its handle's _id.
+@pytest.mark.parametrize("make, tkinters", [
+    pytest.param(lambda ov: ov.add_line(200, 150, 700.5, 450),
+                 lambda c, _: c.create_line(200, 150, 700.5, 450, fill="red", width=3, arrow="none"), id="line"),
+    pytest.param(lambda ov: ov.add_line(1, 2, 3, 4, color=("red",), width="2", arrow=1),
+                 lambda c, _: c.create_line(1, 2, 3, 4, fill=("red",), width="2", arrow="last"),
+                 id="line-through-tkinter"),
+    pytest.param(lambda ov: ov.add_text(10, 20.5, "Next: Save", background=""),
+                 lambda c, tag: c.create_text(10, 20.5, fill="black", text="Next: Save", font="Arial 14",
+                                              anchor="nw", tags=tag), id="text"),
+    pytest.param(lambda ov: ov.add_text(10, 20, 42, color="#0000ff", font=("Courier", 12), background=None),
+                 lambda c, tag: c.create_text(10, 20, fill="#0000ff", text=42, font=("Courier", 12), anchor="nw",
+                                              tags=tag), id="text-through-tkinter"),
+])
+def test_line_and_text_make_the_items_tkinter_makes(ov, make, tkinters):
+    shape = make(ov)
+    (ours,) = on_gui(ov, lambda: ov._canvas.find_withtag(shape._id))
+    made = on_gui(ov, lambda: tkinters(ov._canvas, shape._id))
+    assert item_description(ov, ours) == item_description(ov, made)
+
+
+def text_layout(ov, text):
+    """The backdrop's coordinates, the text's extent and the text's coordinates."""
+    def read():
+        canvas = ov._canvas
+        backdrop, item = canvas.find_withtag(text._id)
+        return canvas.coords(backdrop), canvas.bbox(item), canvas.coords(item)
+    return on_gui(ov, read)
+
+
+def grown(box, by=4):
+    return [box[0] - by, box[1] - by, box[2] + by, box[3] + by]
+
+
+def test_text_background_is_a_rectangle_behind_the_text(ov):
+    text = ov.add_text(100, 50, "Saving the file", color="blue", background="orange")
+    canvas = ov._canvas
+    items = on_gui(ov, lambda: [(canvas.type(i), canvas.gettags(i)) for i in canvas.find_withtag(text._id)])
+    assert items == [("rectangle", (text._id, "deskwand.backdrop")), ("text", (text._id,))]  # backdrop below
+    backdrop, box, at = text_layout(ov, text)
+    assert at == [100, 50] and backdrop == grown(box)
+    assert paints(ov, text) == {"fill": "blue", "width": "0", "backdrop outline": "", "backdrop fill": "orange",
+                                "backdrop width": "1.0"}
+
+
+def test_text_moves_and_changes_with_its_backdrop(ov):
+    text = ov.add_text(100, 50, "short")
+    text.move_to(300, 200)
+    assert (text._x, text._y) == (300, 200)
+    settle(ov)
+    backdrop, box, at = text_layout(ov, text)
+    assert at == [300, 200] and backdrop == grown(box)
+    # Changed while hidden (as in a blink's hidden half), the backdrop still fits the new text.
+    text.hide()
+    text.set_text("a much longer label than before")
+    text.show()
+    settle(ov)
+    backdrop, longer, at = text_layout(ov, text)
+    assert longer[2] > box[2] and backdrop == grown(longer)
+
+
+def test_text_on_overlays_one_after_another(display):
+    # Each GUI thread closes its X display when it ends; a later one may get a display at the
+    # same address. Text drawn there must still reach the X server intact (a failure ends the
+    # process, hence the child process).
+    script = """
+        import deskwand
+        for n in range(8):
+            ov = deskwand.Overlay(dpi_aware=False).start()
+            ov.add_text(10, 20, f"label {n}")
+            ov._call(lambda: ov._root.update(), need_result=True)
+            ov.close()
+            ov._thread.join(10)
+        print("drawn")
+    """
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.pathsep.join([os.path.dirname(deskwand.__file__), env.get("PYTHONPATH", "")])
+    done = subprocess.run([sys.executable, "-c", textwrap.dedent(script)], capture_output=True, text=True, env=env,
+                          timeout=120)
+    assert (done.returncode, done.stdout.strip()) == (0, "drawn"), done.stderr
+
+
+def test_text_hide_and_flash_reach_its_backdrop(ov):
+    text = ov.add_text(100, 50, "label")
+    text.hide()
+    settle(ov)
+    assert on_gui(ov, lambda: [ov._canvas.itemcget(i, "state") for i in ov._canvas.find_all()]) == ["hidden"] * 2
+    text.show()
+    text.flash(times=1, interval_sec=0.001)
+    assert wait_until(lambda: on_gui(ov, lambda: ov._canvas.find_all()) == ())
+
+
 @pytest.mark.parametrize("options", [
     pytest.param({"outline": "no-such-colour"}, id="colour"),
     pytest.param({"width": "wide"}, id="width"),
@@ -106,6 +208,8 @@ def test_creation_converts_to_canvas_coordinates_on_a_virtual_screen(make_overla
     pytest.param(lambda ov: ov.add_rect(1, 2, 3, 4), "Rect", {}, id="rect"),
     pytest.param(lambda ov: ov.add_circle(5, 6, 7), "Circle", {"_cx": 5, "_cy": 6, "_r": 7}, id="circle"),
     pytest.param(lambda ov: ov.add_point(5.5, 6, 7), "Point", {"_x": 5.5, "_y": 6, "_r": 7}, id="point"),
+    pytest.param(lambda ov: ov.add_line(1, 2, 3, 4), "Line", {}, id="line"),
+    pytest.param(lambda ov: ov.add_text(5.5, 6, "label"), "Text", {"_x": 5.5, "_y": 6}, id="text"),
 ])
 def test_creation_returns_a_handle_with_its_fields(ov, make, cls, fields):
     shape = make(ov)
@@ -125,9 +229,21 @@ def test_creation_errors_reach_the_caller(ov, make, error):
     assert ov.add_rect(0, 0, 1, 1) is not None
 
 
+@pytest.mark.parametrize("options", [
+    pytest.param({"background": "no-such-colour"}, id="background"),
+    pytest.param({"color": "no-such-colour"}, id="colour"),
+    pytest.param({"font": ""}, id="font"),
+])
+def test_a_text_that_fails_leaves_nothing_behind(ov, options):
+    with pytest.raises(deskwand.tk.TclError):
+        ov.add_text(10, 20, "label", **options)
+    assert on_gui(ov, lambda: ov._canvas.find_all()) == ()
+
+
 def test_creation_on_a_closed_overlay_raises(ov):
     ov.close()
-    for make in (lambda: ov.add_rect(0, 0, 1, 1), lambda: ov.add_circle(0, 0, 1), lambda: ov.add_point(0, 0)):
+    for make in (lambda: ov.add_rect(0, 0, 1, 1), lambda: ov.add_circle(0, 0, 1), lambda: ov.add_point(0, 0),
+                 lambda: ov.add_line(0, 0, 1, 1), lambda: ov.add_text(0, 0, "label")):
         with pytest.raises(RuntimeError, match="Overlay not started"):
             make()
 
@@ -145,6 +261,64 @@ def test_recolouring(ov, operation, expected):
     assert operation(rect) is None
     settle(ov)
     assert options(ov, rect._id, "outline", "fill", "width") == expected
+
+
+def paints(ov, shape):
+    """The colour and width options of every item of the shape (a text's backdrop prefixed)."""
+    def read():
+        canvas, seen = ov._canvas, {}
+        for item in canvas.find_withtag(shape._id):
+            prefix = "backdrop " if "deskwand.backdrop" in canvas.gettags(item) else ""
+            seen.update({prefix + name: canvas.itemcget(item, name) for name in ("outline", "fill", "width")
+                         if name in canvas.itemconfigure(item)})
+        return seen
+    return on_gui(ov, read)
+
+
+class Pointer(deskwand.Line):
+    """A caller's own subclass: it paints as the shape it derives from."""
+
+
+LINE = {"fill": "red", "width": "3.0"}
+TEXT = {"fill": "black", "width": "0", "backdrop outline": "", "backdrop fill": "yellow", "backdrop width": "1.0"}
+
+
+# Each setter sets the options the item has and no other: a line's colour is its fill and it has
+# no inside; a text's colour is its fill, it has no outline, and its width is a wrap length.
+@pytest.mark.parametrize("make, operation, changed", [
+    pytest.param(lambda ov: ov.add_line(10, 10, 50, 50), lambda s: s.set_color("cyan"), {"fill": "cyan"},
+                 id="line-set_color"),
+    pytest.param(lambda ov: ov.add_line(10, 10, 50, 50), lambda s: s.set_outline_color("blue"), {"fill": "blue"},
+                 id="line-set_outline_color"),
+    pytest.param(lambda ov: ov.add_line(10, 10, 50, 50), lambda s: s.set_fill_color("green"), {},
+                 id="line-set_fill_color"),
+    pytest.param(lambda ov: ov.add_line(10, 10, 50, 50), lambda s: s.set_width(9), {"width": "9.0"},
+                 id="line-set_width"),
+    pytest.param(lambda ov: Pointer(ov, ov.add_line(10, 10, 50, 50)._id), lambda s: s.set_color("cyan"),
+                 {"fill": "cyan"}, id="line-subclass-set_color"),
+    pytest.param(lambda ov: ov.add_text(10, 10, "label"), lambda s: s.set_color("cyan"), {"fill": "cyan"},
+                 id="text-set_color"),
+    pytest.param(lambda ov: ov.add_text(10, 10, "label"), lambda s: s.set_outline_color("blue"), {},
+                 id="text-set_outline_color"),
+    pytest.param(lambda ov: ov.add_text(10, 10, "label"), lambda s: s.set_fill_color("green"), {"fill": "green"},
+                 id="text-set_fill_color"),
+    pytest.param(lambda ov: ov.add_text(10, 10, "label"), lambda s: s.set_width(9), {}, id="text-set_width"),
+])
+def test_paint_setters_set_only_options_the_item_has(ov, capsys, make, operation, changed):
+    shape = make(ov)
+    before = paints(ov, shape)
+    assert before == (LINE if isinstance(shape, deskwand.Line) else TEXT)
+    assert operation(shape) is None
+    settle(ov)
+    assert paints(ov, shape) == {**before, **changed}
+    assert "Exception in Tkinter callback" not in capsys.readouterr().err
+
+
+def test_paint_setters_on_a_closed_overlay_raise_even_with_nothing_to_set(ov):
+    text = ov.add_text(10, 10, "label")
+    ov.close()
+    with pytest.raises(RuntimeError, match="Overlay not started"):
+        text.set_width(3)
 
 
 def test_hide_show_and_visible_field(ov):
@@ -173,6 +347,12 @@ def test_remove_deletes_the_item_and_can_repeat(ov):
                  [150, 250, 250, 350], id="circle-move-then-resize"),
     pytest.param(lambda ov: ov.add_point(100, 100, 4), lambda s: s.move_to(20, 30), lambda s: s.resize(10),
                  [10, 20, 30, 40], id="point-move-then-resize"),
+    pytest.param(lambda ov: ov.add_line(0, 0, 1, 1), lambda s: s.move_to(10, 20, 30, 40), None,
+                 [10, 20, 30, 40], id="line-move"),
+    pytest.param(lambda ov: ov.add_line(0, 0, 1, 1), None, lambda s: s.resize(5, 6, 7, 8),
+                 [5, 6, 7, 8], id="line-resize"),
+    pytest.param(lambda ov: ov.add_text(0, 0, "label", background=""), lambda s: s.move_to(10, 20.5), None,
+                 [10, 20.5], id="text-move"),
 ])
 def test_geometry_changes(ov, make, move, resize, coords):
     shape = make(ov)
@@ -217,6 +397,13 @@ def test_base_geometry_is_not_implemented(ov):
         assert caught.value.args == ()
 
 
+def test_add_text_places_the_text_through_the_overlays_to_canvas(ov, monkeypatch):
+    log = []
+    monkeypatch.setattr(ov, "_to_canvas", lambda x, y: log.append((x, y)) or (x + 1000, y))
+    text = ov.add_text(5, 6, "label", background="")
+    assert log == [(5, 6)] and item_coords(ov, text._id) == [1005, 6]
+
+
 class LoggingOverlay(deskwand.Overlay):
     """Records every call of the three methods the shapes reach through attribute look-up."""
 
@@ -247,6 +434,10 @@ class LoggingOverlay(deskwand.Overlay):
     pytest.param(lambda ov: deskwand.Rect(ov, 1).move_to(5, 6, 7, 8),
                  [("_call", False), ("_rect_coords", 5, 6, 7, 8), ("_to_canvas", 5, 6), ("_to_canvas", 7, 8)],
                  id="rect-move_to"),
+    pytest.param(lambda ov: ov.add_line(1, 2, 3, 4), [("_call", True), ("_rect_coords", 1, 2, 3, 4),
+                                                      ("_to_canvas", 1, 2), ("_to_canvas", 3, 4)], id="add_line"),
+    pytest.param(lambda ov: deskwand.Text(ov, "no-such-tag", 0, 0).move_to(7, 8),
+                 [("_call", False), ("_to_canvas", 7, 8)], id="text-move_to"),
     pytest.param(lambda ov: deskwand.Rect(ov, 1).start_blink(100000), [("_call", False)], id="start_blink"),
     # The flash step posts the stop of any blink before its first tick.
     pytest.param(lambda ov: deskwand.Rect(ov, 1).flash(times=1, interval_sec=100, keep=True),

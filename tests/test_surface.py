@@ -212,6 +212,14 @@ SURFACE = [
     ("Point.__init__", "(self, overlay: 'Overlay', item_id: int, x: float, y: float, r: float)", None),
     ("Point.move_to", "(self, x: float, y: float)", None),
     ("Point.resize", "(self, r: float)", None),
+    ("Line", "(overlay: 'Overlay', item_id: int)", "线段（arrow=True 时终点带箭头，可指向下一个控件）"),
+    ("Line.move_to", "(self, x1: float, y1: float, x2: float, y2: float)", None),
+    ("Line.resize", "(self, x1: float, y1: float, x2: float, y2: float)", None),
+    ("Text", "(overlay: 'Overlay', item_id: str, x: float, y: float)",
+     "文字标签（左上角在 x, y；background 非空时文字下垫底色矩形）"),
+    ("Text.__init__", "(self, overlay: 'Overlay', item_id: str, x: float, y: float)", None),
+    ("Text.move_to", "(self, x: float, y: float)", None),
+    ("Text.set_text", "(self, text: str)", None),
     # overlay window, call marshalling, shape creation
     ("Overlay", "(*, topmost: bool = True, click_through: bool = True, transparent_color: str = 'white', "
                 "bg_color: Optional[str] = None, dpi_aware: bool = True, use_virtual_screen: bool = True, "
@@ -225,6 +233,8 @@ SURFACE = [
     ("Overlay.add_rect", "(self, x1, y1, x2, y2, *, outline='red', width=4, fill='')", None),
     ("Overlay.add_circle", "(self, cx, cy, r, *, outline='lime', width=6, fill='')", None),
     ("Overlay.add_point", "(self, x, y, r=4, *, fill='yellow', outline=None, width=1)", None),
+    ("Overlay.add_line", "(self, x1, y1, x2, y2, *, color='red', width=3, arrow=False)", None),
+    ("Overlay.add_text", "(self, x, y, text, *, color='black', font='Arial 14', background='yellow')", None),
     ("Overlay.set_click_through", "(self, enabled: bool)", None),
     ("Overlay._tk_thread_main", "(self)", None),
     ("Overlay._call", "(self, fn: Callable[[], Optional[object]], need_result: bool = False)",
@@ -426,6 +436,7 @@ def test_annotation_values_are_typing_objects(path, text):
 
 @pytest.mark.parametrize("cls, bases", [
     ("_ShapeBase", ("object",)), ("Rect", ("_ShapeBase",)), ("Circle", ("_ShapeBase",)), ("Point", ("_ShapeBase",)),
+    ("Line", ("_ShapeBase",)), ("Text", ("_ShapeBase",)),
     ("Overlay", ("object",)), ("_OverlaySingleton", ("object",)), ("Keys", ("object",)), ("Win32", ("object",)),
     ("WindowNotFoundError", ("LookupError",)), ("AmbiguousWindowError", ("LookupError",)),
     ("Element", ("object",)), ("ElementNotFoundError", ("LookupError",)), ("AmbiguousElementError", ("LookupError",)),

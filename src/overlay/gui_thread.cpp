@@ -12,6 +12,7 @@
 #include "overlay/tk/tcl_library.hpp"
 #include "overlay/tk/tcl_wakeup.hpp"
 #include "overlay/tk/tkinter_calls.hpp"
+#include "overlay/tk/x11_text.hpp"
 #include "platform/python/calls.hpp"
 #include "platform/win_api.hpp"
 #include "platform/win_constants.hpp"
@@ -191,6 +192,7 @@ void set_up(nb::object self, const std::shared_ptr<Run> &run, OverlayState &stat
         tk::forgo_standard_channels();  // a caller's own thread keeps its Tcl as it is
     root = tk::make_root();
     run->root = root;
+    tk::prepare_text_drawing(root);  // any text on the canvas, the caller's own included (x11_text.hpp)
     tk::override_redirect(root);
     tk::set_topmost(root, self.attr("topmost"));
     tk::set_geometry(root, w, h, x, y);

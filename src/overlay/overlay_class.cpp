@@ -60,7 +60,7 @@ void define_overlay(nb::module_ &m) {
                 nb::arg("use_virtual_screen").none() = true, nb::arg("queue_poll_ms").none() = 10)
         .method("start", "(self)", "非阻塞启动，返回 self。", &overlay::start, nb::arg("self"))
         .method("close", "(self)", "关闭覆盖层与 Tk 主循环。", &overlay::close, nb::arg("self"));
-    // add_rect, add_circle, add_point: one per shape type, in the table's order.
+    // add_rect, add_circle, ...: one per shape type, in the order of the table of shape types.
     for (const overlay::ShapeType &type : overlay::shape_types())
         type.declare_add(overlay, type);
     overlay

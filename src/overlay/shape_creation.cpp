@@ -49,10 +49,17 @@ nb::object make_handle(const ShapeType &type, nb::handle overlay, nb::handle ite
 nb::object add_shape(const ShapeType &type, nb::object self, Geometry geometry, Style style) {
     nb::object create =
         closure([&type, self, geometry = std::move(geometry), style = std::move(style)]() -> nb::object {
-            nb::tuple coords = unpack(type.canvas_coords(self, geometry), 4);
-            nb::object outline = type.outline_defaults_to_fill && !truth(style.outline) ? style.fill : style.outline;
-            nb::object item_id =
-                type.canvas_item.create(self.attr("_canvas"_name), coords, outline, style.width, style.fill);
+            nb::tuple coords = unpack(type.canvas_coords(self, geometry), type.coords_count);
+            nb::object canvas = self.attr("_canvas"_name);
+            nb::object item_id;
+            if (type.draw != nullptr) {
+                item_id = type.draw(type, canvas, coords, style);
+            } else {
+                nb::object outline =
+                    type.outline_defaults_to_fill && !truth(style.outline) ? style.fill : style.outline;
+                item_id = type.canvas_item.create(canvas, coords,
+                                                  type.canvas_item.paint_options(outline, style.width, style.fill));
+            }
             return make_handle(type, self, item_id, geometry);
         });
     return call_via_attr(self, create, true);

@@ -1,8 +1,11 @@
-// Shape handles: _ShapeBase, then one subclass per shape type (Rect, Circle, Point).
+// Shape handles: _ShapeBase, then one subclass per shape type of the table (shape_types.cpp).
+#include <initializer_list>
+
 #include "overlay/animation.hpp"
 #include "overlay/definitions.hpp"
 #include "overlay/shape_handle.hpp"
 #include "overlay/shape_types.hpp"
+#include "overlay/tk/canvas_items.hpp"
 #include "overlay/tk/tkinter_calls.hpp"
 #include "python/class_builder.hpp"
 #include "python/interned.hpp"
@@ -25,10 +28,6 @@ constexpr const char *flash_doc =
     "        :param end_visible: keep=True 时有效，控制最终是否保持可见\n"
     "        ";
 
-void configure(nb::object self, nb::dict options) {
-    post(self, [self, options] { tk::itemconfig(canvas_of(self), item_of(self), options); });
-}
-
 void base_init(nb::object self, nb::object overlay, nb::object item_id) {
     self.attr("_ov"_name) = overlay;
     self.attr("_id"_name) = item_id;
@@ -37,30 +36,36 @@ void base_init(nb::object self, nb::object overlay, nb::object item_id) {
     self.attr("_blink_hidden"_name) = nb::bool_(false);
 }
 
+// Sets `value` on the options that `pick` chooses among the item's paint options, and only on
+// those the item has: a line has no outline and no inside of its own, a text no outline and no
+// line width. The options are settled here; the step configures the shape's paint target
+// (its _id, or what its shape type names) and does nothing when no option is left.
+template <typename... Picks>
+void paint(nb::object self, nb::object value, Picks... picks) {
+    const overlay::ShapeType *type = overlay::shape_type_of(self);
+    // A handle of no shape type (a _ShapeBase made directly) paints as rectangles and ovals do.
+    const tk::PaintOptions &names = type != nullptr ? type->canvas_item.paint() : tk::outlined_paint;
+    nb::dict options;
+    for (const tk::OptionName *name : {names.*picks...})
+        if (name != nullptr)
+            options[name->keyword()] = value;
+    post(self, [self, type, options] {
+        if (options.size() == 0)
+            return;
+        nb::object target = type != nullptr && type->paint_target != nullptr ? type->paint_target(self) : item_of(self);
+        tk::itemconfig(canvas_of(self), target, options);
+    });
+}
+
 void set_color(nb::object self, nb::object color) {
-    nb::dict options;
-    options["outline"] = color;
-    options["fill"] = color;
-    configure(self, options);
+    paint(self, color, &tk::PaintOptions::line_colour, &tk::PaintOptions::inside_colour);
 }
 
-void set_outline_color(nb::object self, nb::object color) {
-    nb::dict options;
-    options["outline"] = color;
-    configure(self, options);
-}
+void set_outline_color(nb::object self, nb::object color) { paint(self, color, &tk::PaintOptions::line_colour); }
 
-void set_fill_color(nb::object self, nb::object color) {
-    nb::dict options;
-    options["fill"] = color;
-    configure(self, options);
-}
+void set_fill_color(nb::object self, nb::object color) { paint(self, color, &tk::PaintOptions::inside_colour); }
 
-void set_width(nb::object self, nb::object width) {
-    nb::dict options;
-    options["width"] = width;
-    configure(self, options);
-}
+void set_width(nb::object self, nb::object width) { paint(self, width, &tk::PaintOptions::line_width); }
 
 void show(nb::object self) {
     self.attr("_visible"_name) = nb::bool_(true);
@@ -116,7 +121,9 @@ void define_shapes(nb::module_ &m) {
     for (const overlay::ShapeType &type : overlay::shape_types()) {
         ClassBuilder cls(type.class_name, type.class_doc);
         type.define_handle(cls, type);
-        m.attr(type.class_name) = cls.build(nb::make_tuple(shape_base));
+        nb::object built = cls.build(nb::make_tuple(shape_base));
+        type.handle_class = built.inc_ref().ptr();
+        m.attr(type.class_name) = built;
     }
 }
 

@@ -169,3 +169,27 @@ def test_the_gui_threads_end_closes_no_handle_of_the_process():
         os.close(saved)
         for f in [capture, *files]:
             f.close()
+
+
+def test_line_and_text_show_over_a_see_through_background(foreign_window):
+    target = foreign_window(rect=(100, 100, 700, 600), colour=(200, 30, 30))
+    under = target.client_to_screen(100, 100)
+    overlay = deskwand.Overlay().start()
+    try:
+        line = overlay.add_line(under[0], under[1], under[0] + 200, under[1], color="blue", width=5, arrow=True)
+        label = overlay.add_text(under[0], under[1] + 100, "Next: Save", color="black", background="yellow")
+        box = on_gui(overlay, lambda: overlay._canvas.bbox(label._id))  # the backdrop's extent
+        on_line = (under[0] + 100, under[1])
+        on_backdrop = (box[0] + 1, box[1] + 1)
+        beside = (under[0] + 100, under[1] + 40)
+        expected = {on_line: (0, 0, 255), on_backdrop: (255, 255, 0), beside: (200, 30, 30)}
+        assert screen_shows(expected) == expected
+        shot = grab(box)
+        assert (0, 0, 0) in {colour for _, colour in shot.getcolors(maxcolors=shot.width * shot.height)}
+        line.set_color("lime")
+        label.remove()
+        changed = {on_line: (0, 255, 0), on_backdrop: (200, 30, 30)}
+        assert screen_shows(changed) == changed
+    finally:
+        overlay.close()
+        overlay._thread.join(10)

@@ -2,6 +2,8 @@
 #include "overlay/tk/canvas_items.hpp"
 
 #include <initializer_list>
+#include <stdexcept>
+#include <utility>
 
 #include "python/host.hpp"
 #include "python/interned.hpp"
@@ -62,23 +64,56 @@ SharedSteps &shared_steps() {
     return steps;
 }
 
-nb::dict style_options(nb::handle outline, nb::handle width, nb::handle fill) {
-    nb::dict kw;
-    kw["outline"] = outline;
-    kw["width"] = width;
-    kw["fill"] = fill;
-    return kw;
-}
-
 bool plain_number(nb::handle v) { return PyLong_CheckExact(v.ptr()) || PyFloat_CheckExact(v.ptr()); }
 
 // The most coordinates the one-call path passes; an item with more goes through tkinter.
 constexpr std::size_t direct_coords_limit = 16;
 
+nb::handle interned_once(PyObject *&slot, const std::string &text) {
+    if (slot == nullptr)
+        slot = interned(text).ptr();
+    return slot;
+}
+
 }  // namespace
 
-CanvasItemKind::CanvasItemKind(const char *kind)
-    : kind_(kind), method_(std::string("create_") + kind), qualname_(std::string("Canvas.create_") + kind) {}
+const OptionName outline_option("outline");
+const OptionName fill_option("fill");
+const OptionName width_option("width");
+
+nb::handle OptionName::keyword() const { return interned_once(keyword_, name_); }
+
+nb::handle OptionName::tk_flag() const { return interned_once(flag_, std::string("-") + name_); }
+
+ItemOptions &ItemOptions::add(const OptionName *name, nb::object value) {
+    if (name == nullptr || !value.is_valid())
+        return *this;
+    if (size_ == max_size)
+        throw std::logic_error("more item options than ItemOptions::max_size");
+    names_[size_] = name;
+    values_[size_] = std::move(value);
+    ++size_;
+    return *this;
+}
+
+nb::dict ItemOptions::as_keywords() const {
+    nb::dict kw;
+    for (std::size_t i = 0; i < size_; ++i)
+        kw[names_[i]->keyword()] = values_[i];
+    return kw;
+}
+
+CanvasItemKind::CanvasItemKind(const char *kind, PaintOptions paint)
+    : kind_(kind), paint_(paint), method_(std::string("create_") + kind),
+      qualname_(std::string("Canvas.create_") + kind) {}
+
+ItemOptions CanvasItemKind::paint_options(nb::object line_colour, nb::object width, nb::object inside_colour) const {
+    ItemOptions options;
+    options.add(paint_.line_colour, std::move(line_colour))
+        .add(paint_.line_width, std::move(width))
+        .add(paint_.inside_colour, std::move(inside_colour));
+    return options;
+}
 
 CanvasItemKind::~CanvasItemKind() {
     // Static destruction may run after the interpreter is gone: let go without releasing.
@@ -86,23 +121,21 @@ CanvasItemKind::~CanvasItemKind() {
 }
 
 // tkinter's create_<kind> comes down to one interpreter call,
-//   canvas.tk.getint(canvas.tk.call(canvas._w, "create", kind, *coords,
-//                                   "-outline", outline, "-width", width, "-fill", fill)),
+//   canvas.tk.getint(canvas.tk.call(canvas._w, "create", kind, *coords, "-outline", outline, ...)),
 // after Python-level steps (flattening the coordinates, merging and converting the options)
 // that cost more than the call itself and change nothing for plain numbers and strings. With
 // such values and tkinter's own methods in place that call is made directly; anything else
 // (tuples, None, callables, subclasses, a canvas or class whose methods were replaced) goes
 // through tkinter.
-bool CanvasItemKind::direct_applies(nb::handle canvas, nb::handle coords, nb::handle outline, nb::handle width,
-                                    nb::handle fill) const {
+bool CanvasItemKind::direct_applies(nb::handle canvas, nb::handle coords, const ItemOptions &options) const {
     if (!PyTuple_CheckExact(coords.ptr()) ||
         static_cast<std::size_t>(PyTuple_GET_SIZE(coords.ptr())) > direct_coords_limit)
         return false;
     for (nb::handle v : nb::borrow<nb::tuple>(coords))
         if (!plain_number(v))
             return false;
-    for (nb::handle v : {outline, width, fill})
-        if (!PyUnicode_CheckExact(v.ptr()) && !plain_number(v))
+    for (std::size_t i = 0; i < options.size(); ++i)
+        if (!PyUnicode_CheckExact(options.value(i).ptr()) && !plain_number(options.value(i)))
             return false;
     nb::handle type = canvas.type();
     if (!type.is(tkinter().attr("Canvas"_name)))
@@ -117,25 +150,25 @@ bool CanvasItemKind::direct_applies(nb::handle canvas, nb::handle coords, nb::ha
            finds_tkinter_method(canvas, type, "_options"_name, "Misc._options", steps.options);
 }
 
-nb::object CanvasItemKind::create(nb::handle canvas, nb::handle coords, nb::handle outline, nb::handle width,
-                                  nb::handle fill) const {
-    if (!direct_applies(canvas, coords, outline, width, fill)) {
+nb::object CanvasItemKind::create(nb::handle canvas, nb::handle coords, const ItemOptions &options) const {
+    if (!direct_applies(canvas, coords, options)) {
         nb::object method = canvas.attr(method_.c_str());
-        return method(*coords, **style_options(outline, width, fill));
+        return method(*coords, **options.as_keywords());
     }
     if (!kind_name_.is_valid())
         kind_name_ = interned(kind_);
     nb::object interp = canvas.attr("tk"_name);
     nb::object path = canvas.attr("_w"_name);
-    PyObject *argv[direct_coords_limit + 10];
+    PyObject *argv[4 + direct_coords_limit + 2 * ItemOptions::max_size];
     std::size_t n = 0;
     for (nb::handle part : std::initializer_list<nb::handle>{interp, path, "create"_name, kind_name_})
         argv[n++] = part.ptr();
     for (nb::handle v : nb::borrow<nb::tuple>(coords))
         argv[n++] = v.ptr();
-    for (nb::handle part :
-         std::initializer_list<nb::handle>{"-outline"_name, outline, "-width"_name, width, "-fill"_name, fill})
-        argv[n++] = part.ptr();
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        argv[n++] = options.name(i).tk_flag().ptr();
+        argv[n++] = options.value(i).ptr();
+    }
     nb::object id = nb::steal(PyObject_VectorcallMethod("call"_name.ptr(), argv, n, nullptr));
     if (!id.is_valid())
         throw nb::python_error();

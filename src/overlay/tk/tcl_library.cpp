@@ -23,22 +23,10 @@ namespace deskwand::tk {
 
 namespace nb = nanobind;
 
-namespace {
-
-#if defined(_WIN32)
-void *find_symbol(const char *name) {
-    for (const char *dll : {"tcl86t.dll", "tcl86.dll"}) {
-        HMODULE module = GetModuleHandleA(dll);
-        if (module != nullptr)
-            if (FARPROC f = GetProcAddress(module, name))
-                return reinterpret_cast<void *>(f);
-    }
-    return nullptr;
-}
-#else
-void *find_symbol(const char *name) {
-    // The Tcl library tkinter is linked against; _tkinter's own handle searches its
-    // dependencies, the global scope covers a Tcl linked into the executable.
+#if !defined(_WIN32)
+void *tkinter_library_symbol(const char *name) {
+    // The libraries tkinter is linked against: _tkinter's own handle searches its
+    // dependencies, the global scope covers a Tcl or Tk linked into the executable.
     static void *tkinter_lib = [] {
         void *lib = nullptr;
         try {
@@ -55,6 +43,22 @@ void *find_symbol(const char *name) {
             return f;
     return dlsym(RTLD_DEFAULT, name);
 }
+#endif
+
+namespace {
+
+#if defined(_WIN32)
+void *find_symbol(const char *name) {
+    for (const char *dll : {"tcl86t.dll", "tcl86.dll"}) {
+        HMODULE module = GetModuleHandleA(dll);
+        if (module != nullptr)
+            if (FARPROC f = GetProcAddress(module, name))
+                return reinterpret_cast<void *>(f);
+    }
+    return nullptr;
+}
+#else
+void *find_symbol(const char *name) { return tkinter_library_symbol(name); }
 #endif
 
 template <typename Fn>

@@ -30,6 +30,12 @@ struct TclFunctions {
 // Resolved once, on first use.
 const TclFunctions &tcl();
 
+#if !defined(_WIN32)
+// A function of the libraries _tkinter is linked against (Tcl, Tk, and theirs: Xlib, Xft,
+// libXrender), or of the executable; null when none has it.
+void *tkinter_library_symbol(const char *name);
+#endif
+
 // Lets Tcl forget the calling thread once no interpreter of it is left. Tcl finds a thread's
 // event queue by thread id, and ids are reused: a queue left behind by an ended thread would
 // swallow events meant for a later thread with the same id.

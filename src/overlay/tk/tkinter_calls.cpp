@@ -106,6 +106,10 @@ nb::object item_state(nb::handle canvas, nb::handle item) { return canvas.attr("
 
 void delete_item(nb::handle canvas, nb::handle item) { canvas.attr("delete")(item); }
 
+nb::object item_bbox(nb::handle canvas, nb::handle item) { return canvas.attr("bbox")(item); }
+
+void lower_item(nb::handle canvas, nb::handle item, nb::handle below) { canvas.attr("tag_lower")(item, below); }
+
 nb::handle tcl_error() {
     // The class lives as long as tkinter is imported, which is as long as the module.
     return tkinter().attr("TclError");

@@ -62,6 +62,10 @@ void itemconfig(nb::handle canvas, nb::handle item, nb::handle options);
 void set_state(nb::handle canvas, nb::handle item, const char *state);  // itemconfigure(item, state=...)
 nb::object item_state(nb::handle canvas, nb::handle item);              // itemcget(item, "state")
 void delete_item(nb::handle canvas, nb::handle item);
+// bbox(item): the (x1, y1, x2, y2) around the items `item` names, or None when they draw nothing.
+nb::object item_bbox(nb::handle canvas, nb::handle item);
+// tag_lower(item, below): `item` is drawn just beneath `below`.
+void lower_item(nb::handle canvas, nb::handle item, nb::handle below);
 
 // tk.TclError.
 nb::handle tcl_error();
