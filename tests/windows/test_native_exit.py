@@ -66,3 +66,32 @@ def test_exit_is_clean(case):
         except subprocess.TimeoutExpired:
             pytest.fail("the process did not end within 60 s")
         assert (done.returncode, done.stderr) == (0, "")
+
+
+PRESETS_AT_EXIT = """
+import sys, threading, time
+import deskwand
+win = deskwand.Win32(int(sys.argv[1]))
+def work():
+    while True:
+        win.shortcut_paste()
+        win.send_keys_shortcut("{CTRL}{SHIFT}{A}")
+threading.Thread(target=work, daemon=True).start()
+time.sleep(0.3)
+"""
+
+
+def test_no_key_is_held_after_exit_in_the_middle_of_combinations(foreign_window):
+    # A daemon thread sending combinations when the interpreter exits: nothing it pressed may
+    # stay down, for the target or for the rest of the system.
+    from native_helpers import held_keys
+
+    target = foreign_window()
+    for _ in range(5):
+        done = subprocess.run([sys.executable, "-c", PRESETS_AT_EXIT, str(target.hwnd)], stdin=subprocess.PIPE,
+                              capture_output=True, text=True, env=dict(os.environ), timeout=60)
+        assert (done.returncode, done.stderr) == (0, "")
+        assert held_keys() == []
+    target.settle()
+    downs = [r for r in target.reports if r["msg"] == "WM_KEYDOWN"]
+    assert downs and all(r["ctrl"] for r in downs if r["wparam"] in (ord("V"), ord("A")))
