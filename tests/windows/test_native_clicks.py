@@ -13,6 +13,7 @@ from ctypes import wintypes
 import pytest
 
 import deskwand
+from native_helpers import held_keys
 from wine_apps import wait_for, wine_app
 
 WM_KEYDOWN, WM_COMMAND, VK_ESCAPE, IDOK = 0x0100, 0x0111, 0x1B, 1
@@ -117,6 +118,9 @@ WAITING_CALLS = [
     pytest.param(lambda w, x, y: w.click_by_bbox((x, y, x + 10, y + 10), activate=True), "WM_NULL",
                  id="click-by-bbox"),
     pytest.param(lambda w, x, y: w.scroll_wheel((x, y, x + 50, y + 50)), "WM_MOUSEWHEEL", id="wheel"),
+    pytest.param(lambda w, x, y: w.input("typed", delay=0), "WM_CHAR", id="input"),
+    pytest.param(lambda w, x, y: w.shortcut_paste(), "WM_NULL", id="preset"),
+    pytest.param(lambda w, x, y: w.send_keys_shortcut("{CTRL}{A}"), "WM_NULL", id="combination"),
 ]
 
 
@@ -253,3 +257,14 @@ def test_regedit_a_right_click_on_the_list_returns_with_its_menu_open(regedit):
     # The next keys reach the menu: Escape posted to the list closes it.
     deskwand.win32api.PostMessage(listing.hwnd, WM_KEYDOWN, VK_ESCAPE, 0)
     wait_for(lambda: not regedit.windows("#32768"), what="the menu's closing")
+
+
+def test_a_hung_window_gets_no_key_and_nothing_is_held(hung, monkeypatch):
+    # Keys posted to a hung window would be read after their modifiers were given back, as plain
+    # letters: a combination asks the window first and posts nothing when it does not answer.
+    monkeypatch.setenv("DESKWAND_SEND_TIMEOUT", "0.5")
+    with pytest.raises(deskwand.error):
+        deskwand.Win32(hung.hwnd).shortcut_select_all()
+    assert held_keys() == []
+    hung.wake()
+    assert [r for r in hung.settle() if r.get("msg", "").startswith("WM_KEY")] == []

@@ -1,5 +1,6 @@
 """Mouse and keyboard input of Win32 reaching a real window of another process, as that window reports it."""
 import ctypes
+import threading
 from ctypes import wintypes
 
 import pytest
@@ -7,7 +8,7 @@ import pytest
 import deskwand
 from deskwand import Keys
 from helpers import preset_params
-from native_helpers import held_keys
+from native_helpers import held_keys, user32
 
 MK_LBUTTON, MK_RBUTTON, MK_MBUTTON = 0x1, 0x2, 0x10
 
@@ -152,3 +153,19 @@ def test_standard_controls_react_to_message_input(foreign_window):
     assert [m["control"] for m in reports if m["msg"] == "WM_COMMAND" and m["code"] == 0] == [button]
     deskwand.Win32(edit).input("héllo 🙂", delay=0)
     assert window_text(edit) == "héllo 🙂"
+
+
+def test_typing_stops_with_an_error_once_the_window_is_gone(foreign_window):
+    target = foreign_window()
+    closing = threading.Timer(0.5, lambda: user32.PostMessageW(target.hwnd, 0x0010, 0, 0))  # WM_CLOSE
+    closing.start()
+    try:
+        with pytest.raises(deskwand.error) as caught:
+            deskwand.Win32(target.hwnd).input("x" * 100_000, delay=0)
+    finally:
+        closing.join(10)
+    # A window that is gone answers 1400; under Wine a send that meets the window's thread
+    # while it ends answers 5 (access denied).
+    assert caught.value.winerror in (1400, 5)
+    assert "WM_CHAR" in str(caught.value)
+    assert not user32.IsWindow(target.hwnd)
