@@ -2,6 +2,7 @@
 
 Run: PYTHONPATH=build/dev-<name> .venv-3.10/bin/python bench/bench_capture.py [--rounds N] [--captures N]
 """
+
 import argparse
 import statistics
 import time
@@ -54,7 +55,7 @@ def main():
     def capture():
         window.capture(CROP_SCREEN)
 
-    for fn in (baseline, capture):   # warm caches and allocator
+    for fn in (baseline, capture):  # warm caches and allocator
         for _ in range(5):
             fn()
     base_min, base_median = timed(baseline, args.rounds)
@@ -75,8 +76,10 @@ def main():
     print(f"RSS after 100 warm-up captures: {before} KiB")
     for i, rss in checkpoints:
         print(f"RSS after {i} more captures: {rss} KiB")
-    print(f"RSS growth over {args.captures} captures: {after - before} KiB; "
-          f"live DCs {simulated.live_dcs()}, live bitmaps {simulated.live_bitmaps()}")
+    print(
+        f"RSS growth over {args.captures} captures: {after - before} KiB; "
+        f"live DCs {simulated.live_dcs()}, live bitmaps {simulated.live_bitmaps()}"
+    )
 
 
 if __name__ == "__main__":

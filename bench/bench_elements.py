@@ -16,6 +16,7 @@ and walk run against the provider test application tests/windows/uia_provider_ap
 its own process through the system's UI Automation: `bash scripts/wine10-elements --bench` runs
 it under Wine 10.
 """
+
 import argparse
 import statistics
 import time
@@ -23,8 +24,17 @@ import time
 import deskwand
 from deskwand import simulated
 
-PROPERTIES = ("name", "control_type", "class_name", "automation_id", "rect", "process_id", "hwnd", "is_enabled",
-              "is_offscreen")
+PROPERTIES = (
+    "name",
+    "control_type",
+    "class_name",
+    "automation_id",
+    "rect",
+    "process_id",
+    "hwnd",
+    "is_enabled",
+    "is_offscreen",
+)
 
 
 def build_tree(count=1000):
@@ -37,13 +47,18 @@ def build_tree(count=1000):
         pane = simulated.add_element(win, control_type="Pane", name=f"pane{p}", rect=(0, p * 100, 1600, p * 100 + 100))
         made += 1
         for g in range(9):
-            group = simulated.add_element(pane, control_type="Group", name=f"group{p}.{g}",
-                                          rect=(g * 160, p * 100, g * 160 + 160, p * 100 + 100))
+            group = simulated.add_element(
+                pane, control_type="Group", name=f"group{p}.{g}", rect=(g * 160, p * 100, g * 160 + 160, p * 100 + 100)
+            )
             made += 1
             for c in range(10):
-                simulated.add_element(group, control_type="Button" if c == 0 else "Text", name=f"c{p}.{g}.{c}",
-                                      automation_id=f"id{p}.{g}.{c}",
-                                      rect=(g * 160 + c * 16, p * 100, g * 160 + c * 16 + 16, p * 100 + 20))
+                simulated.add_element(
+                    group,
+                    control_type="Button" if c == 0 else "Text",
+                    name=f"c{p}.{g}.{c}",
+                    automation_id=f"id{p}.{g}.{c}",
+                    rect=(g * 160 + c * 16, p * 100, g * 160 + c * 16 + 16, p * 100 + 20),
+                )
                 made += 1
     assert made == count, made
     return win
@@ -84,20 +99,25 @@ def figures(latency_ms, rounds):
     root = deskwand.Win32(win).element()
     rows = []
     cases = [
-        ("find_all(control_type='Button')", lambda: root.find_all(control_type="Button"),
-         lambda: peer_walk(root, "Button")),
+        (
+            "find_all(control_type='Button')",
+            lambda: root.find_all(control_type="Button"),
+            lambda: peer_walk(root, "Button"),
+        ),
         ("tree()", lambda: root.tree(), lambda: peer_walk(root, None)),
     ]
     assert len(root.find_all(control_type="Button")) == len(peer_walk(root, "Button")) == 90
     for label, ours, walk in cases:
         rows.append((f"{label}, 1,000 elements: requests", requests_of(ours), requests_of(walk), "1"))
     for label, ours, walk in cases:
-        rows.append((f"{label}, 1,000 elements, no latency", measure(ours, rounds), measure(walk, max(1, rounds // 5)),
-                     ""))
+        rows.append(
+            (f"{label}, 1,000 elements, no latency", measure(ours, rounds), measure(walk, max(1, rounds // 5)), "")
+        )
     simulated.set_element_delay(win, latency_ms / 1000.0)
     for label, ours, walk in cases:
-        rows.append((f"{label}, 1,000 elements, {latency_ms:g} ms a request", measure(ours, rounds),
-                     measure(walk, 1), "<= 0.1"))
+        rows.append(
+            (f"{label}, 1,000 elements, {latency_ms:g} ms a request", measure(ours, rounds), measure(walk, 1), "<= 0.1")
+        )
     simulated.reset()
     return rows
 
@@ -105,8 +125,10 @@ def figures(latency_ms, rounds):
 def native_figures(program, rounds=3):
     """Times of find_all and tree() against the walk, over the provider application's tree."""
     import subprocess
-    process = subprocess.Popen([program, "deskwand bench provider"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                               text=True)
+
+    process = subprocess.Popen(
+        [program, "deskwand bench provider"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True
+    )
     try:
         root = deskwand.Win32(int(process.stdout.readline())).element()
         found = root.find_all(control_type="Button")
@@ -115,12 +137,21 @@ def native_figures(program, rounds=3):
         count = len(root.find_all(visible_only=False))
         rows = []
         for label, ours, walk in [
-            ("find_all(control_type='Button')", lambda: root.find_all(control_type="Button"),
-             lambda: peer_walk(root, "Button")),
+            (
+                "find_all(control_type='Button')",
+                lambda: root.find_all(control_type="Button"),
+                lambda: peer_walk(root, "Button"),
+            ),
             ("tree()", lambda: root.tree(), lambda: peer_walk(root, None)),
         ]:
-            rows.append((f"{label}, {count} elements of another process, Wine 10", measure(ours, rounds),
-                         measure(walk, 1), "<= 0.1"))
+            rows.append(
+                (
+                    f"{label}, {count} elements of another process, Wine 10",
+                    measure(ours, rounds),
+                    measure(walk, 1),
+                    "<= 0.1",
+                )
+            )
         return rows
     finally:
         process.stdin.close()
@@ -152,11 +183,13 @@ def main():
     parser.add_argument("--latency-ms", type=float, default=0.2)
     parser.add_argument("--rounds", type=int, default=20)
     parser.add_argument("--markdown", action="store_true")
-    parser.add_argument("--native", action="store_true",
-                        help="against the provider test application named by DESKWAND_UIA_PROVIDER")
+    parser.add_argument(
+        "--native", action="store_true", help="against the provider test application named by DESKWAND_UIA_PROVIDER"
+    )
     args = parser.parse_args()
     if args.native:
         import os
+
         print(render(native_figures(os.environ["DESKWAND_UIA_PROVIDER"]), args.markdown))
         return
     print(render(figures(args.latency_ms, args.rounds), args.markdown))

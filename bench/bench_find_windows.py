@@ -8,6 +8,7 @@ The windows are made by this process: simulated ones, or on Windows hidden top-l
 
 Run: PYTHONPATH=build/dev-<name> python bench/bench_find_windows.py [--windows N] [--rounds N]
 """
+
 import argparse
 import statistics
 import sys
@@ -36,11 +37,13 @@ def interleaved_medians(ours, baseline, rounds):
 
 def simulated_figures(count=1000, rounds=50):
     from deskwand import simulated
+
     simulated.use()
     simulated.reset()
     for i in range(count):
-        simulated.create_window((i, i, i + 300, i + 200), text=f"window {i}",
-                                class_name=SEARCHED if i % 100 == 0 else OTHER)
+        simulated.create_window(
+            (i, i, i + 300, i + 200), text=f"window {i}", class_name=SEARCHED if i % 100 == 0 else OTHER
+        )
 
     def ours():
         return deskwand.find_windows(class_name=SEARCHED, visible_only=False)
@@ -60,33 +63,65 @@ class NativeWindows:
     def __init__(self, count):
         import ctypes
         from ctypes import wintypes
+
         self.user32 = ctypes.WinDLL("user32", use_last_error=True)
         kernel32 = ctypes.WinDLL("kernel32", use_last_error=True)
         self.user32.CreateWindowExW.restype = wintypes.HWND
-        self.user32.CreateWindowExW.argtypes = [wintypes.DWORD, wintypes.LPCWSTR, wintypes.LPCWSTR, wintypes.DWORD,
-                                                ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_int,
-                                                wintypes.HWND, wintypes.HMENU, wintypes.HINSTANCE, wintypes.LPVOID]
+        self.user32.CreateWindowExW.argtypes = [
+            wintypes.DWORD,
+            wintypes.LPCWSTR,
+            wintypes.LPCWSTR,
+            wintypes.DWORD,
+            ctypes.c_int,
+            ctypes.c_int,
+            ctypes.c_int,
+            ctypes.c_int,
+            wintypes.HWND,
+            wintypes.HMENU,
+            wintypes.HINSTANCE,
+            wintypes.LPVOID,
+        ]
         self.user32.DestroyWindow.argtypes = [wintypes.HWND]
         self.user32.DefWindowProcW.restype = ctypes.c_ssize_t
         self.user32.DefWindowProcW.argtypes = [wintypes.HWND, wintypes.UINT, wintypes.WPARAM, wintypes.LPARAM]
         kernel32.GetModuleHandleW.restype = wintypes.HMODULE
         instance = kernel32.GetModuleHandleW(None)
-        WNDPROC = ctypes.WINFUNCTYPE(ctypes.c_ssize_t, wintypes.HWND, wintypes.UINT, wintypes.WPARAM,
-                                     wintypes.LPARAM)
+        WNDPROC = ctypes.WINFUNCTYPE(ctypes.c_ssize_t, wintypes.HWND, wintypes.UINT, wintypes.WPARAM, wintypes.LPARAM)
         self.procedure = WNDPROC(self.user32.DefWindowProcW)  # kept alive with the windows
 
         class WNDCLASSW(ctypes.Structure):
-            _fields_ = [("style", wintypes.UINT), ("lpfnWndProc", WNDPROC), ("cbClsExtra", ctypes.c_int),
-                        ("cbWndExtra", ctypes.c_int), ("hInstance", wintypes.HINSTANCE), ("hIcon", wintypes.HICON),
-                        ("hCursor", wintypes.HANDLE), ("hbrBackground", wintypes.HBRUSH),
-                        ("lpszMenuName", wintypes.LPCWSTR), ("lpszClassName", wintypes.LPCWSTR)]
+            _fields_ = [
+                ("style", wintypes.UINT),
+                ("lpfnWndProc", WNDPROC),
+                ("cbClsExtra", ctypes.c_int),
+                ("cbWndExtra", ctypes.c_int),
+                ("hInstance", wintypes.HINSTANCE),
+                ("hIcon", wintypes.HICON),
+                ("hCursor", wintypes.HANDLE),
+                ("hbrBackground", wintypes.HBRUSH),
+                ("lpszMenuName", wintypes.LPCWSTR),
+                ("lpszClassName", wintypes.LPCWSTR),
+            ]
+
         for name in (SEARCHED, OTHER):
             registered = WNDCLASSW(lpfnWndProc=self.procedure, hInstance=instance, lpszClassName=name)
             self.user32.RegisterClassW(ctypes.byref(registered))
         self.handles = []
         for i in range(count):
-            hwnd = self.user32.CreateWindowExW(0, SEARCHED if i % 100 == 0 else OTHER, f"window {i}", 0x80000000,
-                                               0, 0, 300, 200, None, None, instance, None)  # WS_POPUP, hidden
+            hwnd = self.user32.CreateWindowExW(
+                0,
+                SEARCHED if i % 100 == 0 else OTHER,
+                f"window {i}",
+                0x80000000,
+                0,
+                0,
+                300,
+                200,
+                None,
+                None,
+                instance,
+                None,
+            )  # WS_POPUP, hidden
             if not hwnd:
                 raise OSError(ctypes.get_last_error(), "CreateWindowExW failed")
             self.handles.append(hwnd)
@@ -101,6 +136,7 @@ def ctypes_loop():
     """The plain ctypes search: EnumWindows, then each window's title and class."""
     import ctypes
     from ctypes import wintypes
+
     user32 = ctypes.windll.user32
     found = []
     title = ctypes.create_unicode_buffer(512)
@@ -113,6 +149,7 @@ def ctypes_loop():
         if cls.value == SEARCHED:
             found.append(hwnd)
         return True
+
     user32.EnumWindows(visit, 0)
     return found
 
@@ -120,8 +157,10 @@ def ctypes_loop():
 def native_figures(count=1000, rounds=30):
     made = NativeWindows(count)
     try:
+
         def ours():
             return deskwand.find_windows(class_name=SEARCHED, visible_only=False)
+
         assert len(ours()) == len(ctypes_loop()) == count // 100
         mine, base = interleaved_medians(ours, ctypes_loop, rounds)
     finally:
@@ -141,9 +180,12 @@ def main():
     runs.append(("simulated desktop", "Python loop over window_info", simulated_figures))
     for label, baseline, measure in runs:
         figures = measure(args.windows, args.rounds)
-        print(f"{label}: find_windows(class_name=...) over {figures['windows']} windows "
-              f"{figures['ours'] * 1e3:.3f} ms; {baseline} {figures['baseline'] * 1e3:.3f} ms; "
-              f"ratio {figures['ours'] / figures['baseline']:.3f}")
+        print(
+            f"{label}: find_windows(class_name=...) over {figures['windows']} windows "
+            f"{figures['ours'] * 1e3:.3f} ms; {baseline} {figures['baseline'] * 1e3:.3f} ms; "
+            f"ratio {figures['ours'] / figures['baseline']:.3f}"
+        )
+
 
 if __name__ == "__main__":
     main()

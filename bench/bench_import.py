@@ -5,6 +5,7 @@ interpreter's own start-up is left out); the two kinds of process alternate, and
 are compared.
 Run: PYTHONPATH=build/dev-<name> python bench/bench_import.py [--repeats N]
 """
+
 import argparse
 import os
 import statistics
@@ -33,8 +34,14 @@ def dependency_names(python=sys.executable):
 
 
 def import_seconds(statement, python=sys.executable):
-    out = subprocess.run([python, "-c", TIMED.format(statement=statement)], capture_output=True, text=True,
-                         check=True, timeout=120, env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"))
+    out = subprocess.run(
+        [python, "-c", TIMED.format(statement=statement)],
+        capture_output=True,
+        text=True,
+        check=True,
+        timeout=120,
+        env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"),
+    )
     return float(out.stdout.strip().splitlines()[-1])
 
 
@@ -42,7 +49,7 @@ def measure(repeats=40, python=sys.executable):
     """Median seconds of `import deskwand` and of importing its dependencies, and the names."""
     names = dependency_names(python)
     own, deps = [], []
-    for statement in ("import deskwand", "import " + ", ".join(names)):   # warm the file cache
+    for statement in ("import deskwand", "import " + ", ".join(names)):  # warm the file cache
         import_seconds(statement, python)
     for _ in range(repeats):
         own.append(import_seconds("import deskwand", python))

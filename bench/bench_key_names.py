@@ -4,6 +4,7 @@ Runs send_keys_shortcut with empty key tables (nothing is sent, the pause is a n
 prints the time per call next to re.findall on the same string, and their ratio.
 Usage: PYTHONPATH=build/dev-<name> python bench/bench_key_names.py
 """
+
 import re
 import timeit
 import types

@@ -4,6 +4,7 @@ in the same run (the GUI thread then serves the queue only on its queue_poll_ms 
 
 Run: DISPLAY=:N PYTHONPATH=build/dev-<name> python bench/bench_overlay.py
 """
+
 import os
 import statistics
 import threading
@@ -88,6 +89,7 @@ def raise_costs_us(ov, n):
     the topmost band and back, without activation) and of a single plain move to the top of
     the band (which Wine treats as nothing to do while it counts the window as first)."""
     from deskwand import win32gui
+
     hwnd, flags = ov._hwnd, 0x13  # SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE
 
     def timed(fn):
@@ -95,10 +97,12 @@ def raise_costs_us(ov, n):
             t = time.perf_counter()
             fn()
             return time.perf_counter() - t
+
         return run
 
-    pair = timed(lambda: (win32gui.SetWindowPos(hwnd, -2, 0, 0, 0, 0, flags),
-                          win32gui.SetWindowPos(hwnd, -1, 0, 0, 0, 0, flags)))
+    pair = timed(
+        lambda: (win32gui.SetWindowPos(hwnd, -2, 0, 0, 0, 0, flags), win32gui.SetWindowPos(hwnd, -1, 0, 0, 0, 0, flags))
+    )
     single = timed(lambda: win32gui.SetWindowPos(hwnd, -1, 0, 0, 0, 0, flags))
     pairs, singles = [], []
     for _ in range(n):  # in turn, so that a slow spell falls on both

@@ -2,6 +2,7 @@
 
 Run: PYTHONPATH=build/dev-<name> .venv-3.10/bin/python bench/bench_platform_calls.py [--calls N]
 """
+
 import argparse
 import time
 

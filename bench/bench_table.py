@@ -1,4 +1,5 @@
 """Shared pieces of the benchmark tables: one section per child process, units, the printed table."""
+
 import argparse
 import json
 import os
@@ -14,8 +15,9 @@ def run_section(script, name, quick, extra_env=None):
     command = [sys.executable, script, "--section", name] + (["--quick"] if quick else [])
     # Standard input is a pipe of its own: the Windows CPython under Wine dies at start-up
     # ("init_sys_streams") when it inherits a terminal as standard input.
-    done = subprocess.run(command, stdin=subprocess.PIPE, capture_output=True, text=True, timeout=SECTION_TIMEOUT,
-                          env=env)
+    done = subprocess.run(
+        command, stdin=subprocess.PIPE, capture_output=True, text=True, timeout=SECTION_TIMEOUT, env=env
+    )
     if done.returncode != 0:
         return {"error": (done.stderr.strip().splitlines() or ["exit code %d" % done.returncode])[-1]}
     return json.loads(done.stdout.strip().splitlines()[-1])

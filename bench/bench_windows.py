@@ -11,6 +11,7 @@ with X errors near 2,000 shapes, and larger runs have hit an Xlib threading asse
 
 Run: bash scripts/windows-python 3.11 bench/bench_windows.py [--quick] [--markdown]
 """
+
 import json
 import os
 import statistics
@@ -30,6 +31,7 @@ SHAPES = 1000
 
 def section_call(quick):
     import bench_overlay as bo
+
     poll_only = bool(os.environ.get(bo.POLL_ONLY))
     ov = bo.started(poll_only)
     try:
@@ -46,6 +48,7 @@ def spots():
 def overlay_rate(topmost=True):
     """(shapes per second including the redraw, per second of the add_rect calls alone)."""
     import deskwand
+
     ov = deskwand.Overlay(topmost=topmost).start()
     try:
         # The window is painted once before the clock starts, as the baseline's is.
@@ -66,6 +69,7 @@ def overlay_rate(topmost=True):
 def tkinter_rate():
     """The same shapes made by plain tkinter on its own thread, on the same kind of window."""
     import tkinter as tk
+
     result = {}
 
     def gui():
@@ -100,9 +104,12 @@ def section_add_rect(quick):
     for _ in range(repeats):  # in turn, so that a slow spell falls on both
         ours.append(overlay_rate())
         base.append(tkinter_rate())
-    return {"ours": statistics.median(r[0] for r in ours), "tkinter": statistics.median(r[0] for r in base),
-            "ours_calls": statistics.median(r[1] for r in ours),
-            "tkinter_calls": statistics.median(r[1] for r in base)}
+    return {
+        "ours": statistics.median(r[0] for r in ours),
+        "tkinter": statistics.median(r[0] for r in base),
+        "ours_calls": statistics.median(r[1] for r in ours),
+        "tkinter_calls": statistics.median(r[1] for r in base),
+    }
 
 
 def section_capture(quick):
@@ -110,6 +117,7 @@ def section_capture(quick):
 
     import deskwand
     from target_window import TargetWindow
+
     ready = threading.Event()
     holder = {}
 
@@ -151,8 +159,12 @@ def section_capture(quick):
                 t = time.perf_counter()
                 fn()
                 into.append(time.perf_counter() - t)
-        return {"capture": statistics.median(ours), "pillow": statistics.median(base),
-                "ctypes": statistics.median(steps), "size": size}
+        return {
+            "capture": statistics.median(ours),
+            "pillow": statistics.median(base),
+            "ctypes": statistics.median(steps),
+            "size": size,
+        }
     finally:
         window.close()
         thread.join(10)
@@ -164,16 +176,19 @@ def ctypes_capture(hwnd, size, inside):
     from ctypes import wintypes
 
     from PIL import Image
+
     user32, gdi32 = ctypes.WinDLL("user32"), ctypes.WinDLL("gdi32")
-    for fn, res, args in ((user32.GetWindowDC, wintypes.HDC, [wintypes.HWND]),
-                          (user32.ReleaseDC, ctypes.c_int, [wintypes.HWND, wintypes.HDC]),
-                          (gdi32.CreateCompatibleDC, wintypes.HDC, [wintypes.HDC]),
-                          (gdi32.CreateCompatibleBitmap, wintypes.HBITMAP, [wintypes.HDC, ctypes.c_int, ctypes.c_int]),
-                          (gdi32.SelectObject, wintypes.HGDIOBJ, [wintypes.HDC, wintypes.HGDIOBJ]),
-                          (user32.PrintWindow, wintypes.BOOL, [wintypes.HWND, wintypes.HDC, wintypes.UINT]),
-                          (gdi32.GetBitmapBits, wintypes.LONG, [wintypes.HBITMAP, wintypes.LONG, ctypes.c_void_p]),
-                          (gdi32.DeleteObject, wintypes.BOOL, [wintypes.HGDIOBJ]),
-                          (gdi32.DeleteDC, wintypes.BOOL, [wintypes.HDC])):
+    for fn, res, args in (
+        (user32.GetWindowDC, wintypes.HDC, [wintypes.HWND]),
+        (user32.ReleaseDC, ctypes.c_int, [wintypes.HWND, wintypes.HDC]),
+        (gdi32.CreateCompatibleDC, wintypes.HDC, [wintypes.HDC]),
+        (gdi32.CreateCompatibleBitmap, wintypes.HBITMAP, [wintypes.HDC, ctypes.c_int, ctypes.c_int]),
+        (gdi32.SelectObject, wintypes.HGDIOBJ, [wintypes.HDC, wintypes.HGDIOBJ]),
+        (user32.PrintWindow, wintypes.BOOL, [wintypes.HWND, wintypes.HDC, wintypes.UINT]),
+        (gdi32.GetBitmapBits, wintypes.LONG, [wintypes.HBITMAP, wintypes.LONG, ctypes.c_void_p]),
+        (gdi32.DeleteObject, wintypes.BOOL, [wintypes.HGDIOBJ]),
+        (gdi32.DeleteDC, wintypes.BOOL, [wintypes.HDC]),
+    ):
         fn.restype, fn.argtypes = res, args
     width, height = size
 
@@ -200,6 +215,7 @@ def section_keep_on_top(quick):
     never raised (medians of runs taken in turn)."""
     import bench_overlay as bo
     import deskwand
+
     ov = deskwand.Overlay().start()
     try:
         ov.add_rect(10, 10, 50, 50)
@@ -210,14 +226,15 @@ def section_keep_on_top(quick):
     for _ in range(5 if quick else 15):
         kept.append(overlay_rate(True)[1])
         never.append(overlay_rate(False)[1])
-    return {"pair_us": pair, "single_us": single, "kept": statistics.median(kept),
-            "never": statistics.median(never)}
+    return {"pair_us": pair, "single_us": single, "kept": statistics.median(kept), "never": statistics.median(never)}
 
 
-SECTIONS = {"call": section_call, "add_rect": section_add_rect, "capture": section_capture,
-            "keep_on_top": section_keep_on_top}
-
-
+SECTIONS = {
+    "call": section_call,
+    "add_rect": section_add_rect,
+    "capture": section_capture,
+    "keep_on_top": section_keep_on_top,
+}
 
 
 def rows(quick):
@@ -225,43 +242,95 @@ def rows(quick):
     live = run_section(__file__, "call", quick)
     polled = run_section(__file__, "call", quick, {"DESKWAND_OVERLAY_POLL_ONLY": "1"})
     if "error" in live or "error" in polled:
-        table.append(("overlay result-waiting call (median)", "error", "", "", "",
-                      live.get("error") or polled.get("error")))
+        table.append(
+            ("overlay result-waiting call (median)", "error", "", "", "", live.get("error") or polled.get("error"))
+        )
     else:
-        table.append(("overlay result-waiting call (median)", ms(live["median"]), ms(polled["median"]),
-                      "poll-only pump", f"{live['median'] / polled['median']:.3f}", "<= 0.1 ms"))
+        table.append(
+            (
+                "overlay result-waiting call (median)",
+                ms(live["median"]),
+                ms(polled["median"]),
+                "poll-only pump",
+                f"{live['median'] / polled['median']:.3f}",
+                "<= 0.1 ms",
+            )
+        )
     rates = run_section(__file__, "add_rect", quick)
     if "error" in rates:
         table.append(("add_rect per second, 1,000 shapes", "error", "", "", "", rates["error"]))
     else:
-        table.append(("add_rect per second, 1,000 shapes with the redraw", f"{rates['ours']:,.0f}/s",
-                      f"{rates['tkinter']:,.0f}/s", "plain tkinter, own thread, same window",
-                      f"{rates['ours'] / rates['tkinter']:.2f}", ">= 0.80"))
-        table.append(("add_rect per second, the 1,000 calls alone", f"{rates['ours_calls']:,.0f}/s",
-                      f"{rates['tkinter_calls']:,.0f}/s", "plain tkinter's create_rectangle, on its thread",
-                      f"{rates['ours_calls'] / rates['tkinter_calls']:.2f}", ""))
+        table.append(
+            (
+                "add_rect per second, 1,000 shapes with the redraw",
+                f"{rates['ours']:,.0f}/s",
+                f"{rates['tkinter']:,.0f}/s",
+                "plain tkinter, own thread, same window",
+                f"{rates['ours'] / rates['tkinter']:.2f}",
+                ">= 0.80",
+            )
+        )
+        table.append(
+            (
+                "add_rect per second, the 1,000 calls alone",
+                f"{rates['ours_calls']:,.0f}/s",
+                f"{rates['tkinter_calls']:,.0f}/s",
+                "plain tkinter's create_rectangle, on its thread",
+                f"{rates['ours_calls'] / rates['tkinter_calls']:.2f}",
+                "",
+            )
+        )
     top = run_section(__file__, "keep_on_top", quick)
     if "error" in top:
         table.append(("keep-on-top", "error", "", "", "", top["error"]))
     else:
-        table.append(("keep-on-top raise, on the GUI thread (median)", f"{top['pair_us']:.0f} us",
-                      f"{top['single_us']:.0f} us", "one SetWindowPos(HWND_TOPMOST)",
-                      f"{top['pair_us'] / top['single_us']:.2f}", ""))
-        table.append(("add_rect per second, 1,000 calls alone, kept on top", f"{top['kept']:,.0f}/s",
-                      f"{top['never']:,.0f}/s", "the same with topmost=False (never raised)",
-                      f"{top['kept'] / top['never']:.2f}", ">= 0.90"))
+        table.append(
+            (
+                "keep-on-top raise, on the GUI thread (median)",
+                f"{top['pair_us']:.0f} us",
+                f"{top['single_us']:.0f} us",
+                "one SetWindowPos(HWND_TOPMOST)",
+                f"{top['pair_us'] / top['single_us']:.2f}",
+                "",
+            )
+        )
+        table.append(
+            (
+                "add_rect per second, 1,000 calls alone, kept on top",
+                f"{top['kept']:,.0f}/s",
+                f"{top['never']:,.0f}/s",
+                "the same with topmost=False (never raised)",
+                f"{top['kept'] / top['never']:.2f}",
+                ">= 0.90",
+            )
+        )
     cap = run_section(__file__, "capture", quick)
     if "error" in cap:
         table.append(("capture + crop", "error", "", "", "", cap["error"]))
     else:
         w, h = cap["size"]
         label = f"{w}x{h} window capture + 640x480 crop (median)"
-        table.append((label, ms(cap["capture"]), ms(cap["pillow"]), "Pillow frombuffer + crop",
-                      f"{cap['capture'] / cap['pillow']:.2f}", "<= 1.30"))
-        table.append((label, ms(cap["capture"]), ms(cap["ctypes"]), "the same GDI steps by ctypes + Pillow",
-                      f"{cap['capture'] / cap['ctypes']:.2f}", ""))
+        table.append(
+            (
+                label,
+                ms(cap["capture"]),
+                ms(cap["pillow"]),
+                "Pillow frombuffer + crop",
+                f"{cap['capture'] / cap['pillow']:.2f}",
+                "<= 1.30",
+            )
+        )
+        table.append(
+            (
+                label,
+                ms(cap["capture"]),
+                ms(cap["ctypes"]),
+                "the same GDI steps by ctypes + Pillow",
+                f"{cap['capture'] / cap['ctypes']:.2f}",
+                "",
+            )
+        )
     return table
-
 
 
 def main():

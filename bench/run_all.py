@@ -13,6 +13,7 @@ Ratios are deskwand / baseline.
 
 Run: PYTHONPATH=build/dev-<name> python bench/run_all.py [--quick] [--markdown]
 """
+
 import json
 import os
 import statistics
@@ -27,12 +28,14 @@ from xvfb import start_xvfb, stop_xvfb  # noqa: E402
 
 # ---- measurements, each run by `run_all.py --section NAME` in its own process ----
 
+
 def section_overlay(quick):
     """Median result-waiting call and add_rect rates of started overlays, through the overlay's
     own benchmark functions; poll-only when the parent set its switch in the environment."""
     import bench_overlay as bo
+
     poll_only = bool(os.environ.get(bo.POLL_ONLY))
-    scale = 0.02 if poll_only else (0.25 if quick else 1.0)   # poll-only: ~10 ms per waiting call
+    scale = 0.02 if poll_only else (0.25 if quick else 1.0)  # poll-only: ~10 ms per waiting call
     figures = {}
     ov = bo.started(poll_only)
     try:
@@ -52,6 +55,7 @@ def section_capture(quick):
     import bench_capture as bc
     import deskwand
     from deskwand import simulated
+
     simulated.reset()
     hwnd = simulated.create_window(rect=(0, 0, bc.WIDTH, bc.HEIGHT))
     pixels = bytes((i * 7) & 0xFF for i in range(bc.WIDTH * bc.HEIGHT * 4))
@@ -82,6 +86,7 @@ def section_key_names(quick):
 
     import bench_key_names as bk
     import deskwand
+
     deskwand.CharacterCodes, deskwand.SpecialKeyNames, deskwand.GlobalKeyNames = {}, {}, []
     deskwand.time = types.SimpleNamespace(sleep=lambda seconds: None)
     win = deskwand.Win32(0)
@@ -95,12 +100,14 @@ def section_key_names(quick):
 def section_platform_call(quick):
     import bench_platform_calls as bp
     from deskwand import simulated, win32gui
+
     simulated.reset()
     hwnd = simulated.create_window()
     calls = 5000 if quick else 20000
 
     def empty():
         pass
+
     base = bp.per_call_ns(empty, calls)
     ours = bp.per_call_ns(lambda: win32gui.ScreenToClient(hwnd, (50, 60)), calls)
     return {"ours": ours * 1e-9, "empty": base * 1e-9}
@@ -108,11 +115,13 @@ def section_platform_call(quick):
 
 def section_find_windows(quick):
     import bench_find_windows as bf
+
     return bf.simulated_figures(1000, 15 if quick else 50)
 
 
 def section_find_windows_native(quick):
     import bench_find_windows as bf
+
     if sys.platform != "win32":
         raise SystemExit("the native backend needs Windows")
     return bf.native_figures(1000, 10 if quick else 30)
@@ -120,14 +129,16 @@ def section_find_windows_native(quick):
 
 def section_import(quick):
     import bench_import as bi
+
     own, deps, _ = bi.measure(10 if quick else 40)
     return {"own": own, "deps": deps}
 
 
-SECTIONS = {name[len("section_"):]: fn for name, fn in globals().items() if name.startswith("section_")}
+SECTIONS = {name[len("section_") :]: fn for name, fn in globals().items() if name.startswith("section_")}
 
 
 # ---- the parent: runs the sections and prints the table ----
+
 
 def rows(quick):
     """(figure, deskwand value, baseline value, baseline name, ratio, target) per figure."""
@@ -139,53 +150,128 @@ def rows(quick):
             reason = live.get("error") or polled.get("error")
             table.append(("overlay result-waiting call (median)", "error", "", "", "", reason))
         else:
-            table.append(("overlay result-waiting call (median)", ms(live["call_median"]),
-                          ms(polled["call_median"]), "poll-only pump",
-                          f"{live['call_median'] / polled['call_median']:.3f}", "<= 0.1 ms"))
-            for key, label in (("add_rect_rate", "add_rect per second, 1 thread"),
-                               ("add_rect_rate_8", "add_rect per second, 8 threads")):
-                table.append((label, f"{live[key]:,.0f}/s", f"{polled[key]:,.0f}/s", "poll-only pump",
-                              f"{live[key] / polled[key]:.1f}", ">= 10,000/s"))
-            table.append(("add_rect, 8 threads against 1 (medians)", f"{live['add_rect_rate_8']:,.0f}/s",
-                          f"{live['add_rect_rate']:,.0f}/s", "one thread",
-                          f"{live['add_rect_rate_8'] / live['add_rect_rate']:.2f}", ">= 1.00"))
+            table.append(
+                (
+                    "overlay result-waiting call (median)",
+                    ms(live["call_median"]),
+                    ms(polled["call_median"]),
+                    "poll-only pump",
+                    f"{live['call_median'] / polled['call_median']:.3f}",
+                    "<= 0.1 ms",
+                )
+            )
+            for key, label in (
+                ("add_rect_rate", "add_rect per second, 1 thread"),
+                ("add_rect_rate_8", "add_rect per second, 8 threads"),
+            ):
+                table.append(
+                    (
+                        label,
+                        f"{live[key]:,.0f}/s",
+                        f"{polled[key]:,.0f}/s",
+                        "poll-only pump",
+                        f"{live[key] / polled[key]:.1f}",
+                        ">= 10,000/s",
+                    )
+                )
+            table.append(
+                (
+                    "add_rect, 8 threads against 1 (medians)",
+                    f"{live['add_rect_rate_8']:,.0f}/s",
+                    f"{live['add_rect_rate']:,.0f}/s",
+                    "one thread",
+                    f"{live['add_rect_rate_8'] / live['add_rect_rate']:.2f}",
+                    ">= 1.00",
+                )
+            )
     else:
         table.append(("overlay figures", "skipped", "", "", "", "no X display and no Xvfb"))
 
     cap = run_section(__file__, "capture", quick)
     if "error" not in cap:
-        table.append(("1920x1080 capture + crop (median)", ms(cap["capture"]), ms(cap["frombuffer"]),
-                      "Pillow frombuffer + crop", f"{cap['capture'] / cap['frombuffer']:.2f}", "<= 1.30"))
+        table.append(
+            (
+                "1920x1080 capture + crop (median)",
+                ms(cap["capture"]),
+                ms(cap["frombuffer"]),
+                "Pillow frombuffer + crop",
+                f"{cap['capture'] / cap['frombuffer']:.2f}",
+                "<= 1.30",
+            )
+        )
     keys = run_section(__file__, "key_names", quick)
     if "error" not in keys:
-        table.append(("send_keys_shortcut, 200 names, none sent", us(keys["ours"]), us(keys["findall"]),
-                      "re.findall", f"{keys['ours'] / keys['findall']:.2f}", ""))
+        table.append(
+            (
+                "send_keys_shortcut, 200 names, none sent",
+                us(keys["ours"]),
+                us(keys["findall"]),
+                "re.findall",
+                f"{keys['ours'] / keys['findall']:.2f}",
+                "",
+            )
+        )
     call = run_section(__file__, "platform_call", quick)
     if "error" not in call:
-        table.append(("win32gui.ScreenToClient (per call)", us(call["ours"]), us(call["empty"]),
-                      "empty Python call", f"{call['ours'] / call['empty']:.2f}", ""))
+        table.append(
+            (
+                "win32gui.ScreenToClient (per call)",
+                us(call["ours"]),
+                us(call["empty"]),
+                "empty Python call",
+                f"{call['ours'] / call['empty']:.2f}",
+                "",
+            )
+        )
     found = run_section(__file__, "find_windows", quick)
     if "error" not in found:
-        table.append(("find_windows(class_name=...), 1,000 windows, simulated", ms(found["ours"]),
-                      ms(found["baseline"]), "Python loop over window_info",
-                      f"{found['ours'] / found['baseline']:.2f}", ""))
+        table.append(
+            (
+                "find_windows(class_name=...), 1,000 windows, simulated",
+                ms(found["ours"]),
+                ms(found["baseline"]),
+                "Python loop over window_info",
+                f"{found['ours'] / found['baseline']:.2f}",
+                "",
+            )
+        )
     native = {}
     if sys.platform == "win32":
         native = run_section(__file__, "find_windows_native", quick)
         if "error" not in native:
-            table.append(("find_windows(class_name=...), 1,000 windows, native", ms(native["ours"]),
-                          ms(native["baseline"]), "ctypes EnumWindows + GetWindowTextW + GetClassNameW",
-                          f"{native['ours'] / native['baseline']:.2f}", "<= 0.50"))
+            table.append(
+                (
+                    "find_windows(class_name=...), 1,000 windows, native",
+                    ms(native["ours"]),
+                    ms(native["baseline"]),
+                    "ctypes EnumWindows + GetWindowTextW + GetClassNameW",
+                    f"{native['ours'] / native['baseline']:.2f}",
+                    "<= 0.50",
+                )
+            )
     imp = run_section(__file__, "import", quick)
     if "error" not in imp:
-        table.append(("import deskwand (median)", ms(imp["own"]), ms(imp["deps"]), "import its dependencies",
-                      f"{imp['own'] / imp['deps']:.2f}", "<= 1.20"))
-    for name, result in (("capture", cap), ("key_names", keys), ("platform_call", call), ("find_windows", found),
-                         ("find_windows_native", native), ("import", imp)):
+        table.append(
+            (
+                "import deskwand (median)",
+                ms(imp["own"]),
+                ms(imp["deps"]),
+                "import its dependencies",
+                f"{imp['own'] / imp['deps']:.2f}",
+                "<= 1.20",
+            )
+        )
+    for name, result in (
+        ("capture", cap),
+        ("key_names", keys),
+        ("platform_call", call),
+        ("find_windows", found),
+        ("find_windows_native", native),
+        ("import", imp),
+    ):
         if "error" in result:
             table.append((name, "error", "", "", "", result["error"]))
     return table
-
 
 
 def main():

@@ -2,6 +2,7 @@
 
 Run through `bash scripts/demo`, which sets up a virtual environment and a virtual X display.
 """
+
 import argparse
 import os
 import sys
@@ -33,6 +34,7 @@ def save_screenshot(screenshot):
     time.sleep(0.3)  # let Tk redraw; the blinking shape and the marker first hide later
     try:
         from PIL import ImageGrab
+
         image = ImageGrab.grab(xdisplay=os.environ.get("DISPLAY"))
         image.save(screenshot)
         step(f"overlay: screenshot of the virtual screen saved to {screenshot}")
@@ -45,8 +47,10 @@ def drive_window():
     frame = desk.create_window((100, 100, 900, 700), text="Untitled - Notepad", class_name="Notepad")
     desk.create_window((108, 131, 892, 692), parent=frame, text="", class_name="Edit", client_offset=(2, 2))
     win = deskwand.find_window("Untitled - Notepad")
-    step(f"find_window: {win.class_name()} window {win.hwnd:#x} at {win.rect()}, "
-         f"children {[c.class_name() for c in win.children()]}")
+    step(
+        f"find_window: {win.class_name()} window {win.hwnd:#x} at {win.rect()}, "
+        f"children {[c.class_name() for c in win.children()]}"
+    )
     edit = win.child_at(300, 200)
     hwnd = edit.hwnd
     step(f"child_at(300, 200): the {edit.class_name()} control takes the clicks and the typing")
@@ -125,14 +129,16 @@ def describe_element():
 
 def search_elements():
     """Controls without window handles: a toolbar and a scrolling list served as UI Automation elements."""
-    win = desk.create_window((1000, 100, 1600, 700), text="Files - Browser", class_name="Chrome_WidgetWin_1",
-                             process_id=5150)
+    win = desk.create_window(
+        (1000, 100, 1600, 700), text="Files - Browser", class_name="Chrome_WidgetWin_1", process_id=5150
+    )
     bar = desk.add_element(win, control_type="ToolBar", name="Tools", rect=(1000, 130, 1600, 160))
     desk.add_element(bar, control_type="Button", name="Reload", automation_id="reload", rect=(1000, 130, 1040, 160))
     files = desk.add_element(win, control_type="List", name="Files", rect=(1000, 200, 1600, 400))
     for i in range(200):
-        desk.add_element(files, control_type="ListItem", name=f"report-{i:03}.pdf",
-                         rect=(1000, 200 + 25 * i, 1600, 225 + 25 * i))
+        desk.add_element(
+            files, control_type="ListItem", name=f"report-{i:03}.pdf", rect=(1000, 200 + 25 * i, 1600, 225 + 25 * i)
+        )
     page = deskwand.find_window(title_re=".* - Browser").element()
     before = desk.element_requests()
     items = page.find_all(control_type="ListItem", visible_only=False)

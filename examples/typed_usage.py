@@ -5,6 +5,7 @@ It runs on the simulated desktop (any OS). The overlay part runs only where ther
 
     python examples/typed_usage.py
 """
+
 from __future__ import annotations
 
 import io
@@ -127,8 +128,10 @@ def finding_windows() -> None:
     left, top, right, bottom = win.rect()
     buttons: list[deskwand.Win32] = win.children(class_name="Button")
     under: deskwand.Win32 = win.child_at(180, 165)
-    print(f"{len(found)} found; {title!r} of {win.class_name()} in process {pid} at {(left, top, right, bottom)}; "
-          f"{len(buttons)} button(s); child at (180, 165) is {under.title()!r}; waited for {waited.hwnd:#x}")
+    print(
+        f"{len(found)} found; {title!r} of {win.class_name()} in process {pid} at {(left, top, right, bottom)}; "
+        f"{len(buttons)} button(s); child at (180, 165) is {under.title()!r}; waited for {waited.hwnd:#x}"
+    )
     try:
         deskwand.find_window("Missing", title_re=".*")
     except deskwand.WindowNotFoundError as exc:
@@ -144,8 +147,14 @@ def key_tables() -> None:
     ctrl: int = deskwand.SpecialKeyNames["CTRL"]
     print(f"{len(names)} key names; VK_RETURN={enter} 'a'={a} CTRL={ctrl}")
     flags = deskwand.WS_EX_LAYERED | deskwand.WS_EX_TRANSPARENT
-    metrics = (deskwand.SM_CXSCREEN, deskwand.SM_CYSCREEN, deskwand.SM_XVIRTUALSCREEN,
-               deskwand.SM_YVIRTUALSCREEN, deskwand.SM_CXVIRTUALSCREEN, deskwand.SM_CYVIRTUALSCREEN)
+    metrics = (
+        deskwand.SM_CXSCREEN,
+        deskwand.SM_CYSCREEN,
+        deskwand.SM_XVIRTUALSCREEN,
+        deskwand.SM_YVIRTUALSCREEN,
+        deskwand.SM_CXVIRTUALSCREEN,
+        deskwand.SM_CYVIRTUALSCREEN,
+    )
     print(f"GWL_EXSTYLE={deskwand.GWL_EXSTYLE} overlay styles={flags:#x} metrics={metrics}")
     lparam: int = deskwand.win32api.MAKELONG(192, 69)
     print("MAKELONG(192, 69) =", lparam, "WM_CHAR =", deskwand.win32con.WM_CHAR)

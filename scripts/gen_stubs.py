@@ -15,6 +15,7 @@ name, so the stubs cannot silently fall back to untyped.
 The stub package is written as deskwand-stubs/ (mypy and pyright only find stubs of a
 single-file extension module through such a package) and is installed next to the module.
 """
+
 from __future__ import annotations
 
 import argparse
@@ -42,16 +43,41 @@ HEADER = "# Type stubs of the deskwand extension, written by scripts/gen_stubs.p
 PARAM_TYPES: dict[str, dict[str, str]] = {
     "_ShapeBase.move_to": {"args": "Any", "kwargs": "Any"},
     "_ShapeBase.resize": {"args": "Any", "kwargs": "Any"},
-    "Overlay.add_rect": {"x1": "float", "y1": "float", "x2": "float", "y2": "float",
-                         "outline": "str", "width": "int", "fill": "str"},
-    "Overlay.add_circle": {"cx": "float", "cy": "float", "r": "float",
-                           "outline": "str", "width": "int", "fill": "str"},
-    "Overlay.add_point": {"x": "float", "y": "float", "r": "float",
-                          "fill": "str", "outline": "Optional[str]", "width": "int"},
-    "Overlay.add_line": {"x1": "float", "y1": "float", "x2": "float", "y2": "float",
-                         "color": "str", "width": "int", "arrow": "bool"},
-    "Overlay.add_text": {"x": "float", "y": "float", "text": "str",
-                         "color": "str", "font": "str | tuple[Any, ...]", "background": "str"},
+    "Overlay.add_rect": {
+        "x1": "float",
+        "y1": "float",
+        "x2": "float",
+        "y2": "float",
+        "outline": "str",
+        "width": "int",
+        "fill": "str",
+    },
+    "Overlay.add_circle": {"cx": "float", "cy": "float", "r": "float", "outline": "str", "width": "int", "fill": "str"},
+    "Overlay.add_point": {
+        "x": "float",
+        "y": "float",
+        "r": "float",
+        "fill": "str",
+        "outline": "Optional[str]",
+        "width": "int",
+    },
+    "Overlay.add_line": {
+        "x1": "float",
+        "y1": "float",
+        "x2": "float",
+        "y2": "float",
+        "color": "str",
+        "width": "int",
+        "arrow": "bool",
+    },
+    "Overlay.add_text": {
+        "x": "float",
+        "y": "float",
+        "text": "str",
+        "color": "str",
+        "font": "str | tuple[Any, ...]",
+        "background": "str",
+    },
     "Overlay._rect_coords": {"x1": "float", "y1": "float", "x2": "float", "y2": "float"},
     "_OverlaySingleton.get": {"kwargs": "Any"},
     "get_overlay": {"kwargs": "Any"},
@@ -69,10 +95,15 @@ PARAM_TYPES: dict[str, dict[str, str]] = {
     "Element.__eq__": {"other": "object"},
     # The simulated desktop and platform modules annotate loosely (object, bare containers).
     "simulated.set_monitors": {"monitors": "Sequence[tuple[int, int, int, int]]"},
-    "simulated.create_window": {"rect": "tuple[int, int, int, int]", "client_offset": "tuple[int, int]",
-                                "show": "Literal['normal', 'minimized', 'maximized', 'hidden']",
-                                "color": "tuple[int, int, int]", "text": "str", "class_name": "str",
-                                "process_id": "Optional[int]"},
+    "simulated.create_window": {
+        "rect": "tuple[int, int, int, int]",
+        "client_offset": "tuple[int, int]",
+        "show": "Literal['normal', 'minimized', 'maximized', 'hidden']",
+        "color": "tuple[int, int, int]",
+        "text": "str",
+        "class_name": "str",
+        "process_id": "Optional[int]",
+    },
     "simulated.set_pixels": {"pixels": "tuple[int, int, int] | bytes"},
     "simulated.set_clipboard_text": {"text": "str"},
     "simulated.calls": {"args": "str"},
@@ -100,10 +131,18 @@ RETURN_TYPES: dict[str, str] = {
     "CheckElementPosition": "dict[str, bool]",
     "IsElementInWindow": "bool",
     "GetElementPositionDescription": "str",
-    "Element.name": "str", "Element.control_type": "str", "Element.class_name": "str",
-    "Element.automation_id": "str", "Element.rect": "Tuple[int, int, int, int]", "Element.process_id": "int",
-    "Element.hwnd": "int", "Element.is_enabled": "bool", "Element.is_offscreen": "bool",
-    "Element.runtime_id": "Tuple[int, ...]", "Element.value": "str", "Element.BoundingRectangle": "Any",
+    "Element.name": "str",
+    "Element.control_type": "str",
+    "Element.class_name": "str",
+    "Element.automation_id": "str",
+    "Element.rect": "Tuple[int, int, int, int]",
+    "Element.process_id": "int",
+    "Element.hwnd": "int",
+    "Element.is_enabled": "bool",
+    "Element.is_offscreen": "bool",
+    "Element.runtime_id": "Tuple[int, ...]",
+    "Element.value": "str",
+    "Element.BoundingRectangle": "Any",
     "Element.__repr__": "str",
     "Element.__eq__": "bool",
     "Element.__hash__": "int",
@@ -136,11 +175,16 @@ FIELD_TYPES: dict[str, str] = {
     "Overlay._q": "queue.Queue[Callable[[], object]]",
     "_ShapeBase._ov": "Overlay",
     "_ShapeBase._blink_job": "Optional[str]",
-    "Circle._cx": "float", "Circle._cy": "float", "Circle._r": "float",
-    "Point._x": "float", "Point._y": "float", "Point._r": "float",
+    "Circle._cx": "float",
+    "Circle._cy": "float",
+    "Circle._r": "float",
+    "Point._x": "float",
+    "Point._y": "float",
+    "Point._r": "float",
     # The element rectangle's class is made at import (a named tuple whose type is named "Rect").
     "Element.Rect": "Any",
-    "Text._x": "float", "Text._y": "float",
+    "Text._x": "float",
+    "Text._y": "float",
     "error.winerror": "int",
     "error.funcname": "str",
 }
@@ -184,9 +228,19 @@ def _default_text(node: ast.expr) -> str:
     return text
 
 
-def _def_lines(name: str, qual: str, params_src: str, declared_return: str | None, doc: str | None,
-               indent: str, *, is_method: bool, prefer_table: bool, decorator: str | None = None,
-               strip: Iterable[str] = ()) -> list[str]:
+def _def_lines(
+    name: str,
+    qual: str,
+    params_src: str,
+    declared_return: str | None,
+    doc: str | None,
+    indent: str,
+    *,
+    is_method: bool,
+    prefer_table: bool,
+    decorator: str | None = None,
+    strip: Iterable[str] = (),
+) -> list[str]:
     """A `def` line from parameter text as written after the name in a def."""
     fn = ast.parse(f"def _f{params_src}: pass").body[0]
     assert isinstance(fn, ast.FunctionDef)
@@ -287,8 +341,17 @@ def _nb_lines(name: str, qual: str, fn: Any, indent: str, own_prefix: str, *, is
             raise StubError(f"{qual}: unexpected nanobind signature {text!r}")
         if len(sigs) > 1:
             lines.append(f"{indent}@overload")
-        lines += _def_lines(name, qual, mt.group(1), mt.group(2), doc, indent, is_method=is_method,
-                            prefer_table=True, strip=[own_prefix])
+        lines += _def_lines(
+            name,
+            qual,
+            mt.group(1),
+            mt.group(2),
+            doc,
+            indent,
+            is_method=is_method,
+            prefer_table=True,
+            strip=[own_prefix],
+        )
     return lines
 
 
@@ -320,17 +383,28 @@ def _class_lines(cls: type, module: types.ModuleType, mod_key: str, samples: dic
         described = _described(value)
         if described is not None:
             deco = "classmethod" if isinstance(value, classmethod) else None
-            body += _def_lines(key, qual, described.__deskwand_signature__, None, described.__doc__, "    ",
-                               is_method=True, prefer_table=False, decorator=deco)
+            body += _def_lines(
+                key,
+                qual,
+                described.__deskwand_signature__,
+                None,
+                described.__doc__,
+                "    ",
+                is_method=True,
+                prefer_table=False,
+                decorator=deco,
+            )
         elif _is_nb(value):
-            body += _nb_lines(key, qual, value, "    ", f"deskwand.{mod_key}." if mod_key else "deskwand.",
-                              is_method=True)
+            body += _nb_lines(
+                key, qual, value, "    ", f"deskwand.{mod_key}." if mod_key else "deskwand.", is_method=True
+            )
         elif isinstance(value, property):
             getter = _described(value.fget)
             ret = RETURN_TYPES.get(qual)
             if ret is None:
-                raise StubError(f"{qual}: no stub type for the property; "
-                                "add it to RETURN_TYPES in scripts/gen_stubs.py")
+                raise StubError(
+                    f"{qual}: no stub type for the property; add it to RETURN_TYPES in scripts/gen_stubs.py"
+                )
             body += ["    @property", f"    def {key}(self) -> {ret}: ..."]
             if getter is not None and getter.__doc__:
                 body[-1] = body[-1][:-4]
@@ -362,7 +436,7 @@ def _sample_fields(cls: type, sample: Any) -> list[str]:
     for i, key in enumerate(declared):
         if key in fields or not hasattr(sample, key):
             continue
-        following = [fields.index(k) for k in declared[i + 1:] if k in fields]
+        following = [fields.index(k) for k in declared[i + 1 :] if k in fields]
         fields.insert(following[0] if following else len(fields), key)
     return fields
 
@@ -380,8 +454,13 @@ TYPING_HEADER = "from typing import Any, ClassVar, Sequence, overload\n"
 SUB_TYPING_HEADER = "from typing import Any, ClassVar, Literal, Optional, Sequence, overload\n"
 
 
-def _module_stub(module: types.ModuleType, mod_key: str, root: types.ModuleType,
-                 samples: dict[str, Any], submodules: list[tuple[str, types.ModuleType]]) -> str:
+def _module_stub(
+    module: types.ModuleType,
+    mod_key: str,
+    root: types.ModuleType,
+    samples: dict[str, Any],
+    submodules: list[tuple[str, types.ModuleType]],
+) -> str:
     """The text of one stub file. `mod_key` is "" for the top module, else the submodule's name."""
     prefix = f"{mod_key}." if mod_key else ""
     own_prefix = f"deskwand.{mod_key}." if mod_key else "deskwand."
@@ -411,8 +490,9 @@ def _module_stub(module: types.ModuleType, mod_key: str, root: types.ModuleType,
         elif isinstance(value, type):
             out += ["", *_class_lines(value, module, mod_key, samples), ""]
         elif _described(value) is not None:
-            out += _def_lines(key, qual, value.__deskwand_signature__, None, value.__doc__, "",
-                              is_method=False, prefer_table=False)
+            out += _def_lines(
+                key, qual, value.__deskwand_signature__, None, value.__doc__, "", is_method=False, prefer_table=False
+            )
         elif _is_nb(value):
             out += _nb_lines(key, qual, value, "", own_prefix, is_method=False)
         elif callable(value):
@@ -438,8 +518,9 @@ def generate(module_name: str = "deskwand") -> dict[str, str]:
 def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", type=Path, default=DEFAULT_OUT, help="stub package directory to write")
-    parser.add_argument("--check", action="store_true",
-                        help="compare with --out instead of writing; exit 1 on a difference")
+    parser.add_argument(
+        "--check", action="store_true", help="compare with --out instead of writing; exit 1 on a difference"
+    )
     args = parser.parse_args(argv)
     try:
         files = generate()
@@ -450,8 +531,9 @@ def main(argv: list[str] | None = None) -> int:
         diff = diff_with(files, args.out)
         if diff:
             print(diff, end="")
-            print("gen_stubs: the stubs differ from the module; run scripts/gen_stubs.py to update them",
-                  file=sys.stderr)
+            print(
+                "gen_stubs: the stubs differ from the module; run scripts/gen_stubs.py to update them", file=sys.stderr
+            )
             return 1
         return 0
     args.out.mkdir(parents=True, exist_ok=True)
@@ -473,8 +555,9 @@ def diff_with(files: dict[str, str], directory: Path) -> str:
         old = path.read_text(encoding="utf-8") if path.exists() else ""
         new = files.get(name, "")
         if old != new:
-            chunks += difflib.unified_diff(old.splitlines(True), new.splitlines(True),
-                                           f"committed/{name}", f"generated/{name}")
+            chunks += difflib.unified_diff(
+                old.splitlines(True), new.splitlines(True), f"committed/{name}", f"generated/{name}"
+            )
     return "".join(chunks)
 
 

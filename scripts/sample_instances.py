@@ -1,18 +1,27 @@
 """One instance of each public class of deskwand, for the stub generator and the any-argument test."""
+
 from __future__ import annotations
 
 import types
 from typing import Any, Mapping
 
 
-def sample_instances(m: types.ModuleType, overlay: Any, hwnd: int = 0,
-                     items: Mapping[str, int | str] | None = None) -> dict[str, Any]:
+def sample_instances(
+    m: types.ModuleType, overlay: Any, hwnd: int = 0, items: Mapping[str, int | str] | None = None
+) -> dict[str, Any]:
     """Class name -> instance: `overlay` itself, the shape handles on it over the canvas items
     `items` names per class (item 1 for each class not named), a Win32 over `hwnd`, the class-level
     objects, and the module's error as a failing Windows call raises it (no window has handle 0)."""
     # A Text's canvas id is the tag that names its items.
-    item: dict[str, int | str] = {"_ShapeBase": 1, "Rect": 1, "Circle": 1, "Point": 1, "Line": 1,
-                                  "Text": "deskwand.text1", **(items or {})}
+    item: dict[str, int | str] = {
+        "_ShapeBase": 1,
+        "Rect": 1,
+        "Circle": 1,
+        "Point": 1,
+        "Line": 1,
+        "Text": "deskwand.text1",
+        **(items or {}),
+    }
     samples: dict[str, Any] = {
         "Overlay": overlay,
         "_ShapeBase": m._ShapeBase(overlay, item["_ShapeBase"]),

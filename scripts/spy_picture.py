@@ -8,6 +8,7 @@ docs/x11.md). On Windows the white is see-through; the picture shows that view b
 screen once without the overlay and once with the outline, and keeping the first wherever the
 overlay is white.
 """
+
 import argparse
 import os
 import subprocess

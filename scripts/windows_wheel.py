@@ -5,6 +5,7 @@ The tag comes from the .pyd's name (deskwand.cp311-win_amd64.pyd -> cp311-cp311-
 Prints the wheel's path. Entries are written in a fixed order with a fixed date, so the same
 inputs give the same wheel.
 """
+
 import base64
 import hashlib
 import os
@@ -70,8 +71,9 @@ def main(pyd, stubs_dir, pyproject, readme, out_dir):
     if scripts:  # pip makes the console commands (deskwand.exe) from these
         entry_points = "[console_scripts]\n" + "".join(f"{name} = {target}\n" for name, target in scripts.items())
         files.append((f"{info}/entry_points.txt", entry_points.encode()))
-    wheel_text = (f"Wheel-Version: 1.0\nGenerator: deskwand scripts/windows_wheel.py\n"
-                  f"Root-Is-Purelib: false\nTag: {tag}\n")
+    wheel_text = (
+        f"Wheel-Version: 1.0\nGenerator: deskwand scripts/windows_wheel.py\nRoot-Is-Purelib: false\nTag: {tag}\n"
+    )
     files.append((f"{info}/WHEEL", wheel_text.encode()))
     record = "\n".join([record_line(n, d) for n, d in files] + [f"{info}/RECORD,,"]) + "\n"
     files.append((f"{info}/RECORD", record.encode()))

@@ -1,4 +1,5 @@
 """A private Xvfb display for the test suite, the benchmarks and the picture scripts (shell: start_xvfb in lib.sh)."""
+
 import os
 import select
 import shutil
@@ -20,8 +21,12 @@ def start_xvfb(timeout=10.0):
         return None, None
     read_end, write_end = os.pipe()
     try:
-        proc = subprocess.Popen([xvfb, "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        proc = subprocess.Popen(
+            [xvfb, "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            pass_fds=(write_end,),
+        )
     except OSError:
         os.close(read_end)
         return None, None

@@ -1,4 +1,5 @@
 """Shared fixtures: a fresh simulated desktop, recorded pauses, a virtual X display for Tk, overlays."""
+
 import os
 import sys
 import time

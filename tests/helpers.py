@@ -1,6 +1,7 @@
 """Plain helpers shared by the tests: bounded waits, GUI-thread calls, the keyboard timeline, a recording key table.
 
 The fixtures built on them (make_overlay, ov, timeline, ...) live in conftest.py."""
+
 import os
 import threading
 import time
@@ -11,8 +12,16 @@ import deskwand
 
 JOIN_SECONDS = 10
 
-KEYBOARD_CALLS = ("keybd_event", "PostMessage", "SendMessage", "SendMessageTimeout",
-                  "OpenClipboard", "EmptyClipboard", "SetClipboardData", "CloseClipboard")
+KEYBOARD_CALLS = (
+    "keybd_event",
+    "PostMessage",
+    "SendMessage",
+    "SendMessageTimeout",
+    "OpenClipboard",
+    "EmptyClipboard",
+    "SetClipboardData",
+    "CloseClipboard",
+)
 
 
 def wait_until(predicate, timeout=5.0, interval=0.005):
@@ -26,14 +35,20 @@ def wait_until(predicate, timeout=5.0, interval=0.005):
 
 
 # The Ctrl+letter presets of Win32 and the letter each sends, for the simulated and the native tests.
-SHORTCUT_PRESETS = [("shortcut_paste", "V"), ("shortcut_copy", "C"), ("shortcut_search", "F"),
-                    ("shortcut_select_all", "A")]
+SHORTCUT_PRESETS = [
+    ("shortcut_paste", "V"),
+    ("shortcut_copy", "C"),
+    ("shortcut_search", "F"),
+    ("shortcut_select_all", "A"),
+]
 
 
 def preset_params():
     """SHORTCUT_PRESETS as pytest parameters (method name, virtual-key code of the letter)."""
-    return [pytest.param(method, ord(letter), id=method.removeprefix("shortcut_").replace("_", "-"))
-            for method, letter in SHORTCUT_PRESETS]
+    return [
+        pytest.param(method, ord(letter), id=method.removeprefix("shortcut_").replace("_", "-"))
+        for method, letter in SHORTCUT_PRESETS
+    ]
 
 
 def child_env(**extra):
@@ -44,6 +59,7 @@ def child_env(**extra):
 
 
 # ---- overlays
+
 
 def finish(ov):
     """Closes `ov` and waits (bounded) for its GUI thread to end."""
@@ -78,6 +94,7 @@ def overlay_threads():
 
 
 # ---- recorded keyboard calls and pauses merged into one ordered list
+
 
 class Timeline:
     """Replaces deskwand.time.sleep; each pause is placed after the calls recorded before it."""
@@ -140,6 +157,7 @@ def key_messages(desk, hwnd):
 
 
 # ---- messages on the simulated desktop
+
 
 def sent(desk, probes=False):
     """The messages sent to windows, in order, as (hwnd, msg, wparam, lparam): SendMessage and

@@ -7,6 +7,7 @@ argument before the body runs, so one call covers all parameters), and each meth
 unbound with that value as `self`. No binding-layer wording may reach the caller, and the
 module's own operations leave nothing held or open on the simulated desktop.
 """
+
 import inspect
 import re
 import sys
@@ -19,12 +20,16 @@ from sample_instances import sample_instances
 
 BINDING_WORDS = ("incompatible function arguments", "Invoked with types", "nanobind")
 
-BAD = {"none": None, "float": 1.5, "str": "text", "huge-int": 2 ** 70, "bare-object": object()}
+BAD = {"none": None, "float": 1.5, "str": "text", "huge-int": 2**70, "bare-object": object()}
 
 SUBMODULES = {
-    "win32gui": deskwand.win32gui, "win32api": deskwand.win32api, "win32ui": deskwand.win32ui,
-    "user32": deskwand.user32, "kernel32": sys.modules["deskwand.kernel32"],
-    "msvcrt": sys.modules["deskwand.msvcrt"], "simulated": simulated,
+    "win32gui": deskwand.win32gui,
+    "win32api": deskwand.win32api,
+    "win32ui": deskwand.win32ui,
+    "user32": deskwand.user32,
+    "kernel32": sys.modules["deskwand.kernel32"],
+    "msvcrt": sys.modules["deskwand.msvcrt"],
+    "simulated": simulated,
 }
 
 
@@ -39,8 +44,12 @@ def _surface():
         for name, value in vars(owner).items():
             if _is_public_callable(value):
                 found.append((owner_name, name, None))
-            elif isinstance(value, type) and value.__module__.startswith("deskwand") and owner_name in (
-                    "deskwand", "win32ui") and value is not deskwand.error:
+            elif (
+                isinstance(value, type)
+                and value.__module__.startswith("deskwand")
+                and owner_name in ("deskwand", "win32ui")
+                and value is not deskwand.error
+            ):
                 found.append((owner_name, name, "__init__"))
                 for member, entry in vars(value).items():
                     target = entry.__func__ if isinstance(entry, classmethod) else entry
@@ -58,7 +67,7 @@ def _arguments(function, bad, skip_first):
     """Positional and keyword arguments giving `bad` to every parameter of `function`."""
     args, kwargs = [], {}
     params = list(inspect.signature(function).parameters.values())
-    for param in params[1 if skip_first else 0:]:
+    for param in params[1 if skip_first else 0 :]:
         if param.kind in (param.POSITIONAL_ONLY, param.POSITIONAL_OR_KEYWORD, param.VAR_POSITIONAL):
             args.append(bad)
         elif param.kind == param.KEYWORD_ONLY:
@@ -73,9 +82,14 @@ def instances(display):
     hwnd = simulated.create_window()
     overlay = deskwand.Overlay(dpi_aware=False).start()
     rect = overlay.add_rect(10, 10, 50, 50)._id
-    items = {"_ShapeBase": rect, "Rect": rect, "Circle": overlay.add_circle(100, 100, 20)._id,
-             "Point": overlay.add_point(200, 200)._id, "Line": overlay.add_line(10, 10, 50, 50)._id,
-             "Text": overlay.add_text(300, 300, "label")._id}
+    items = {
+        "_ShapeBase": rect,
+        "Rect": rect,
+        "Circle": overlay.add_circle(100, 100, 20)._id,
+        "Point": overlay.add_point(200, 200)._id,
+        "Line": overlay.add_line(10, 10, 50, 50)._id,
+        "Text": overlay.add_text(300, 300, "label")._id,
+    }
     made = sample_instances(deskwand, overlay, hwnd, items)
     made["Element"] = deskwand.Win32(hwnd).element()  # needs a window, which the generator's samples lack
     yield made, hwnd
@@ -89,9 +103,13 @@ def _win32ui_instances():
 
 
 def _resources():
-    return {"keys down": simulated.keys_down(), "device contexts": simulated.live_dcs(),
-            "bitmaps": simulated.live_bitmaps(), "memory blocks": simulated.live_memory_blocks(),
-            "clipboard left open": len(simulated.calls("OpenClipboard")) - len(simulated.calls("CloseClipboard"))}
+    return {
+        "keys down": simulated.keys_down(),
+        "device contexts": simulated.live_dcs(),
+        "bitmaps": simulated.live_bitmaps(),
+        "memory blocks": simulated.live_memory_blocks(),
+        "clipboard left open": len(simulated.calls("OpenClipboard")) - len(simulated.calls("CloseClipboard")),
+    }
 
 
 def _ways(owner, name, member):
@@ -107,11 +125,19 @@ def _ways(owner, name, member):
     return [True, False] if takes_arguments else [False]
 
 
-CASES = [pytest.param(owner, name, member, bound, bad, id=f"{owner}.{name}{'.' + member if member else ''}"
-                      f"{'' if bound else '-unbound'}-{bad_id}")
-         for owner, name, member in SURFACE
-         for bound in _ways(owner, name, member)
-         for bad_id, bad in BAD.items()]
+CASES = [
+    pytest.param(
+        owner,
+        name,
+        member,
+        bound,
+        bad,
+        id=f"{owner}.{name}{'.' + member if member else ''}{'' if bound else '-unbound'}-{bad_id}",
+    )
+    for owner, name, member in SURFACE
+    for bound in _ways(owner, name, member)
+    for bad_id, bad in BAD.items()
+]
 
 
 @pytest.mark.tk
@@ -129,8 +155,9 @@ def test_any_argument_fails_with_the_hosts_error(instances, sleeps, capsys, owne
         function, args, kwargs = target, *_arguments(target, bad, skip_first=False)
     elif member == "__init__":
         function = target
-        args, kwargs = _arguments(vars(target)["__init__"], bad, skip_first=True) if "__init__" in vars(target) \
-            else ([bad], {})
+        args, kwargs = (
+            _arguments(vars(target)["__init__"], bad, skip_first=True) if "__init__" in vars(target) else ([bad], {})
+        )
     else:
         entry = vars(target)[member]
         raw = entry.fget if isinstance(entry, property) else getattr(entry, "__func__", entry)
@@ -201,7 +228,7 @@ def _host_error(function, *args):
                  id="method-of-a-stranger"),
     pytest.param(lambda w: deskwand.win32api.SendMessage(w.hwnd, 0, 2 ** 64), OverflowError, "int too big to convert",
                  id="message-parameter-huge"),
-])
+])  # fmt: skip
 def test_the_hosts_own_wording(desk, call, error, message):
     win = deskwand.Win32(desk.create_window())
     with pytest.raises(error) as raised:
@@ -223,8 +250,14 @@ def test_the_surface_is_walked():
     owners = {owner for owner, _, _ in SURFACE}
     assert owners == {"deskwand", *SUBMODULES}
     walked = {(owner, name, member) for owner, name, member in SURFACE}
-    for probe in [("deskwand", "SetClipboardText", None), ("deskwand", "Win32", "input"),
-                  ("deskwand", "_OverlaySingleton", "get"), ("win32api", "MAKELONG", None),
-                  ("win32ui", "PyCBitmap", "GetBitmapBits"), ("simulated", "fail_next", None),
-                  ("kernel32", "GlobalAlloc", None), ("deskwand", "Win32", "_overlay")]:
+    for probe in [
+        ("deskwand", "SetClipboardText", None),
+        ("deskwand", "Win32", "input"),
+        ("deskwand", "_OverlaySingleton", "get"),
+        ("win32api", "MAKELONG", None),
+        ("win32ui", "PyCBitmap", "GetBitmapBits"),
+        ("simulated", "fail_next", None),
+        ("kernel32", "GlobalAlloc", None),
+        ("deskwand", "Win32", "_overlay"),
+    ]:
         assert probe in walked

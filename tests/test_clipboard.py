@@ -11,20 +11,27 @@ def clipboard_calls(desk):
     return desk.calls(*CLIPBOARD_CALLS)
 
 
-@pytest.mark.parametrize("text, stored", [
-    pytest.param("", "", id="empty"),
-    pytest.param("abc", "abc", id="ascii"),
-    pytest.param("\u00e9\u4e2d", "\u00e9\u4e2d", id="bmp"),
-    pytest.param("a\x00b", "a", id="stops-at-zero"),
-    pytest.param("\U0001F600", "\U0001F600", id="astral-only"),
-    pytest.param("x\U0001F600y\U0001F601", "x\U0001F600y\U0001F601", id="astral-arrives-whole"),
-])
+@pytest.mark.parametrize(
+    "text, stored",
+    [
+        pytest.param("", "", id="empty"),
+        pytest.param("abc", "abc", id="ascii"),
+        pytest.param("\u00e9\u4e2d", "\u00e9\u4e2d", id="bmp"),
+        pytest.param("a\x00b", "a", id="stops-at-zero"),
+        pytest.param("\U0001f600", "\U0001f600", id="astral-only"),
+        pytest.param("x\U0001f600y\U0001f601", "x\U0001f600y\U0001f601", id="astral-arrives-whole"),
+    ],
+)
 def test_text_reaches_clipboard(desk, text, stored):
     desk.set_clipboard_text("previous")
     assert deskwand.SetClipboardText(text) is True
     assert desk.clipboard_text() == stored
-    assert clipboard_calls(desk) == [("OpenClipboard", 0), ("EmptyClipboard",),
-                                     ("SetClipboardData", 13, stored), ("CloseClipboard",)]
+    assert clipboard_calls(desk) == [
+        ("OpenClipboard", 0),
+        ("EmptyClipboard",),
+        ("SetClipboardData", 13, stored),
+        ("CloseClipboard",),
+    ]
 
 
 def test_held_clipboard_returns_false_and_keeps_contents(desk):
@@ -38,12 +45,15 @@ def test_held_clipboard_returns_false_and_keeps_contents(desk):
     assert desk.clipboard_text() == "new"
 
 
-@pytest.mark.parametrize("text, message", [
-    pytest.param(5, "object of type 'int' has no len()", id="no-length"),
-    pytest.param(None, "object of type 'NoneType' has no len()", id="none"),
-    pytest.param(["a"], "must be str", id="sequence"),
-    pytest.param(b"ab", "must be str", id="bytes"),
-])
+@pytest.mark.parametrize(
+    "text, message",
+    [
+        pytest.param(5, "object of type 'int' has no len()", id="no-length"),
+        pytest.param(None, "object of type 'NoneType' has no len()", id="none"),
+        pytest.param(["a"], "must be str", id="sequence"),
+        pytest.param(b"ab", "must be str", id="bytes"),
+    ],
+)
 def test_non_text_raises_type_error_without_touching_clipboard(desk, text, message):
     desk.set_clipboard_text("keep")
     with pytest.raises(TypeError, match=message):
@@ -62,11 +72,17 @@ def test_failed_allocation_raises_and_closes_clipboard(desk):
     assert desk.clipboard_text() == "next"
 
 
-@pytest.mark.parametrize("failing, calls", [
-    pytest.param("EmptyClipboard", ["OpenClipboard", "EmptyClipboard", "CloseClipboard"], id="empty-fails"),
-    pytest.param("SetClipboardData", ["OpenClipboard", "EmptyClipboard", "SetClipboardData", "CloseClipboard"],
-                 id="set-data-fails"),
-])
+@pytest.mark.parametrize(
+    "failing, calls",
+    [
+        pytest.param("EmptyClipboard", ["OpenClipboard", "EmptyClipboard", "CloseClipboard"], id="empty-fails"),
+        pytest.param(
+            "SetClipboardData",
+            ["OpenClipboard", "EmptyClipboard", "SetClipboardData", "CloseClipboard"],
+            id="set-data-fails",
+        ),
+    ],
+)
 def test_failure_on_the_way_is_reported_as_false(desk, failing, calls):
     desk.set_clipboard_text("old")
     desk.fail_next(failing, error=1418)

@@ -1,4 +1,5 @@
 """UI Automation elements on the simulated desktop: searches, one request each, patterns, errors, geometry."""
+
 import re
 import types
 
@@ -17,22 +18,38 @@ def app(desk):
     scrolling 30 items of 20 pixels."""
     win = desk.create_window((100, 100, 900, 700), text="Editor", class_name="EditorFrame", process_id=4242)
     ids = types.SimpleNamespace(win=win)
-    ids.ok = desk.create_window((700, 650, 780, 680), parent=win, text="OK", class_name="Button",
-                                client_offset=(0, 0))
+    ids.ok = desk.create_window((700, 650, 780, 680), parent=win, text="OK", class_name="Button", client_offset=(0, 0))
     ids.toolbar = desk.add_element(win, control_type="ToolBar", name="Tools", rect=(100, 130, 900, 160))
-    ids.save = desk.add_element(ids.toolbar, control_type="Button", name="Save", automation_id="save",
-                                class_name="ToolButton", rect=(100, 130, 140, 160))
-    ids.open = desk.add_element(ids.toolbar, control_type="Button", name="Open", automation_id="open",
-                                class_name="ToolButton", rect=(140, 130, 180, 160))
-    ids.edit = desk.add_element(win, control_type="Edit", name="Body", automation_id="body", value="hello",
-                                rect=(100, 160, 600, 400))
+    ids.save = desk.add_element(
+        ids.toolbar,
+        control_type="Button",
+        name="Save",
+        automation_id="save",
+        class_name="ToolButton",
+        rect=(100, 130, 140, 160),
+    )
+    ids.open = desk.add_element(
+        ids.toolbar,
+        control_type="Button",
+        name="Open",
+        automation_id="open",
+        class_name="ToolButton",
+        rect=(140, 130, 180, 160),
+    )
+    ids.edit = desk.add_element(
+        win, control_type="Edit", name="Body", automation_id="body", value="hello", rect=(100, 160, 600, 400)
+    )
     ids.wrap = desk.add_element(win, control_type="CheckBox", name="Wrap", rect=(620, 160, 700, 180))
     ids.print = desk.add_element(win, control_type="Button", name="Print", enabled=False, rect=(620, 200, 700, 220))
     ids.hidden = desk.add_element(win, control_type="Pane", name="Secret", offscreen=True, rect=(0, 0, 10, 10))
     ids.under_hidden = desk.add_element(ids.hidden, control_type="Button", name="Deep", rect=(0, 0, 5, 5))
     ids.list = desk.add_element(win, control_type="List", name="Files", rect=(620, 400, 880, 500))
-    ids.items = [desk.add_element(ids.list, control_type="ListItem", name=f"file{i}.txt",
-                                  rect=(620, 400 + 20 * i, 880, 420 + 20 * i)) for i in range(30)]
+    ids.items = [
+        desk.add_element(
+            ids.list, control_type="ListItem", name=f"file{i}.txt", rect=(620, 400 + 20 * i, 880, 420 + 20 * i)
+        )
+        for i in range(30)
+    ]
     desk.clear_events()
     return ids
 
@@ -47,26 +64,50 @@ def requests(desk, since):
 
 # ---------------------------------------------------------------- properties and navigation
 
+
 def test_window_element_and_provider_element_properties(app, desk):
     win = element(app)
-    assert (win.name, win.control_type, win.class_name, win.automation_id, win.rect, win.process_id, win.hwnd,
-            win.is_enabled, win.is_offscreen) == ("Editor", "Window", "EditorFrame", "", (100, 100, 900, 700), 4242,
-                                                  app.win, True, False)
+    assert (
+        win.name,
+        win.control_type,
+        win.class_name,
+        win.automation_id,
+        win.rect,
+        win.process_id,
+        win.hwnd,
+        win.is_enabled,
+        win.is_offscreen,
+    ) == ("Editor", "Window", "EditorFrame", "", (100, 100, 900, 700), 4242, app.win, True, False)
     save = win.find(automation_id="save")
     assert (save.name, save.control_type, save.class_name, save.rect, save.process_id, save.hwnd) == (
-        "Save", "Button", "ToolButton", (100, 130, 140, 160), 4242, 0)
+        "Save",
+        "Button",
+        "ToolButton",
+        (100, 130, 140, 160),
+        4242,
+        0,
+    )
     assert repr(save) == "<deskwand.Element Button 'Save' automation_id='save' rect=(100, 130, 140, 160)>"
 
 
 def test_children_parent_and_the_desktop_root(app, desk):
     win = element(app)
     assert [(c.control_type, c.name) for c in win.children()] == [
-        ("Button", "OK"), ("ToolBar", "Tools"), ("Edit", "Body"), ("CheckBox", "Wrap"), ("Button", "Print"),
-        ("Pane", "Secret"), ("List", "Files")]
+        ("Button", "OK"),
+        ("ToolBar", "Tools"),
+        ("Edit", "Body"),
+        ("CheckBox", "Wrap"),
+        ("Button", "Print"),
+        ("Pane", "Secret"),
+        ("List", "Files"),
+    ]
     save = win.find(name="Save")
     chain = [save.parent(), save.parent().parent(), save.parent().parent().parent()]
-    assert [(e.control_type, e.name) for e in chain] == [("ToolBar", "Tools"), ("Window", "Editor"),
-                                                          ("Pane", "Desktop")]
+    assert [(e.control_type, e.name) for e in chain] == [
+        ("ToolBar", "Tools"),
+        ("Window", "Editor"),
+        ("Pane", "Desktop"),
+    ]
     assert chain[2].parent() is None
     assert chain[1] == win and hash(chain[1]) == hash(win) and save != win
 
@@ -93,9 +134,18 @@ def test_tree_is_plain_data_in_one_request(app, desk):
     assert [c["name"] for c in tree["children"]] == ["OK", "Tools", "Body", "Wrap", "Print", "Secret", "Files"]
     tools = tree["children"][1]
     assert [c["name"] for c in tools["children"]] == ["Save", "Open"]
-    assert tools["children"][0] == {"name": "Save", "control_type": "Button", "class_name": "ToolButton",
-                                    "automation_id": "save", "rect": (100, 130, 140, 160), "process_id": 4242,
-                                    "hwnd": 0, "is_enabled": True, "is_offscreen": False, "children": []}
+    assert tools["children"][0] == {
+        "name": "Save",
+        "control_type": "Button",
+        "class_name": "ToolButton",
+        "automation_id": "save",
+        "rect": (100, 130, 140, 160),
+        "process_id": 4242,
+        "hwnd": 0,
+        "is_enabled": True,
+        "is_offscreen": False,
+        "children": [],
+    }
     assert [c["name"] for c in tree["children"][5]["children"]] == ["Deep"]  # hidden ones too: plain data
     assert element(app).tree(depth=1)["children"][1]["children"] == []
     assert element(app).tree(depth=0)["children"] == []
@@ -103,21 +153,29 @@ def test_tree_is_plain_data_in_one_request(app, desk):
 
 # ---------------------------------------------------------------- searches
 
-@pytest.mark.parametrize("criteria, names", [
-    pytest.param({"name": "Save"}, ["Save"], id="name"),
-    pytest.param({"name_re": r"file2\d?\.txt", "visible_only": False},
-                 ["file2.txt"] + [f"file2{i}.txt" for i in range(10)], id="name_re"),
-    pytest.param({"name_re": re.compile("O.*", re.I)}, ["OK", "Open"], id="compiled-name_re"),
-    pytest.param({"name_re": "Sav"}, [], id="name_re-is-whole"),
-    pytest.param({"control_type": "Button"}, ["OK", "Save", "Open", "Print"], id="control_type"),
-    pytest.param({"control_type": "Button", "visible_only": False}, ["OK", "Save", "Open", "Print", "Deep"],
-                 id="hidden-too"),
-    pytest.param({"class_name": "ToolButton"}, ["Save", "Open"], id="class_name"),
-    pytest.param({"class_name": "toolbutton"}, [], id="class_name-exact"),
-    pytest.param({"automation_id": "open"}, ["Open"], id="automation_id"),
-    pytest.param({"control_type": "Button", "depth": 1}, ["OK", "Print"], id="depth"),
-    pytest.param({"name": "Save", "control_type": "Edit"}, [], id="all-must-hold"),
-])
+
+@pytest.mark.parametrize(
+    "criteria, names",
+    [
+        pytest.param({"name": "Save"}, ["Save"], id="name"),
+        pytest.param(
+            {"name_re": r"file2\d?\.txt", "visible_only": False},
+            ["file2.txt"] + [f"file2{i}.txt" for i in range(10)],
+            id="name_re",
+        ),
+        pytest.param({"name_re": re.compile("O.*", re.I)}, ["OK", "Open"], id="compiled-name_re"),
+        pytest.param({"name_re": "Sav"}, [], id="name_re-is-whole"),
+        pytest.param({"control_type": "Button"}, ["OK", "Save", "Open", "Print"], id="control_type"),
+        pytest.param(
+            {"control_type": "Button", "visible_only": False}, ["OK", "Save", "Open", "Print", "Deep"], id="hidden-too"
+        ),
+        pytest.param({"class_name": "ToolButton"}, ["Save", "Open"], id="class_name"),
+        pytest.param({"class_name": "toolbutton"}, [], id="class_name-exact"),
+        pytest.param({"automation_id": "open"}, ["Open"], id="automation_id"),
+        pytest.param({"control_type": "Button", "depth": 1}, ["OK", "Print"], id="depth"),
+        pytest.param({"name": "Save", "control_type": "Edit"}, [], id="all-must-hold"),
+    ],
+)
 def test_find_all_criteria(app, criteria, names):
     assert [e.name for e in element(app).find_all(**criteria)] == names
 
@@ -132,8 +190,15 @@ def test_every_search_is_one_request(desk):
     win = desk.create_window((0, 0, 1000, 1000), text="Big", process_id=77)
     parent = win
     for level in range(10):  # ten levels of 100 elements, each level under the previous one's first
-        kids = [desk.add_element(parent, control_type="Button" if i % 10 == 0 else "Text", name=f"e{level}-{i}",
-                                 rect=(i, level, i + 10, level + 10)) for i in range(100)]
+        kids = [
+            desk.add_element(
+                parent,
+                control_type="Button" if i % 10 == 0 else "Text",
+                name=f"e{level}-{i}",
+                rect=(i, level, i + 10, level + 10),
+            )
+            for i in range(100)
+        ]
         parent = kids[0]
     root = deskwand.Win32(win).element()
     desk.clear_events()
@@ -150,25 +215,31 @@ def test_find_errors_name_the_criteria_and_the_matches(app):
     win = element(app)
     with pytest.raises(deskwand.ElementNotFoundError) as missing:
         win.find(name="Quit", control_type="Button")
-    assert str(missing.value) == ("no element matches name='Quit', control_type='Button', visible_only=True under "
-                                  f"Window 'Editor' hwnd={app.win:#X}".replace("0X", "0x"))
+    assert str(missing.value) == (
+        "no element matches name='Quit', control_type='Button', visible_only=True under "
+        f"Window 'Editor' hwnd={app.win:#X}".replace("0X", "0x")
+    )
     with pytest.raises(deskwand.AmbiguousElementError) as several:
         win.find(class_name="ToolButton")
     assert str(several.value).splitlines()[1:] == [
         "  Button 'Save' automation_id='save' rect=(100, 130, 140, 160)",
-        "  Button 'Open' automation_id='open' rect=(140, 130, 180, 160)"]
+        "  Button 'Open' automation_id='open' rect=(140, 130, 180, 160)",
+    ]
     assert issubclass(deskwand.ElementNotFoundError, LookupError)
     assert issubclass(deskwand.AmbiguousElementError, LookupError)
 
 
-@pytest.mark.parametrize("criteria, error, match", [
-    pytest.param({"name": 5}, TypeError, "name must be a str or None, not 'int'", id="name-type"),
-    pytest.param({"control_type": "Buton"}, ValueError, "'Buton' is not a UI Automation control type", id="type"),
-    pytest.param({"name_re": "("}, re.error, "missing", id="bad-pattern"),
-    pytest.param({"name_re": re.compile(b"x")}, TypeError, "str pattern", id="bytes-pattern"),
-    pytest.param({"depth": 0}, ValueError, "depth must be 1 or more", id="depth-zero"),
-    pytest.param({"depth": 1.5}, TypeError, "depth must be an int or None", id="depth-float"),
-])
+@pytest.mark.parametrize(
+    "criteria, error, match",
+    [
+        pytest.param({"name": 5}, TypeError, "name must be a str or None, not 'int'", id="name-type"),
+        pytest.param({"control_type": "Buton"}, ValueError, "'Buton' is not a UI Automation control type", id="type"),
+        pytest.param({"name_re": "("}, re.error, "missing", id="bad-pattern"),
+        pytest.param({"name_re": re.compile(b"x")}, TypeError, "str pattern", id="bytes-pattern"),
+        pytest.param({"depth": 0}, ValueError, "depth must be 1 or more", id="depth-zero"),
+        pytest.param({"depth": 1.5}, TypeError, "depth must be an int or None", id="depth-float"),
+    ],
+)
 def test_bad_criteria_fail_before_any_request(app, desk, criteria, error, match):
     win = element(app)
     before = desk.element_requests()
@@ -192,9 +263,12 @@ def test_wait_searches_until_the_element_appears(app, desk, monkeypatch):
 
 
 def test_wait_gives_up_with_what_it_saw(app, sleeps):
-    with pytest.raises(TimeoutError, match=r"no single element matched name='Nope', control_type='CheckBox', "
-                                           r"visible_only=True under Window 'Editor' .* within 0.3 s; "
-                                           r"last seen: no element"):
+    with pytest.raises(
+        TimeoutError,
+        match=r"no single element matched name='Nope', control_type='CheckBox', "
+        r"visible_only=True under Window 'Editor' .* within 0.3 s; "
+        r"last seen: no element",
+    ):
         element(app).wait(control_type="CheckBox", name="Nope", timeout=0.3)
     assert sum(sleeps) == pytest.approx(0.3)
     with pytest.raises(ValueError, match="timeout must be a finite number"):
@@ -203,15 +277,27 @@ def test_wait_gives_up_with_what_it_saw(app, sleeps):
 
 # ---------------------------------------------------------------- patterns
 
-@pytest.mark.parametrize("act, call, state", [
-    pytest.param(lambda w: w.find(name="Save").invoke(), ("Invoke", "save"), {}, id="invoke"),
-    pytest.param(lambda w: w.find(name="Body").set_value("bye"), ("SetValue", "body", "bye"), {"value": "bye"},
-                 id="set_value"),
-    pytest.param(lambda w: w.find(name="Wrap").toggle(), ("Toggle", "wrap"), {"toggle_state": 1}, id="toggle"),
-    pytest.param(lambda w: w.find(name="file3.txt").select(), ("Select", "item3"), {"selected": True}, id="select"),
-    pytest.param(lambda w: w.find(name="file0.txt", visible_only=False).scroll_into_view(), ("ScrollIntoView", "item0"),
-                 {}, id="scroll_into_view"),
-])
+
+@pytest.mark.parametrize(
+    "act, call, state",
+    [
+        pytest.param(lambda w: w.find(name="Save").invoke(), ("Invoke", "save"), {}, id="invoke"),
+        pytest.param(
+            lambda w: w.find(name="Body").set_value("bye"),
+            ("SetValue", "body", "bye"),
+            {"value": "bye"},
+            id="set_value",
+        ),
+        pytest.param(lambda w: w.find(name="Wrap").toggle(), ("Toggle", "wrap"), {"toggle_state": 1}, id="toggle"),
+        pytest.param(lambda w: w.find(name="file3.txt").select(), ("Select", "item3"), {"selected": True}, id="select"),
+        pytest.param(
+            lambda w: w.find(name="file0.txt", visible_only=False).scroll_into_view(),
+            ("ScrollIntoView", "item0"),
+            {},
+            id="scroll_into_view",
+        ),
+    ],
+)
 def test_pattern_actions_reach_the_provider(app, desk, act, call, state):
     ids = {"save": app.save, "body": app.edit, "wrap": app.wrap, "item3": app.items[3], "item0": app.items[0]}
     act(element(app))
@@ -263,6 +349,7 @@ def test_a_disabled_element_refuses_with_the_provider_error(app):
 
 # ---------------------------------------------------------------- failures
 
+
 def test_a_gone_element_is_a_clear_error(app, desk):
     save = element(app).find(name="Save")
     desk.remove_element(app.toolbar)
@@ -280,12 +367,16 @@ def test_a_gone_element_is_a_clear_error(app, desk):
     assert closed.value.winerror == 1400
 
 
-@pytest.mark.parametrize("error, raised, match", [
-    pytest.param(0x80131505, TimeoutError, "did not answer BuildUpdatedCache", id="timeout"),
-    pytest.param(0x80040201, deskwand.ElementGoneError, "is gone", id="not-available"),
-    pytest.param(5, deskwand.error, r"BuildUpdatedCache failed for Window 'Editor' .*Access is denied",
-                 id="windows-error"),
-])
+@pytest.mark.parametrize(
+    "error, raised, match",
+    [
+        pytest.param(0x80131505, TimeoutError, "did not answer BuildUpdatedCache", id="timeout"),
+        pytest.param(0x80040201, deskwand.ElementGoneError, "is gone", id="not-available"),
+        pytest.param(
+            5, deskwand.error, r"BuildUpdatedCache failed for Window 'Editor' .*Access is denied", id="windows-error"
+        ),
+    ],
+)
 def test_injected_failures(app, desk, error, raised, match):
     win = element(app)
     desk.fail_next("BuildUpdatedCache", error=error)
@@ -305,6 +396,7 @@ def test_a_hung_provider_ends_the_wait_at_its_timeout(app, desk):
 
 # ---------------------------------------------------------------- point and focus
 
+
 def test_element_from_point_looks_through_click_through_windows(app, desk):
     assert deskwand.element_from_point(120, 140).name == "Save"
     assert deskwand.element_from_point(710, 660).hwnd == app.ok
@@ -323,12 +415,19 @@ def test_focused_element(app, desk):
 
 # ---------------------------------------------------------------- the element-geometry functions
 
+
 def test_geometry_functions_take_deskwand_elements(app):
     win = element(app)
     files = win.find(name="Files")
     rect = files.BoundingRectangle
     assert (rect.left, rect.top, rect.right, rect.bottom, rect.height(), rect.ycenter()) == (
-        620, 400, 880, 500, 100, 450)
+        620,
+        400,
+        880,
+        500,
+        100,
+        450,
+    )
     assert type(rect).__name__ == "Rect" and tuple(rect) == (620, 400, 880, 500)
     assert deskwand.GetElementPositionDescription(win, files) == "元素完全在窗口内部"
     item = files.find(name="file20.txt", visible_only=False)
@@ -348,7 +447,7 @@ def test_wheel_without_a_scroll_pattern_turns_the_wheel_at_the_window(app, desk)
     body = element(app).find(name="Body")
     desk.clear_events()
     body.WheelDown()
-    (hwnd, msg, wparam, _), = sent(desk)
+    ((hwnd, msg, wparam, _),) = sent(desk)
     assert (hwnd, msg, wparam >> 16 & 0xFFFF) == (app.win, WM_MOUSEWHEEL, 0x10000 - 120)
 
 
@@ -360,6 +459,7 @@ def test_bounding_rectangle_serves_as_a_bbox(app, desk):
 
 def test_searches_from_threads_while_the_application_changes_its_tree(app, desk):
     import threading
+
     win = element(app)
     errors, counts = [], []
 

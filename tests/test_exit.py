@@ -1,4 +1,5 @@
 """Leaving the interpreter with overlays in every state ends cleanly: exit code 0, nothing on stderr."""
+
 import subprocess
 import sys
 import textwrap
@@ -107,8 +108,9 @@ CASES = {
 
 def run_case(body, display):
     script = PRELUDE + textwrap.dedent(body)
-    return subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
-                          env=child_env(DISPLAY=display), timeout=60)
+    return subprocess.run(
+        [sys.executable, "-c", script], capture_output=True, text=True, env=child_env(DISPLAY=display), timeout=60
+    )
 
 
 @pytest.mark.parametrize("case", [pytest.param(name, id=name) for name in CASES])

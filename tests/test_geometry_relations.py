@@ -1,4 +1,5 @@
 """Relations between an element's rectangle and a window's: the sixteen flags, the vertical test, the sentence."""
+
 import operator
 
 import pytest
@@ -29,6 +30,7 @@ KEYS = [
 WIN = (0, 0, 100, 100)
 
 # (window, element, bias, relations that hold, description)
+# fmt: off
 CASES = [
     pytest.param(WIN, (10, 10, 20, 20), 0,
                  {"ele_vertically_inside_win", "ele_horizontally_inside_win", "ele_completely_inside_win",
@@ -73,6 +75,7 @@ CASES = [
                  {"ele_bottom_below_win_bottom", "ele_horizontally_inside_win", "ele_and_win_overlap"},
                  "元素与窗口重叠，元素底部低于窗口底部", id="floats"),
 ]
+# fmt: on
 
 
 @pytest.mark.parametrize("win, ele, bias, holding, description", CASES)
@@ -137,6 +140,7 @@ class Coord:
     def _compare(op, symbol):
         def compare(self, other):
             return Verdict(op(self.n, other.n), f"{self.n}{symbol}{other.n}")
+
         return compare
 
     __lt__ = _compare(operator.lt, "<")
@@ -166,12 +170,15 @@ def test_custom_comparisons_follow_host_and_or_not():
     assert narrowed["ele_completely_inside_win"] is narrowed["ele_vertically_inside_win"]
 
 
-@pytest.mark.parametrize("win, ele, error", [
-    pytest.param(object(), Element(*WIN), AttributeError, id="window-without-rectangle"),
-    pytest.param(Element(*WIN), object(), AttributeError, id="element-without-rectangle"),
-    pytest.param(Element(0, "0", 100, 100), Element(*WIN), TypeError, id="coordinate-not-addable"),
-    pytest.param(Element(*WIN), Element(0, "0", 100, 100), TypeError, id="coordinate-not-comparable"),
-])
+@pytest.mark.parametrize(
+    "win, ele, error",
+    [
+        pytest.param(object(), Element(*WIN), AttributeError, id="window-without-rectangle"),
+        pytest.param(Element(*WIN), object(), AttributeError, id="element-without-rectangle"),
+        pytest.param(Element(0, "0", 100, 100), Element(*WIN), TypeError, id="coordinate-not-addable"),
+        pytest.param(Element(*WIN), Element(0, "0", 100, 100), TypeError, id="coordinate-not-comparable"),
+    ],
+)
 def test_bad_elements_raise_host_errors(win, ele, error):
     with pytest.raises(error):
         deskwand.CheckElementPosition(win, ele)
@@ -193,23 +200,28 @@ def test_derived_functions_use_the_current_module_level_check(monkeypatch, name)
 
 def test_is_element_in_window_returns_the_entry_itself(monkeypatch):
     marker = object()
-    monkeypatch.setattr(deskwand, "CheckElementPosition",
-                        lambda win, ele, bias: {"ele_vertically_inside_win": marker})
+    monkeypatch.setattr(deskwand, "CheckElementPosition", lambda win, ele, bias: {"ele_vertically_inside_win": marker})
     assert deskwand.IsElementInWindow(None, None) is marker
 
 
-@pytest.mark.parametrize("holding, description", [
-    pytest.param({"ele_completely_inside_win", "win_completely_inside_ele"}, "元素完全在窗口内部",
-                 id="first-rule-wins"),
-    pytest.param({"ele_completely_below_win", "ele_completely_left_of_win"}, "元素完全在窗口下方",
-                 id="below-before-left"),
-    pytest.param({"ele_and_win_overlap"}, "元素与窗口重叠", id="overlap-without-detail"),
-    pytest.param({"ele_and_win_overlap", "ele_right_after_win_right", "ele_top_above_win_top"},
-                 "元素与窗口重叠，元素顶部高于窗口顶部，元素右边超出窗口右边", id="details-in-fixed-order"),
-    pytest.param(set(), "元素与窗口完全分离", id="nothing-holds"),
-])
+@pytest.mark.parametrize(
+    "holding, description",
+    [
+        pytest.param(
+            {"ele_completely_inside_win", "win_completely_inside_ele"}, "元素完全在窗口内部", id="first-rule-wins"
+        ),
+        pytest.param(
+            {"ele_completely_below_win", "ele_completely_left_of_win"}, "元素完全在窗口下方", id="below-before-left"
+        ),
+        pytest.param({"ele_and_win_overlap"}, "元素与窗口重叠", id="overlap-without-detail"),
+        pytest.param(
+            {"ele_and_win_overlap", "ele_right_after_win_right", "ele_top_above_win_top"},
+            "元素与窗口重叠，元素顶部高于窗口顶部，元素右边超出窗口右边",
+            id="details-in-fixed-order",
+        ),
+        pytest.param(set(), "元素与窗口完全分离", id="nothing-holds"),
+    ],
+)
 def test_description_rules_in_order(monkeypatch, holding, description):
-    monkeypatch.setattr(deskwand, "CheckElementPosition",
-                        lambda win, ele, bias: {key: key in holding for key in KEYS})
+    monkeypatch.setattr(deskwand, "CheckElementPosition", lambda win, ele, bias: {key: key in holding for key in KEYS})
     assert deskwand.GetElementPositionDescription(None, None) == description
-

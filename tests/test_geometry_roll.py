@@ -1,4 +1,5 @@
 """Scrolling an element into a window's visible area through the element's own wheel methods."""
+
 import pytest
 
 import deskwand
@@ -69,16 +70,25 @@ LOOK = ["Exists", "ele.rect"]
 DOWN = ["WheelDown", "sleep"]
 
 
-@pytest.mark.parametrize("scene_args, expected_names", [
-    pytest.param(dict(win=WIN, ele=(10, 40, 50, 60)), SETUP + LOOK, id="already-inside"),
-    pytest.param(dict(win=WIN, ele=(10, 0, 50, 100)), SETUP + LOOK, id="edges-on-area-edges"),
-    pytest.param(dict(win=WIN, ele=(10, 500, 50, 520), exists=False), SETUP + ["Exists"], id="gone"),
-    pytest.param(dict(win=(0, 200, 200, 400), ele=(0, 0, 0, 0)), SETUP + LOOK, id="empty-rectangle"),
-    pytest.param(dict(win=WIN, ele=(10, 500, 50, 520), failures={("ele.rect", 2): Boom()}), SETUP + LOOK,
-                 id="rectangle-raises-in-loop"),
-    pytest.param(dict(win=WIN, ele=(10, 140, 50, 160)), SETUP + LOOK + DOWN + LOOK + DOWN + ["ele.rect"] + LOOK,
-                 id="arrives-after-two-scrolls"),
-])
+@pytest.mark.parametrize(
+    "scene_args, expected_names",
+    [
+        pytest.param(dict(win=WIN, ele=(10, 40, 50, 60)), SETUP + LOOK, id="already-inside"),
+        pytest.param(dict(win=WIN, ele=(10, 0, 50, 100)), SETUP + LOOK, id="edges-on-area-edges"),
+        pytest.param(dict(win=WIN, ele=(10, 500, 50, 520), exists=False), SETUP + ["Exists"], id="gone"),
+        pytest.param(dict(win=(0, 200, 200, 400), ele=(0, 0, 0, 0)), SETUP + LOOK, id="empty-rectangle"),
+        pytest.param(
+            dict(win=WIN, ele=(10, 500, 50, 520), failures={("ele.rect", 2): Boom()}),
+            SETUP + LOOK,
+            id="rectangle-raises-in-loop",
+        ),
+        pytest.param(
+            dict(win=WIN, ele=(10, 140, 50, 160)),
+            SETUP + LOOK + DOWN + LOOK + DOWN + ["ele.rect"] + LOOK,
+            id="arrives-after-two-scrolls",
+        ),
+    ],
+)
 def test_stops_without_warning(pauses, sleeps, capsys, scene_args, expected_names):
     scene = roll(pauses, Scene(**scene_args))
     assert scene.names() == expected_names
@@ -115,13 +125,16 @@ def test_gives_up_after_twenty_scrolls_with_one_warning(pauses, sleeps, capsys):
     assert capsys.readouterr().out == WARNING
 
 
-@pytest.mark.parametrize("win, ele, bias, wheel", [
-    pytest.param(WIN, (10, 5, 50, 25), 10, "WheelUp", id="bias-puts-near-top-edge-above"),
-    pytest.param(WIN, (10, -30, 50, -10), 0, "WheelUp", id="above"),
-    pytest.param(WIN, (10, 80, 50, 95), 10, "WheelDown", id="bias-puts-near-bottom-edge-below"),
-    pytest.param((0, 200, 200, 300), (10, 0, 50, 20), 0, "WheelUp", id="top-zero-alone-is-not-empty"),
-    pytest.param((0, -300, 200, -200), (10, -20, 50, 0), 0, "WheelDown", id="bottom-zero-alone-is-not-empty"),
-])
+@pytest.mark.parametrize(
+    "win, ele, bias, wheel",
+    [
+        pytest.param(WIN, (10, 5, 50, 25), 10, "WheelUp", id="bias-puts-near-top-edge-above"),
+        pytest.param(WIN, (10, -30, 50, -10), 0, "WheelUp", id="above"),
+        pytest.param(WIN, (10, 80, 50, 95), 10, "WheelDown", id="bias-puts-near-bottom-edge-below"),
+        pytest.param((0, 200, 200, 300), (10, 0, 50, 20), 0, "WheelUp", id="top-zero-alone-is-not-empty"),
+        pytest.param((0, -300, 200, -200), (10, -20, 50, 0), 0, "WheelDown", id="bottom-zero-alone-is-not-empty"),
+    ],
+)
 def test_scroll_direction(pauses, win, ele, bias, wheel):
     scene = roll(pauses, Scene(win, ele, step=20), True, bias)
     wheels = [name for name in scene.names() if name.startswith("Wheel")]
@@ -131,9 +144,12 @@ def test_scroll_direction(pauses, win, ele, bias, wheel):
 def test_taller_element_stops_once_its_centre_is_inside(pauses):
     # 300 px tall in a 100 px area: centre at 300, then 200, then 100 (on the bottom edge).
     scene = roll(pauses, Scene(WIN, (10, 150, 50, 450), step=100))
-    assert scene.names() == (SETUP + ["Exists", "ele.rect", "ycenter", "WheelDown", "sleep"]
-                             + ["Exists", "ele.rect", "ycenter", "WheelDown", "sleep", "ele.rect"]
-                             + ["Exists", "ele.rect", "ycenter"])
+    assert scene.names() == (
+        SETUP
+        + ["Exists", "ele.rect", "ycenter", "WheelDown", "sleep"]
+        + ["Exists", "ele.rect", "ycenter", "WheelDown", "sleep", "ele.rect"]
+        + ["Exists", "ele.rect", "ycenter"]
+    )
     assert scene.ele_rect[1] < 0  # its top is still outside the area
 
 
@@ -153,15 +169,18 @@ def test_equal_changes_nothing(pauses, equal):
     assert keyword.log == baseline.log
 
 
-@pytest.mark.parametrize("failing, error", [
-    pytest.param(("win.rect", 1), Boom(), id="window-rectangle"),
-    pytest.param(("ele.rect", 1), Boom(), id="first-element-rectangle"),
-    pytest.param(("height", 1), Boom(), id="height"),
-    pytest.param(("Exists", 2), Boom(), id="exists"),
-    pytest.param(("WheelDown", 1), Boom(), id="wheel"),
-    pytest.param(("ele.rect", 4), Boom(), id="movement-check-rectangle"),
-    pytest.param(("ele.rect", 2), Interrupt(), id="non-exception-in-protected-step"),
-])
+@pytest.mark.parametrize(
+    "failing, error",
+    [
+        pytest.param(("win.rect", 1), Boom(), id="window-rectangle"),
+        pytest.param(("ele.rect", 1), Boom(), id="first-element-rectangle"),
+        pytest.param(("height", 1), Boom(), id="height"),
+        pytest.param(("Exists", 2), Boom(), id="exists"),
+        pytest.param(("WheelDown", 1), Boom(), id="wheel"),
+        pytest.param(("ele.rect", 4), Boom(), id="movement-check-rectangle"),
+        pytest.param(("ele.rect", 2), Interrupt(), id="non-exception-in-protected-step"),
+    ],
+)
 def test_errors_outside_the_protected_step_propagate(pauses, capsys, failing, error):
     scene = Scene(WIN, (10, 140, 50, 160), failures={failing: error})
     with pytest.raises(type(error)) as raised:

@@ -1,4 +1,5 @@
 """A mouse button pressed for the whole system is let go on every path: a pause interrupted, the interpreter exiting."""
+
 import os
 import subprocess
 import sys
@@ -17,6 +18,7 @@ def test_interrupted_real_input_click_lets_the_button_go(desk, monkeypatch):
     def interrupted(seconds):
         assert desk.key_down(VK_LBUTTON)  # held across the pause
         raise KeyboardInterrupt
+
     monkeypatch.setattr(deskwand.time, "sleep", interrupted)
     with pytest.raises(KeyboardInterrupt):
         win.click(300, 400, move=True)
@@ -48,7 +50,12 @@ print("held in the pause:", simulated.keys_down(), flush=True)
 
 def test_button_held_by_a_thread_stopped_at_exit_is_released():
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
-    done = subprocess.run([sys.executable, "-c", textwrap.dedent(EXITING_IN_THE_PAUSE)], capture_output=True,
-                          text=True, env=env, timeout=60)
+    done = subprocess.run(
+        [sys.executable, "-c", textwrap.dedent(EXITING_IN_THE_PAUSE)],
+        capture_output=True,
+        text=True,
+        env=env,
+        timeout=60,
+    )
     assert (done.returncode, done.stderr) == (0, "")
     assert done.stdout.splitlines() == ["held in the pause: [1]", "held at the end: []"]

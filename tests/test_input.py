@@ -1,4 +1,5 @@
 """Win32.input: characters as WM_CHAR messages, line feeds as Enter, pauses between characters."""
+
 import types
 
 import pytest
@@ -17,6 +18,7 @@ def uniform(monkeypatch):
     def fake_uniform(low, high):
         drawn.append((low, high))
         return 0.03
+
     monkeypatch.setattr(deskwand, "random", types.SimpleNamespace(uniform=fake_uniform))
     return drawn
 
@@ -38,7 +40,7 @@ def enter(win):
 TYPED = [
     pytest.param("ab", [97, pause(0.2), 98, pause(0.2)], id="ascii"),
     pytest.param("\u00e9", [233, pause(0.2)], id="latin-1"),
-    pytest.param("\U0001F600", [0xD83D, 0xDE00, pause(0.2)], id="surrogate-pair-one-pause"),
+    pytest.param("\U0001f600", [0xD83D, 0xDE00, pause(0.2)], id="surrogate-pair-one-pause"),
     pytest.param("\r\n", [13, pause(0.2), "enter"], id="line-feed-is-enter-no-pause"),
     pytest.param("x\n", [120, pause(0.2), "enter"], id="ends-with-enter-no-pause"),
     pytest.param("", [], id="empty"),
@@ -58,8 +60,8 @@ def test_input_sends_exact_sequence(desk, win, timeline, monkeypatch, text, expe
 
 def test_window_receives_the_text_and_the_clipboard_is_untouched(desk, win, timeline):
     desk.set_clipboard_text("before")
-    win.input("h\u00e9\U0001F600\nz", delay=0.01)
-    assert desk.window_text(win.hwnd) == "h\u00e9\U0001F600\r\nz"
+    win.input("h\u00e9\U0001f600\nz", delay=0.01)
+    assert desk.window_text(win.hwnd) == "h\u00e9\U0001f600\r\nz"
     assert desk.clipboard_text() == "before"
     assert desk.calls("OpenClipboard") == []
 
@@ -72,10 +74,13 @@ def test_line_break_needs_no_foreground_and_no_clipboard(desk, timeline):
     assert desk.window_text(behind.hwnd) == "one\r\ntwo"
 
 
-@pytest.mark.parametrize("setting, timeout_ms", [
-    pytest.param("0.25", 250, id="fraction"),
-    pytest.param("30", 30000, id="whole"),
-])
+@pytest.mark.parametrize(
+    "setting, timeout_ms",
+    [
+        pytest.param("0.25", 250, id="fraction"),
+        pytest.param("30", 30000, id="whole"),
+    ],
+)
 def test_send_bound_follows_environment(desk, win, timeline, monkeypatch, setting, timeout_ms):
     monkeypatch.setenv("DESKWAND_SEND_TIMEOUT", setting)
     win.input("a", delay=0.2)
@@ -90,11 +95,14 @@ def test_bad_send_bound_is_a_clear_error(desk, win, timeline, monkeypatch, setti
     assert desk.calls("SendMessageTimeout") == []
 
 
-@pytest.mark.parametrize("delay", [
-    pytest.param(-1, id="default"),
-    pytest.param(0, id="zero"),
-    pytest.param(-0.5, id="negative"),
-])
+@pytest.mark.parametrize(
+    "delay",
+    [
+        pytest.param(-1, id="default"),
+        pytest.param(0, id="zero"),
+        pytest.param(-0.5, id="negative"),
+    ],
+)
 def test_non_positive_delay_pauses_randomly(desk, win, timeline, uniform, delay):
     win.input("ab", delay)
     assert timeline.pauses() == [0.03, 0.03]
@@ -104,7 +112,8 @@ def test_non_positive_delay_pauses_randomly(desk, win, timeline, uniform, delay)
 def test_failing_character_is_reported_and_typing_goes_on(desk, win, timeline, capsys):
     win.input(["ab", "c"], delay=0.2)
     assert capsys.readouterr().out == (
-        "Error processing character 'ab': ord() expected a character, but string of length 2 found\n")
+        "Error processing character 'ab': ord() expected a character, but string of length 2 found\n"
+    )
     assert timeline.merged() == [pause(0.2), char(win, 99), pause(0.2)]
 
 
@@ -112,7 +121,9 @@ def test_bad_handle_is_reported_per_character(desk, timeline, capsys):
     deskwand.Win32("nope").input("ab", delay=0.2)
     lines = capsys.readouterr().out.splitlines()
     assert [line.split(":")[0] for line in lines] == [
-        "Error processing character 'a'", "Error processing character 'b'"]
+        "Error processing character 'a'",
+        "Error processing character 'b'",
+    ]
     assert timeline.merged() == [pause(0.2), pause(0.2)]
 
 
@@ -125,6 +136,7 @@ def test_typing_stops_at_a_window_that_is_gone(desk, timeline, capsys):
         sent.append(seconds)
         if len(sent) == 2:
             desk.destroy_window(hwnd)
+
     timeline.on_sleep = close_after_two
     with pytest.raises(deskwand.error) as raised:
         win.input("abcdef" * 1000, delay=0.2)
@@ -145,16 +157,20 @@ def test_typing_stops_at_a_hung_window(desk, win, timeline):
 def test_interrupt_is_not_swallowed(desk, win, timeline):
     def interrupted(seconds):
         raise KeyboardInterrupt
+
     timeline.on_sleep = interrupted
     with pytest.raises(KeyboardInterrupt):
         win.input("ab", delay=0.2)
     assert timeline.merged() == [char(win, 97), pause(0.2)]
 
 
-@pytest.mark.parametrize("content, delay, expected_sent", [
-    pytest.param(5, 0.2, [], id="not-iterable"),
-    pytest.param("ab", "slow", [97], id="delay-not-comparable"),
-])
+@pytest.mark.parametrize(
+    "content, delay, expected_sent",
+    [
+        pytest.param(5, 0.2, [], id="not-iterable"),
+        pytest.param("ab", "slow", [97], id="delay-not-comparable"),
+    ],
+)
 def test_errors_outside_the_character_step_propagate(desk, win, timeline, content, delay, expected_sent):
     with pytest.raises(TypeError):
         win.input(content, delay)

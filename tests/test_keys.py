@@ -1,4 +1,5 @@
 """Key-code tables: Keys, CharacterCodes, SpecialKeyNames and GlobalKeyNames."""
+
 import string
 
 import pytest
@@ -25,8 +26,10 @@ _KEY_GROUPS = [
     (" ".join(f"F{i}" for i in range(1, 25)), range(112, 136)),
     ("NUMLOCK SCROLL", [144, 145]),
     ("LSHIFT RSHIFT LCONTROL RCONTROL LMENU RMENU", range(160, 166)),
-    ("BROWSER_BACK BROWSER_FORWARD BROWSER_REFRESH BROWSER_STOP BROWSER_SEARCH "
-     "BROWSER_FAVORITES BROWSER_HOME", range(166, 173)),
+    (
+        "BROWSER_BACK BROWSER_FORWARD BROWSER_REFRESH BROWSER_STOP BROWSER_SEARCH BROWSER_FAVORITES BROWSER_HOME",
+        range(166, 173),
+    ),
     ("VOLUME_MUTE VOLUME_DOWN VOLUME_UP", range(173, 176)),
     ("MEDIA_NEXT_TRACK MEDIA_PREV_TRACK MEDIA_STOP MEDIA_PLAY_PAUSE", range(176, 180)),
     ("LAUNCH_MAIL LAUNCH_MEDIA_SELECT LAUNCH_APP1 LAUNCH_APP2", range(180, 184)),
@@ -39,9 +42,7 @@ _KEY_GROUPS = [
 ]
 
 EXPECTED_KEYS = [
-    ("VK_" + name, code)
-    for names, codes in _KEY_GROUPS
-    for name, code in zip(names.split(), codes, strict=True)
+    ("VK_" + name, code) for names, codes in _KEY_GROUPS for name, code in zip(names.split(), codes, strict=True)
 ]
 
 EXPECTED_SPECIAL_NAMES = (
@@ -62,10 +63,20 @@ EXPECTED_SPECIAL_NAMES = (
 
 # Special names that are not the bare name of a Keys attribute.
 SPECIAL_ALIASES = {
-    "ENTER": "VK_RETURN", "CTRL": "VK_CONTROL", "ALT": "VK_MENU", "ESC": "VK_ESCAPE",
-    "PAGEUP": "VK_PRIOR", "PAGEDOWN": "VK_NEXT", "PRINTSCREEN": "VK_SNAPSHOT",
-    "INS": "VK_INSERT", "DEL": "VK_DELETE", "WIN": "VK_LWIN", "LCTRL": "VK_LCONTROL",
-    "RCTRL": "VK_RCONTROL", "LALT": "VK_LMENU", "RALT": "VK_RMENU",
+    "ENTER": "VK_RETURN",
+    "CTRL": "VK_CONTROL",
+    "ALT": "VK_MENU",
+    "ESC": "VK_ESCAPE",
+    "PAGEUP": "VK_PRIOR",
+    "PAGEDOWN": "VK_NEXT",
+    "PRINTSCREEN": "VK_SNAPSHOT",
+    "INS": "VK_INSERT",
+    "DEL": "VK_DELETE",
+    "WIN": "VK_LWIN",
+    "LCTRL": "VK_LCONTROL",
+    "RCTRL": "VK_RCONTROL",
+    "LALT": "VK_LMENU",
+    "RALT": "VK_RMENU",
 }
 
 
@@ -79,19 +90,34 @@ def test_keys_is_a_plain_class_with_the_key_codes_in_order():
 
 def test_keys_leaves_the_undefined_codes_out():
     defined = {v for k, v in vars(deskwand.Keys).items() if k.startswith("VK_")}
-    missing = ({7, 10, 11, 14, 15, 22, 26, 94, 184, 185, 224, 225, 227, 228, 230, 255}
-               | set(range(136, 144)) | set(range(146, 160)) | set(range(193, 219))
-               | set(range(232, 246)) | set(range(58, 65)))
+    missing = (
+        {7, 10, 11, 14, 15, 22, 26, 94, 184, 185, 224, 225, 227, 228, 230, 255}
+        | set(range(136, 144))
+        | set(range(146, 160))
+        | set(range(193, 219))
+        | set(range(232, 246))
+        | set(range(58, 65))
+    )
     assert defined == set(range(1, 256)) - missing
 
 
 def test_character_codes_map_typed_characters_in_order():
     letters = [c for upper in string.ascii_uppercase for c in (upper.lower(), upper)]
-    punctuation = {" ": 32, "`": 192, "-": 189, "=": 187, "[": 219, "]": 221, "\\": 220,
-                   ";": 186, "'": 222, ",": 188, ".": 190, "/": 191}
-    expected = ([(d, ord(d)) for d in string.digits]
-                + [(c, ord(c.upper())) for c in letters]
-                + list(punctuation.items()))
+    punctuation = {
+        " ": 32,
+        "`": 192,
+        "-": 189,
+        "=": 187,
+        "[": 219,
+        "]": 221,
+        "\\": 220,
+        ";": 186,
+        "'": 222,
+        ",": 188,
+        ".": 190,
+        "/": 191,
+    }
+    expected = [(d, ord(d)) for d in string.digits] + [(c, ord(c.upper())) for c in letters] + list(punctuation.items())
     assert list(deskwand.CharacterCodes.items()) == expected
     assert "!" not in deskwand.CharacterCodes and "{" not in deskwand.CharacterCodes
 
@@ -106,17 +132,20 @@ def test_special_key_names_map_names_to_their_keys_in_order():
         assert absent not in names
 
 
-@pytest.mark.parametrize("expression, expected", [
-    pytest.param("Keys.VK_ENTER == Keys.VK_RETURN", 13, id="enter-is-return"),
-    pytest.param("Keys.VK_PAGEUP", 33, id="pageup"),
-    pytest.param("Keys.VK_HANGUEL == Keys.VK_KANA", 21, id="hanguel-is-kana"),
-    pytest.param("Keys.VK_KANJI", 25, id="kanji"),
-    pytest.param("SpecialKeyNames['WIN'] == SpecialKeyNames['LWIN']", 91, id="win-is-lwin"),
-    pytest.param("SpecialKeyNames['LALT']", 164, id="lalt"),
-    pytest.param("SpecialKeyNames['ESC']", 27, id="esc"),
-    pytest.param("CharacterCodes['z'] == CharacterCodes['Z']", 90, id="z"),
-    pytest.param("CharacterCodes['/']", 191, id="solidus"),
-])
+@pytest.mark.parametrize(
+    "expression, expected",
+    [
+        pytest.param("Keys.VK_ENTER == Keys.VK_RETURN", 13, id="enter-is-return"),
+        pytest.param("Keys.VK_PAGEUP", 33, id="pageup"),
+        pytest.param("Keys.VK_HANGUEL == Keys.VK_KANA", 21, id="hanguel-is-kana"),
+        pytest.param("Keys.VK_KANJI", 25, id="kanji"),
+        pytest.param("SpecialKeyNames['WIN'] == SpecialKeyNames['LWIN']", 91, id="win-is-lwin"),
+        pytest.param("SpecialKeyNames['LALT']", 164, id="lalt"),
+        pytest.param("SpecialKeyNames['ESC']", 27, id="esc"),
+        pytest.param("CharacterCodes['z'] == CharacterCodes['Z']", 90, id="z"),
+        pytest.param("CharacterCodes['/']", 191, id="solidus"),
+    ],
+)
 def test_table_examples(expression, expected):
     left, _, right = expression.partition(" == ")
     values = {eval(part, vars(deskwand)) for part in (left, right or left)}

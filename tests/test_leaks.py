@@ -1,4 +1,5 @@
 """No public call leaks: argument and result references, Python objects and traced memory stay flat."""
+
 import gc
 import os
 import sys
@@ -13,8 +14,8 @@ from helpers import wait_until
 from ui_doubles import Element, Rect
 
 WINDOW = (300, 300, 364, 348)
-REPEATS = 40          # calls between the reference-count snapshots
-MEMORY_CALLS = 1000   # calls between an object-count and traced-memory snapshot pair
+REPEATS = 40  # calls between the reference-count snapshots
+MEMORY_CALLS = 1000  # calls between an object-count and traced-memory snapshot pair
 WINDOWS = 3
 WARM_CALLS = 500
 # A per-call leak of the smallest object (an int, 28 bytes) costs 28 KB over MEMORY_CALLS;
@@ -33,13 +34,22 @@ def fresh_int(n):
 def arguments():
     """Fresh argument objects for one test, so their reference counts are theirs alone."""
     return types.SimpleNamespace(
-        x=fresh_int(340), y=fresh_int(330), bias=fresh_int(-300), delta=fresh_int(-240),
+        x=fresh_int(340),
+        y=fresh_int(330),
+        bias=fresh_int(-300),
+        delta=fresh_int(-240),
         box=(fresh_int(310), fresh_int(305), fresh_int(350), fresh_int(340)),
         box_list=[fresh_int(310), fresh_int(305), fresh_int(350), fresh_int(340)],
         rect=Rect(fresh_int(310), fresh_int(305), fresh_int(350), fresh_int(340)),
-        pos="".join(["Left", "Top"]), button="".join(["RI", "GHT"]), bad_name="".join(["mid", "dle"]),
-        text="".join(["a", "\U0001F600"]), keys="".join(["{CTRL}", "{V}"]),
-        win=Element(0, 0, 800, 600), ele=Element(100, 900, 200, 950), short_box=(fresh_int(1000), fresh_int(2000)))
+        pos="".join(["Left", "Top"]),
+        button="".join(["RI", "GHT"]),
+        bad_name="".join(["mid", "dle"]),
+        text="".join(["a", "\U0001f600"]),
+        keys="".join(["{CTRL}", "{V}"]),
+        win=Element(0, 0, 800, 600),
+        ele=Element(100, 900, 200, 950),
+        short_box=(fresh_int(1000), fresh_int(2000)),
+    )
 
 
 def capture_with_failing_step(w, a):
@@ -83,8 +93,9 @@ CALLS = [
     pytest.param(lambda w, a: deskwand.SetClipboardText(a.text), None, id="SetClipboardText"),
     pytest.param(clipboard_held, None, id="SetClipboardText-held"),
     pytest.param(lambda w, a: deskwand.CheckElementPosition(a.win, a.ele, a.bias), None, id="CheckElementPosition"),
-    pytest.param(lambda w, a: deskwand.GetElementPositionDescription(a.win, a.ele), None,
-                 id="GetElementPositionDescription"),
+    pytest.param(
+        lambda w, a: deskwand.GetElementPositionDescription(a.win, a.ele), None, id="GetElementPositionDescription"
+    ),
     pytest.param(lambda w, a: deskwand.IsElementInWindow(a.win, a.ele), None, id="IsElementInWindow"),
     pytest.param(lambda w, a: deskwand.RollIntoView(a.win, Element(100, 900, 200, 950)), None, id="RollIntoView"),
     pytest.param(lambda w, a: deskwand._get_screen_rect(True), None, id="_get_screen_rect"),
@@ -98,11 +109,15 @@ CALLS = [
     pytest.param(capture_with_failing_step, deskwand.error, id="capture-failing-gdi"),
     pytest.param(gone_window, deskwand.error, id="hover-gone-window"),
     pytest.param(lambda w, a: w.send_keys_shortcut(a.box), TypeError, id="send_keys_shortcut-not-text"),
-    pytest.param(lambda w, a: deskwand.CheckElementPosition(a.win, a.box), AttributeError,
-                 id="CheckElementPosition-no-rectangle"),
+    pytest.param(
+        lambda w, a: deskwand.CheckElementPosition(a.win, a.box), AttributeError, id="CheckElementPosition-no-rectangle"
+    ),
     # Finding windows: results, criteria and the error messages that list windows.
-    pytest.param(lambda w, a: deskwand.find_windows(title_re=a.pos, class_name=a.bad_name, process_id=a.x), None,
-                 id="find_windows"),
+    pytest.param(
+        lambda w, a: deskwand.find_windows(title_re=a.pos, class_name=a.bad_name, process_id=a.x),
+        None,
+        id="find_windows",
+    ),
     pytest.param(lambda w, a: deskwand.find_window(visible_only=False), None, id="find_window"),
     pytest.param(lambda w, a: w.children(a.text, title_re=a.pos), None, id="children"),
     pytest.param(lambda w, a: (w.title(), w.class_name(), w.process_id(), w.rect()), None, id="accessors"),
@@ -161,7 +176,7 @@ def quietest_growth(step, settle=lambda: None, calls=None, warm=None, windows=WI
         settle()
         objects_growth, memory_growth = float("inf"), float("inf")
         for _ in range(windows):
-            simulated.clear_events()   # the desktop's own record is not the module's memory
+            simulated.clear_events()  # the desktop's own record is not the module's memory
             gc.collect()
             objects_before = len(gc.get_objects())
             memory_before = tracemalloc.get_traced_memory()[0]
@@ -182,7 +197,7 @@ def quietest_growth(step, settle=lambda: None, calls=None, warm=None, windows=WI
 @pytest.mark.parametrize("fn, expected_error", CALLS)
 def test_references_and_memory_stay_flat(window, fn, expected_error):
     a = arguments()
-    for _ in range(3):   # first calls fill caches (interned names, method caches)
+    for _ in range(3):  # first calls fill caches (interned names, method caches)
         call(fn, window, a, expected_error)
 
     watched = referenced(a)
@@ -217,9 +232,18 @@ def _working_set_bytes():
 
     class Counters(ctypes.Structure):
         _fields_ = [("cb", wintypes.DWORD), ("PageFaultCount", wintypes.DWORD)] + [
-            (name, ctypes.c_size_t) for name in (
-                "PeakWorkingSetSize", "WorkingSetSize", "QuotaPeakPagedPoolUsage", "QuotaPagedPoolUsage",
-                "QuotaPeakNonPagedPoolUsage", "QuotaNonPagedPoolUsage", "PagefileUsage", "PeakPagefileUsage")]
+            (name, ctypes.c_size_t)
+            for name in (
+                "PeakWorkingSetSize",
+                "WorkingSetSize",
+                "QuotaPeakPagedPoolUsage",
+                "QuotaPagedPoolUsage",
+                "QuotaPeakNonPagedPoolUsage",
+                "QuotaNonPagedPoolUsage",
+                "PagefileUsage",
+                "PeakPagefileUsage",
+            )
+        ]
 
     kernel32 = ctypes.WinDLL("kernel32", use_last_error=True)
     kernel32.GetCurrentProcess.restype = wintypes.HANDLE
@@ -230,8 +254,9 @@ def _working_set_bytes():
     return counters.WorkingSetSize
 
 
-@pytest.mark.skipif(sys.platform != "win32" and not os.path.exists("/proc/self/statm"),
-                    reason="reads resident memory from /proc")
+@pytest.mark.skipif(
+    sys.platform != "win32" and not os.path.exists("/proc/self/statm"), reason="reads resident memory from /proc"
+)
 def test_resident_memory_flat_over_large_captures(window, desk):
     # Bitmaps and pixel buffers live outside Python's allocator, so only resident memory
     # shows them: one lost 640x480 bitmap per capture would add 1.2 MB a call.
@@ -248,9 +273,16 @@ def test_resident_memory_flat_over_large_captures(window, desk):
 
 
 def overlay_arguments():
-    return types.SimpleNamespace(x=fresh_int(400), y=fresh_int(300), x2=fresh_int(480), y2=fresh_int(360),
-                                 r=fresh_int(-300) * -1, colour="".join(["bl", "ue"]), width=fresh_int(1000),
-                                 interval=float("0.001"))
+    return types.SimpleNamespace(
+        x=fresh_int(400),
+        y=fresh_int(300),
+        x2=fresh_int(480),
+        y2=fresh_int(360),
+        r=fresh_int(-300) * -1,
+        colour="".join(["bl", "ue"]),
+        width=fresh_int(1000),
+        interval=float("0.001"),
+    )
 
 
 OVERLAY_CALLS = [
@@ -260,8 +292,9 @@ OVERLAY_CALLS = [
     pytest.param(lambda ov, s, a: (s.set_color(a.colour), s.set_width(a.width)), id="set_color-set_width"),
     pytest.param(lambda ov, s, a: (s.set_outline_color(a.colour), s.set_fill_color(a.colour)), id="set_colors"),
     pytest.param(lambda ov, s, a: (s.hide(), s.show()), id="hide-show"),
-    pytest.param(lambda ov, s, a: (s.move_to(a.x, a.y, a.x2, a.y2), s.resize(a.x, a.y, a.x2, a.y2)),
-                 id="move_to-resize"),
+    pytest.param(
+        lambda ov, s, a: (s.move_to(a.x, a.y, a.x2, a.y2), s.resize(a.x, a.y, a.x2, a.y2)), id="move_to-resize"
+    ),
     pytest.param(lambda ov, s, a: (s.start_blink(a.width), s.stop_blink()), id="start_blink-stop_blink"),
     pytest.param(lambda ov, s, a: ov.add_point(a.x, a.y).flash(1, a.interval), id="flash-and-vanish"),
     pytest.param(lambda ov, s, a: ov._call(lambda: a.x, need_result=True), id="_call-waiting"),
@@ -303,8 +336,13 @@ def test_overlay_references_and_memory_stay_flat(display, desk, fn):
         # A longer warm-up and more windows: with Tk timers and callbacks in play (flashes most
         # of all), traced memory holds a few KB more or less after a window depending on which
         # free lists and caches the GUI thread filled; a leak grows in every window regardless.
-        objects_growth, memory_growth = quietest_growth(lambda: fn(ov, shape, a), settle, OVERLAY_CALLS_PER_WINDOW,
-                                                        3 * OVERLAY_CALLS_PER_WINDOW, windows=2 * WINDOWS)
+        objects_growth, memory_growth = quietest_growth(
+            lambda: fn(ov, shape, a),
+            settle,
+            OVERLAY_CALLS_PER_WINDOW,
+            3 * OVERLAY_CALLS_PER_WINDOW,
+            windows=2 * WINDOWS,
+        )
         assert objects_growth < OBJECT_BUDGET
         if not os.environ.get("DESKWAND_SANITIZED"):
             # Under AddressSanitizer the waiting calls show a few KB of one-time growth that

@@ -1,4 +1,5 @@
 """The overlay window and its GUI thread: construction, start, close, Escape, click-through, pump."""
+
 import subprocess
 import sys
 import threading
@@ -12,19 +13,48 @@ from helpers import child_env, on_gui, overlay_threads, settle, wait_until
 NOT_STARTED = "Overlay not started. Call start() first."
 
 
-@pytest.mark.parametrize("options, expected", [
-    pytest.param({}, {"tx": "white", "bg": "white", "topmost": True, "click_through": True,
-                      "use_virtual_screen": True, "_queue_poll_ms": 10}, id="defaults"),
-    pytest.param({"bg_color": ""}, {"bg": "white"}, id="empty-bg-falls-back"),
-    pytest.param({"bg_color": "black", "transparent_color": "magenta"}, {"tx": "magenta", "bg": "black"}, id="bg"),
-    pytest.param({"topmost": 0, "click_through": [], "queue_poll_ms": 0},
-                 {"topmost": 0, "click_through": [], "_queue_poll_ms": 0}, id="unchanged-arguments"),
-])
+@pytest.mark.parametrize(
+    "options, expected",
+    [
+        pytest.param(
+            {},
+            {
+                "tx": "white",
+                "bg": "white",
+                "topmost": True,
+                "click_through": True,
+                "use_virtual_screen": True,
+                "_queue_poll_ms": 10,
+            },
+            id="defaults",
+        ),
+        pytest.param({"bg_color": ""}, {"bg": "white"}, id="empty-bg-falls-back"),
+        pytest.param({"bg_color": "black", "transparent_color": "magenta"}, {"tx": "magenta", "bg": "black"}, id="bg"),
+        pytest.param(
+            {"topmost": 0, "click_through": [], "queue_poll_ms": 0},
+            {"topmost": 0, "click_through": [], "_queue_poll_ms": 0},
+            id="unchanged-arguments",
+        ),
+    ],
+)
 def test_construction_fields(desk, options, expected):
     ov = deskwand.Overlay(**options)
     fields = vars(ov)
-    assert list(fields) == ["tx", "bg", "topmost", "click_through", "use_virtual_screen", "_screen", "_root",
-                            "_canvas", "_hwnd", "_thread", "_q", "_running", "_queue_poll_ms"]
+    assert list(fields) == [
+        "tx",
+        "bg",
+        "topmost",
+        "click_through",
+        "use_virtual_screen",
+        "_screen",
+        "_root",
+        "_canvas",
+        "_hwnd",
+        "_thread",
+        "_q",
+        "_running",
+        "_queue_poll_ms",
+    ]
     assert {k: fields[k] for k in expected} == expected
     assert (ov._root, ov._canvas, ov._hwnd, ov._thread, ov._running) == (None, None, None, None, False)
     assert ov._q.empty() and ov._screen == (0, 0, 1920, 1080)
@@ -54,9 +84,16 @@ def test_start_builds_the_window_and_returns_self(make_overlay, desk):
     # Tk on Windows learns the canvas's size from the window messages of the mapping, which
     # only a full update handles.
     sync = ov._root.update if sys.platform == "win32" else ov._root.update_idletasks
-    assert on_gui(ov, lambda: (sync(), ov._root.geometry(), ov._root.overrideredirect(),
-                               ov._canvas.winfo_width(), ov._canvas["highlightthickness"])) \
-        == (None, "1920x1080+0+0", True, 1920, "0")
+    assert on_gui(
+        ov,
+        lambda: (
+            sync(),
+            ov._root.geometry(),
+            ov._root.overrideredirect(),
+            ov._canvas.winfo_width(),
+            ov._canvas["highlightthickness"],
+        ),
+    ) == (None, "1920x1080+0+0", True, 1920, "0")
     assert ov.start() is ov and len(overlay_threads()) == 1
 
 
@@ -104,11 +141,14 @@ def test_close_clears_running_at_once_and_fields_when_the_loop_ends(ov, desk):
         desk.window_info(hwnd)
 
 
-@pytest.mark.parametrize("action", [
-    pytest.param(lambda ov: ov.set_click_through(True), id="set_click_through"),
-    pytest.param(lambda ov: ov._call(lambda: None), id="call"),
-    pytest.param(lambda ov: ov._call(lambda: None, need_result=True), id="call-waiting"),
-])
+@pytest.mark.parametrize(
+    "action",
+    [
+        pytest.param(lambda ov: ov.set_click_through(True), id="set_click_through"),
+        pytest.param(lambda ov: ov._call(lambda: None), id="call"),
+        pytest.param(lambda ov: ov._call(lambda: None, need_result=True), id="call-waiting"),
+    ],
+)
 def test_not_started_raises(desk, action):
     ov = deskwand.Overlay()
     assert ov.close() is None
@@ -161,7 +201,7 @@ def test_start_without_a_display_raises_promptly(desk, monkeypatch):
     assert not ov._thread.is_alive()
 
 
-@pytest.mark.skipif(sys.platform == "win32", reason="X11 only: Tk on Windows has \"-transparentcolor\"")
+@pytest.mark.skipif(sys.platform == "win32", reason='X11 only: Tk on Windows has "-transparentcolor"')
 def test_x11_shows_the_background_instead_of_skipping_silently(ov):
     # X11's Tk has no "-transparentcolor"; the overlay skips it and keeps running.
     assert on_gui(ov, lambda: ov._root.tk.call("tk", "windowingsystem")) == "x11"
@@ -194,16 +234,24 @@ def test_queued_work_runs_without_the_poll_for_overlay_after_overlay(display):
     # With a poll period of hours only the wake-up can serve the queue. GUI threads come and go
     # (the first one failing to start Tk), so Tcl's per-thread state must not outlive them:
     # a later thread with the same id would never receive its wake-ups.
-    done = subprocess.run([sys.executable, "-c", WAKE_UP_ONLY], capture_output=True, text=True,
-                          env=child_env(DISPLAY=display), timeout=120)
+    done = subprocess.run(
+        [sys.executable, "-c", WAKE_UP_ONLY],
+        capture_output=True,
+        text=True,
+        env=child_env(DISPLAY=display),
+        timeout=120,
+    )
     assert (done.returncode, done.stderr) == (0, "")
 
 
-@pytest.mark.parametrize("setting, woken", [
-    pytest.param(None, True, id="unset"),
-    pytest.param("", True, id="empty"),
-    pytest.param("1", False, id="poll-only"),
-])
+@pytest.mark.parametrize(
+    "setting, woken",
+    [
+        pytest.param(None, True, id="unset"),
+        pytest.param("", True, id="empty"),
+        pytest.param("1", False, id="poll-only"),
+    ],
+)
 def test_poll_only_setting_made_in_the_process_decides_the_wake_up(make_overlay, monkeypatch, setting, woken):
     # Set through os.environ after start-up: on Windows the C library's own environment copy
     # never sees such a change, so the module must read the host's.

@@ -1,4 +1,5 @@
 """Overlay._call, _to_canvas and _rect_coords: results, errors, order, and waits that always end."""
+
 import queue
 import threading
 
@@ -15,10 +16,16 @@ def test_waiting_call_returns_the_value_and_plain_call_returns_none(ov):
     assert ov._call(lambda: 42, need_result=True) == 42
 
 
-@pytest.mark.parametrize("flag, waits", [
-    pytest.param(1, True, id="one"), pytest.param("yes", True, id="text"),
-    pytest.param(0, False, id="zero"), pytest.param("", False, id="empty"), pytest.param(None, False, id="none"),
-])
+@pytest.mark.parametrize(
+    "flag, waits",
+    [
+        pytest.param(1, True, id="one"),
+        pytest.param("yes", True, id="text"),
+        pytest.param(0, False, id="zero"),
+        pytest.param("", False, id="empty"),
+        pytest.param(None, False, id="none"),
+    ],
+)
 def test_need_result_is_tested_for_truth(ov, flag, waits):
     assert ov._call(lambda: "value", need_result=flag) == ("value" if waits else None)
 
@@ -71,7 +78,7 @@ def test_the_queue_keeps_its_own_bookkeeping(ov):
     for _ in range(5):
         ov._call(lambda: None)
     assert on_gui(ov, lambda: q.qsize()) == 0
-    assert q.unfinished_tasks == before + 6   # five plain calls and the waiting one
+    assert q.unfinished_tasks == before + 6  # five plain calls and the waiting one
     for _ in range(q.unfinished_tasks):
         q.task_done()
     q.join()  # returns, as after Queue.put and get
@@ -171,11 +178,14 @@ def test_waiter_queued_after_close_raises_or_returns(make_overlay):
         finish(ov)
 
 
-@pytest.mark.parametrize("screen, point, expected", [
-    pytest.param((0, 0, 1920, 1080), (10, 20), (10, 20), id="primary"),
-    pytest.param((-1920, 0, 3840, 1080), (10, 20), (1930, 20), id="virtual-left"),
-    pytest.param((0, -300, 1920, 1380), (1.5, 2.25), (1.5, 302.25), id="floats-stay-floats"),
-])
+@pytest.mark.parametrize(
+    "screen, point, expected",
+    [
+        pytest.param((0, 0, 1920, 1080), (10, 20), (10, 20), id="primary"),
+        pytest.param((-1920, 0, 3840, 1080), (10, 20), (1930, 20), id="virtual-left"),
+        pytest.param((0, -300, 1920, 1380), (1.5, 2.25), (1.5, 302.25), id="floats-stay-floats"),
+    ],
+)
 def test_to_canvas(desk, screen, point, expected):
     ov = deskwand.Overlay()
     ov._screen = screen
@@ -189,10 +199,13 @@ def test_rect_coords_keeps_corner_order(desk):
     assert ov._rect_coords(700, 450, 200, 150) == (800, 500, 300, 200)
 
 
-@pytest.mark.parametrize("screen, error", [
-    pytest.param((0, 0, 1), ValueError, id="three-items"),
-    pytest.param((0, 0, 1, 1, 1), ValueError, id="five-items"),
-])
+@pytest.mark.parametrize(
+    "screen, error",
+    [
+        pytest.param((0, 0, 1), ValueError, id="three-items"),
+        pytest.param((0, 0, 1, 1, 1), ValueError, id="five-items"),
+    ],
+)
 def test_to_canvas_needs_four_screen_items(desk, screen, error):
     ov = deskwand.Overlay()
     ov._screen = screen

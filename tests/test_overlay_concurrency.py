@@ -1,4 +1,5 @@
 """Many threads drawing while the singleton is closed and rebuilt: no hang, no crash, no stray error."""
+
 import os
 import sys
 

@@ -1,4 +1,5 @@
 """Drawing lands on screen where asked: pixels of the virtual X display read back with Pillow."""
+
 import os
 import sys
 
@@ -79,7 +80,7 @@ def test_line_arrow_and_text_label_appear_where_asked(ov):
     assert colours(shot.crop(text_box)) == {BACKGROUND}
 
 
-@pytest.mark.skipif(not WIN32, reason="only Tk on Windows has \"-transparentcolor\"")
+@pytest.mark.skipif(not WIN32, reason='only Tk on Windows has "-transparentcolor"')
 def test_background_is_see_through_on_windows(ov):
     ov.add_rect(100, 100, 300, 200, width=4)
     assert on_gui(ov, lambda: ov._root.wm_attributes("-transparentcolor")) == ov._canvas["bg"] == "white"

@@ -1,4 +1,5 @@
 """The simulated desktop behind the module's Windows objects: state, Windows-like answers, record."""
+
 import ctypes
 import sys
 import threading
@@ -13,14 +14,24 @@ from helpers import wait_until
 BAD = 0x7FFF0000  # never a simulated handle
 
 
-@pytest.mark.parametrize("monitors, expected", [
-    pytest.param([(0, 0, 1920, 1080)], {0: 1920, 1: 1080, 76: 0, 77: 0, 78: 1920, 79: 1080, 80: 1},
-                 id="one-monitor"),
-    pytest.param([(0, 0, 1920, 1080), (-1280, 0, 1280, 1024)],
-                 {0: 1920, 1: 1080, 76: -1280, 77: 0, 78: 3200, 79: 1080, 80: 2}, id="second-left"),
-    pytest.param([(0, 0, 1600, 900), (1600, -300, 1200, 1600)],
-                 {0: 1600, 1: 900, 76: 0, 77: -300, 78: 2800, 79: 1600, 80: 2}, id="second-right-taller"),
-])
+@pytest.mark.parametrize(
+    "monitors, expected",
+    [
+        pytest.param(
+            [(0, 0, 1920, 1080)], {0: 1920, 1: 1080, 76: 0, 77: 0, 78: 1920, 79: 1080, 80: 1}, id="one-monitor"
+        ),
+        pytest.param(
+            [(0, 0, 1920, 1080), (-1280, 0, 1280, 1024)],
+            {0: 1920, 1: 1080, 76: -1280, 77: 0, 78: 3200, 79: 1080, 80: 2},
+            id="second-left",
+        ),
+        pytest.param(
+            [(0, 0, 1600, 900), (1600, -300, 1200, 1600)],
+            {0: 1600, 1: 900, 76: 0, 77: -300, 78: 2800, 79: 1600, 80: 2},
+            id="second-right-taller",
+        ),
+    ],
+)
 def test_system_metrics_describe_primary_and_virtual_screen(desk, monitors, expected):
     desk.set_monitors(monitors)
     assert {index: user32.GetSystemMetrics(index) for index in expected} == expected
@@ -45,13 +56,16 @@ def test_child_window_moves_with_its_parent_and_reports_it(desk):
     assert child not in desk.z_order()
 
 
-@pytest.mark.parametrize("call, funcname", [
-    pytest.param(lambda: win32gui.GetWindowRect(BAD), "GetWindowRect", id="GetWindowRect"),
-    pytest.param(lambda: win32gui.ScreenToClient(BAD, (1, 2)), "ScreenToClient", id="ScreenToClient"),
-    pytest.param(lambda: win32gui.SetWindowPos(BAD, -1, 0, 0, 0, 0, 3), "SetWindowPos", id="SetWindowPos"),
-    pytest.param(lambda: win32gui.GetWindowDC(BAD), "GetWindowDC", id="GetWindowDC"),
-    pytest.param(lambda: win32api.PostMessage(BAD, win32con.WM_KEYDOWN, 65, 0), "PostMessage", id="PostMessage"),
-])
+@pytest.mark.parametrize(
+    "call, funcname",
+    [
+        pytest.param(lambda: win32gui.GetWindowRect(BAD), "GetWindowRect", id="GetWindowRect"),
+        pytest.param(lambda: win32gui.ScreenToClient(BAD, (1, 2)), "ScreenToClient", id="ScreenToClient"),
+        pytest.param(lambda: win32gui.SetWindowPos(BAD, -1, 0, 0, 0, 0, 3), "SetWindowPos", id="SetWindowPos"),
+        pytest.param(lambda: win32gui.GetWindowDC(BAD), "GetWindowDC", id="GetWindowDC"),
+        pytest.param(lambda: win32api.PostMessage(BAD, win32con.WM_KEYDOWN, 65, 0), "PostMessage", id="PostMessage"),
+    ],
+)
 def test_bad_window_handle_raises_error_naming_the_call(desk, call, funcname):
     with pytest.raises(deskwand.error) as caught:
         call()
@@ -62,10 +76,13 @@ def test_bad_window_handle_raises_error_naming_the_call(desk, call, funcname):
     assert str(caught.value) == f"[{code} 1400] {funcname} failed: Invalid window handle."
 
 
-@pytest.mark.parametrize("code, text", [
-    pytest.param(5, "Access is denied.", id="known"),
-    pytest.param(0x2000F00D, "Unknown error.", id="no-system-text"),
-])
+@pytest.mark.parametrize(
+    "code, text",
+    [
+        pytest.param(5, "Access is denied.", id="known"),
+        pytest.param(0x2000F00D, "Unknown error.", id="no-system-text"),
+    ],
+)
 def test_error_text_is_the_systems_and_the_code_stays_the_last_error(desk, code, text):
     desk.fail_next("GetWindowRect", error=code)
     with pytest.raises(deskwand.error) as caught:
@@ -74,14 +91,17 @@ def test_error_text_is_the_systems_and_the_code_stays_the_last_error(desk, code,
     assert kernel32.GetLastError() == code  # looking the text up hid nothing
 
 
-@pytest.mark.parametrize("call", [
-    pytest.param(lambda: user32.GetParent(BAD), id="GetParent"),
-    pytest.param(lambda: user32.GetWindowLongW(BAD, -20), id="GetWindowLongW"),
-    pytest.param(lambda: user32.SetWindowLongW(BAD, -20, 0x20), id="SetWindowLongW"),
-    pytest.param(lambda: user32.PostMessageW(BAD, 0x100, 65, 0), id="PostMessageW"),
-    pytest.param(lambda: win32gui.ShowWindow(BAD, 1), id="ShowWindow"),
-    pytest.param(lambda: win32api.SendMessage(BAD, 0x102, 65, 0), id="SendMessage"),
-])
+@pytest.mark.parametrize(
+    "call",
+    [
+        pytest.param(lambda: user32.GetParent(BAD), id="GetParent"),
+        pytest.param(lambda: user32.GetWindowLongW(BAD, -20), id="GetWindowLongW"),
+        pytest.param(lambda: user32.SetWindowLongW(BAD, -20, 0x20), id="SetWindowLongW"),
+        pytest.param(lambda: user32.PostMessageW(BAD, 0x100, 65, 0), id="PostMessageW"),
+        pytest.param(lambda: win32gui.ShowWindow(BAD, 1), id="ShowWindow"),
+        pytest.param(lambda: win32api.SendMessage(BAD, 0x102, 65, 0), id="SendMessage"),
+    ],
+)
 def test_bad_window_handle_returns_zero_where_the_host_does_not_raise(desk, call):
     assert call() == 0
     assert kernel32.GetLastError() == 1400
@@ -107,8 +127,7 @@ def test_send_message_blocks_for_the_window_while_post_message_and_python_go_on(
 def test_sent_messages_are_handled_one_at_a_time_per_window(desk):
     hwnd = desk.create_window()
     desk.set_message_delay(hwnd, 0.2)
-    senders = [threading.Thread(target=win32api.SendMessage, args=(hwnd, win32con.WM_CHAR, ord(c), 0))
-               for c in "xy"]
+    senders = [threading.Thread(target=win32api.SendMessage, args=(hwnd, win32con.WM_CHAR, ord(c), 0)) for c in "xy"]
     for s in senders:
         s.start()
     for s in senders:
@@ -118,10 +137,13 @@ def test_sent_messages_are_handled_one_at_a_time_per_window(desk):
     assert sorted(desk.window_text(hwnd)) == ["x", "y"]
 
 
-@pytest.mark.parametrize("handler, error", [
-    pytest.param("drag-and-drop", ValueError, id="unknown-name"),
-    pytest.param(None, TypeError, id="not-a-str"),
-])
+@pytest.mark.parametrize(
+    "handler, error",
+    [
+        pytest.param("drag-and-drop", ValueError, id="unknown-name"),
+        pytest.param(None, TypeError, id="not-a-str"),
+    ],
+)
 def test_mouse_handler_names_are_checked(desk, handler, error):
     hwnd = desk.create_window()
     with pytest.raises(error):
@@ -148,22 +170,26 @@ def test_a_sent_button_up_does_not_end_a_tracking_loop_but_a_posted_one_does(des
 TOPMOST, NOTOPMOST, TOP, BOTTOM = -1, -2, 0, 1
 
 
-@pytest.mark.parametrize("moves, order, topmost", [
-    pytest.param([], "cba", "", id="newest-in-front"),
-    pytest.param([("a", TOPMOST)], "acb", "a", id="topmost-to-front"),
-    pytest.param([("a", TOPMOST), ("b", TOP)], "abc", "a", id="top-stays-behind-topmost"),
-    pytest.param([("a", TOPMOST), ("a", NOTOPMOST)], "acb", "", id="notopmost-leads-the-others"),
-    pytest.param([("b", NOTOPMOST)], "cba", "", id="notopmost-on-normal-window-no-change"),
-    pytest.param([("c", BOTTOM)], "bac", "", id="bottom"),
-    pytest.param([("c", "a")], "bac", "", id="after-another-window"),
-    pytest.param([("a", TOPMOST), ("a", BOTTOM)], "cba", "", id="bottom-clears-topmost"),
-])
+@pytest.mark.parametrize(
+    "moves, order, topmost",
+    [
+        pytest.param([], "cba", "", id="newest-in-front"),
+        pytest.param([("a", TOPMOST)], "acb", "a", id="topmost-to-front"),
+        pytest.param([("a", TOPMOST), ("b", TOP)], "abc", "a", id="top-stays-behind-topmost"),
+        pytest.param([("a", TOPMOST), ("a", NOTOPMOST)], "acb", "", id="notopmost-leads-the-others"),
+        pytest.param([("b", NOTOPMOST)], "cba", "", id="notopmost-on-normal-window-no-change"),
+        pytest.param([("c", BOTTOM)], "bac", "", id="bottom"),
+        pytest.param([("c", "a")], "bac", "", id="after-another-window"),
+        pytest.param([("a", TOPMOST), ("a", BOTTOM)], "cba", "", id="bottom-clears-topmost"),
+    ],
+)
 def test_set_window_pos_z_order_and_topmost(desk, moves, order, topmost):
     hwnds = {name: desk.create_window() for name in "abc"}
     names = {h: n for n, h in hwnds.items()}
     for name, after in moves:
-        win32gui.SetWindowPos(hwnds[name], hwnds.get(after, after), 0, 0, 0, 0,
-                              win32con.SWP_NOMOVE | win32con.SWP_NOSIZE)
+        win32gui.SetWindowPos(
+            hwnds[name], hwnds.get(after, after), 0, 0, 0, 0, win32con.SWP_NOMOVE | win32con.SWP_NOSIZE
+        )
     assert "".join(names[h] for h in desk.z_order()) == order
     assert "".join(n for n in "abc" if desk.window_info(hwnds[n])["topmost"]) == topmost
     assert all(desk.window_info(h)["rect"] == (100, 100, 900, 700) for h in hwnds.values())
@@ -176,14 +202,17 @@ def test_new_window_goes_behind_existing_topmost_windows(desk):
     assert desk.window_info(pinned)["exstyle"] & win32con.WS_EX_TOPMOST
 
 
-@pytest.mark.parametrize("start, cmd, expected, was_visible", [
-    pytest.param("minimized", 1, "normal", 1, id="restore-minimized"),
-    pytest.param("maximized", 1, "normal", 1, id="restore-maximized"),
-    pytest.param("hidden", 1, "normal", 0, id="show-hidden"),
-    pytest.param("normal", 6, "minimized", 1, id="minimize"),
-    pytest.param("normal", 0, "hidden", 1, id="hide"),
-    pytest.param("minimized", 5, "minimized", 1, id="show-keeps-state"),
-])
+@pytest.mark.parametrize(
+    "start, cmd, expected, was_visible",
+    [
+        pytest.param("minimized", 1, "normal", 1, id="restore-minimized"),
+        pytest.param("maximized", 1, "normal", 1, id="restore-maximized"),
+        pytest.param("hidden", 1, "normal", 0, id="show-hidden"),
+        pytest.param("normal", 6, "minimized", 1, id="minimize"),
+        pytest.param("normal", 0, "hidden", 1, id="hide"),
+        pytest.param("minimized", 5, "minimized", 1, id="show-keeps-state"),
+    ],
+)
 def test_show_window(desk, start, cmd, expected, was_visible):
     hwnd = desk.create_window(show=start)
     assert win32gui.ShowWindow(hwnd, cmd) == was_visible
@@ -217,12 +246,15 @@ def put_on_clipboard(text):
     return True
 
 
-@pytest.mark.parametrize("text, stored", [
-    pytest.param("abc", "abc", id="ascii"),
-    pytest.param("", "", id="empty"),
-    pytest.param("日本 \U0001F600!", "日本 \U0001F600!", id="non-bmp"),
-    pytest.param("ab\0cd", "ab", id="embedded-zero-ends-text"),
-])
+@pytest.mark.parametrize(
+    "text, stored",
+    [
+        pytest.param("abc", "abc", id="ascii"),
+        pytest.param("", "", id="empty"),
+        pytest.param("日本 \U0001f600!", "日本 \U0001f600!", id="non-bmp"),
+        pytest.param("ab\0cd", "ab", id="embedded-zero-ends-text"),
+    ],
+)
 def test_clipboard_round_trip(desk, text, stored):
     assert put_on_clipboard(text)
     assert desk.clipboard_text() == stored
@@ -310,11 +342,14 @@ def test_print_window_draws_the_window_pixels_and_everything_is_released(desk):
 P, Q, Z = b"\x03\x02\x01\x00", b"\x06\x05\x04\x00", b"\0\0\0\0"
 
 
-@pytest.mark.parametrize("flags, size, rows", [
-    pytest.param(0, (4, 4), [P + P + P + Z, P + Q + P + Z, P + P + P + Z, Z * 4], id="bigger-bitmap"),
-    pytest.param(0, (2, 1), [P + P], id="smaller-bitmap"),
-    pytest.param(1, (2, 2), [Q + Z, Z + Z], id="client-only"),
-])
+@pytest.mark.parametrize(
+    "flags, size, rows",
+    [
+        pytest.param(0, (4, 4), [P + P + P + Z, P + Q + P + Z, P + P + P + Z, Z * 4], id="bigger-bitmap"),
+        pytest.param(0, (2, 1), [P + P], id="smaller-bitmap"),
+        pytest.param(1, (2, 2), [Q + Z, Z + Z], id="client-only"),
+    ],
+)
 def test_print_window_clips_to_the_bitmap(desk, flags, size, rows):
     hwnd = desk.create_window((0, 0, 3, 3), client_offset=(1, 1))
     desk.set_pixels(hwnd, P * 4 + Q + P * 4)
@@ -358,14 +393,21 @@ def test_record_has_timestamps_in_order_and_can_be_filtered_and_cleared(desk):
     after = time.monotonic()
     events = desk.events()
     assert [name for _, name, _ in events] == [
-        "SetCursorPos", "keybd_event", "mouse_event", "SendMessage", "PostMessage"]
+        "SetCursorPos",
+        "keybd_event",
+        "mouse_event",
+        "SendMessage",
+        "PostMessage",
+    ]
     stamps = [t for t, _, _ in events]
     # time.monotonic() on Windows before CPython 3.13 reads GetTickCount64 (steps of about
     # 15.6 ms) while the record reads the performance counter: the same time base, coarser steps.
     slack = time.get_clock_info("monotonic").resolution
     assert before - slack <= stamps[0] and stamps == sorted(stamps) and stamps[-1] <= after + slack
     assert desk.calls("SendMessage", "PostMessage") == [
-        ("SendMessage", hwnd, 0x201, 1, 0x40003), ("PostMessage", hwnd, 0x200, 0, -1)]
+        ("SendMessage", hwnd, 0x201, 1, 0x40003),
+        ("PostMessage", hwnd, 0x200, 0, -1),
+    ]
     assert desk.calls("keybd_event") == [("keybd_event", 17, 0, 0, 0)]
     win32api.mouse_event(win32con.MOUSEEVENTF_WHEEL, 0, 0, -120)
     assert desk.calls("mouse_event")[-1] == ("mouse_event", 0x800, 0, 0, -120, 0)
@@ -387,13 +429,16 @@ def test_keys_mouse_buttons_and_cursor_state(desk):
     assert desk.cursor() == win32api.GetCursorPos() == (1919, 0)
 
 
-@pytest.mark.parametrize("messages, text", [
-    pytest.param([(0x102, ord(c)) for c in "héllo"], "héllo", id="chars"),
-    pytest.param([(0x102, 0xD83D), (0x102, 0xDE00), (0x102, ord("!"))], "\U0001F600!", id="surrogate-pair"),
-    pytest.param([(0x102, ord("a")), (0x102, 0xD83D), (0x102, 0xDE00), (0x102, 8)], "a", id="backspace-pair"),
-    pytest.param([(0x102, ord("a")), (0x102, 8), (0x102, 8)], "", id="backspace-empty"),
-    pytest.param([(0x100, 86)], "start", id="v-without-ctrl-no-paste"),
-])
+@pytest.mark.parametrize(
+    "messages, text",
+    [
+        pytest.param([(0x102, ord(c)) for c in "héllo"], "héllo", id="chars"),
+        pytest.param([(0x102, 0xD83D), (0x102, 0xDE00), (0x102, ord("!"))], "\U0001f600!", id="surrogate-pair"),
+        pytest.param([(0x102, ord("a")), (0x102, 0xD83D), (0x102, 0xDE00), (0x102, 8)], "a", id="backspace-pair"),
+        pytest.param([(0x102, ord("a")), (0x102, 8), (0x102, 8)], "", id="backspace-empty"),
+        pytest.param([(0x100, 86)], "start", id="v-without-ctrl-no-paste"),
+    ],
+)
 def test_window_acts_like_an_edit_control(desk, messages, text):
     hwnd = desk.create_window(text="start" if text == "start" else "")
     for msg, wparam in messages:
@@ -463,13 +508,16 @@ def test_make_long_packs_like_the_host(desk):
     assert win32api.MAKELONG(0, 0x8000) == -0x80000000
 
 
-@pytest.mark.parametrize("point, expected", [
-    pytest.param([200, 200], (92, 69), id="list"),
-    pytest.param((200.5, 200), TypeError, id="float"),
-    pytest.param((200,), TypeError, id="one-item"),
-    pytest.param(200, TypeError, id="not-a-pair"),
-    pytest.param(("200", 200), TypeError, id="text"),
-])
+@pytest.mark.parametrize(
+    "point, expected",
+    [
+        pytest.param([200, 200], (92, 69), id="list"),
+        pytest.param((200.5, 200), TypeError, id="float"),
+        pytest.param((200,), TypeError, id="one-item"),
+        pytest.param(200, TypeError, id="not-a-pair"),
+        pytest.param(("200", 200), TypeError, id="text"),
+    ],
+)
 def test_points_are_pairs_of_integers(desk, point, expected):
     hwnd = desk.create_window()
     if expected is TypeError:

@@ -1,4 +1,5 @@
 """The screen rectangle and the DPI switch, read through the module's user32 from the simulated desktop."""
+
 import pytest
 
 import deskwand
@@ -6,17 +7,20 @@ import deskwand
 LEFT_OF_PRIMARY = [(0, 0, 1920, 1080), (-1280, 0, 1280, 1024)]
 
 
-@pytest.mark.parametrize("monitors, use_virtual, expected", [
-    pytest.param(None, False, (0, 0, 1920, 1080), id="primary"),
-    pytest.param(None, True, (0, 0, 1920, 1080), id="one-monitor-virtual-is-primary"),
-    pytest.param(LEFT_OF_PRIMARY, False, (0, 0, 1920, 1080), id="primary-starts-at-origin"),
-    pytest.param(LEFT_OF_PRIMARY, True, (-1280, 0, 3200, 1080), id="second-left-negative-x"),
-    pytest.param([(0, 0, 1600, 900), (0, -1200, 1920, 1200)], True, (0, -1200, 1920, 2100), id="second-above"),
-    pytest.param(LEFT_OF_PRIMARY, 0, (0, 0, 1920, 1080), id="zero-is-false"),
-    pytest.param(LEFT_OF_PRIMARY, "", (0, 0, 1920, 1080), id="empty-string-is-false"),
-    pytest.param(LEFT_OF_PRIMARY, "no", (-1280, 0, 3200, 1080), id="non-empty-string-is-true"),
-    pytest.param(LEFT_OF_PRIMARY, [0], (-1280, 0, 3200, 1080), id="non-empty-list-is-true"),
-])
+@pytest.mark.parametrize(
+    "monitors, use_virtual, expected",
+    [
+        pytest.param(None, False, (0, 0, 1920, 1080), id="primary"),
+        pytest.param(None, True, (0, 0, 1920, 1080), id="one-monitor-virtual-is-primary"),
+        pytest.param(LEFT_OF_PRIMARY, False, (0, 0, 1920, 1080), id="primary-starts-at-origin"),
+        pytest.param(LEFT_OF_PRIMARY, True, (-1280, 0, 3200, 1080), id="second-left-negative-x"),
+        pytest.param([(0, 0, 1600, 900), (0, -1200, 1920, 1200)], True, (0, -1200, 1920, 2100), id="second-above"),
+        pytest.param(LEFT_OF_PRIMARY, 0, (0, 0, 1920, 1080), id="zero-is-false"),
+        pytest.param(LEFT_OF_PRIMARY, "", (0, 0, 1920, 1080), id="empty-string-is-false"),
+        pytest.param(LEFT_OF_PRIMARY, "no", (-1280, 0, 3200, 1080), id="non-empty-string-is-true"),
+        pytest.param(LEFT_OF_PRIMARY, [0], (-1280, 0, 3200, 1080), id="non-empty-list-is-true"),
+    ],
+)
 def test_get_screen_rect(desk, monitors, use_virtual, expected):
     if monitors:
         desk.set_monitors(monitors)
@@ -24,10 +28,13 @@ def test_get_screen_rect(desk, monitors, use_virtual, expected):
     assert type(rect) is tuple and rect == expected
 
 
-@pytest.mark.parametrize("use_virtual, indexes", [
-    pytest.param(True, [76, 77, 78, 79], id="virtual"),
-    pytest.param(False, [0, 1], id="primary"),
-])
+@pytest.mark.parametrize(
+    "use_virtual, indexes",
+    [
+        pytest.param(True, [76, 77, 78, 79], id="virtual"),
+        pytest.param(False, [0, 1], id="primary"),
+    ],
+)
 def test_metrics_are_read_anew_in_order_through_the_module_user32(desk, monkeypatch, use_virtual, indexes):
     asked = []
 
@@ -69,10 +76,13 @@ def test_set_dpi_aware_returns_none_twice_and_makes_the_process_aware(desk):
     assert desk.calls("SetProcessDPIAware") == [("SetProcessDPIAware",)] * 2
 
 
-@pytest.mark.parametrize("error", [
-    pytest.param(AttributeError("function 'SetProcessDPIAware' not found"), id="missing-function"),
-    pytest.param(OSError(5, "denied"), id="os-error"),
-])
+@pytest.mark.parametrize(
+    "error",
+    [
+        pytest.param(AttributeError("function 'SetProcessDPIAware' not found"), id="missing-function"),
+        pytest.param(OSError(5, "denied"), id="os-error"),
+    ],
+)
 def test_set_dpi_aware_ignores_exceptions(desk, monkeypatch, error):
     def failing():
         raise error

@@ -1,4 +1,5 @@
 """Shape creation and shape handles: canvas items, their options, moves, resizes and removal."""
+
 import os
 import subprocess
 import sys
@@ -33,7 +34,7 @@ def options(ov, item, *names):
                  {"fill": "red", "width": "3.0", "arrow": "none"}, id="line-defaults"),
     pytest.param(lambda ov: ov.add_line(110, 70, 10, 20, color="blue", width=5, arrow=True), "line",
                  [110, 70, 10, 20], {"fill": "blue", "width": "5.0", "arrow": "last"}, id="line-arrow-at-the-end"),
-])
+])  # fmt: skip
 def test_creation_draws_the_item(ov, make, kind, coords, opts):
     shape = make(ov)
     assert shape._ov is ov and type(shape._id) is int
@@ -51,18 +52,27 @@ def test_rect_corners_are_passed_in_the_order_given(ov):
 
 
 def item_description(ov, item):
-    return on_gui(ov, lambda: (ov._canvas.type(item), ov._canvas.coords(item),
-                               {k: v[-1] for k, v in ov._canvas.itemconfigure(item).items()}))
+    return on_gui(
+        ov,
+        lambda: (
+            ov._canvas.type(item),
+            ov._canvas.coords(item),
+            {k: v[-1] for k, v in ov._canvas.itemconfigure(item).items()},
+        ),
+    )
 
 
 # Plain numbers and strings take a shorter way to the canvas than tkinter's create methods;
 # the rest goes through tkinter. Either way the item must be the one tkinter makes.
-@pytest.mark.parametrize("coords, options", [
-    pytest.param((200, 150, 700.5, 450), {"outline": "red", "width": 3, "fill": "blue"}, id="plain"),
-    pytest.param((1e3, -20, 5, 5), {"outline": "#00ff00", "width": 2.5, "fill": ""}, id="floats-negative"),
-    pytest.param((10, 20, 30, 40), {"outline": "red", "width": "3", "fill": None}, id="none-option"),
-    pytest.param((True, 20, 30, 40), {"outline": ("red",), "width": 1, "fill": ["blue"]}, id="bool-and-sequences"),
-])
+@pytest.mark.parametrize(
+    "coords, options",
+    [
+        pytest.param((200, 150, 700.5, 450), {"outline": "red", "width": 3, "fill": "blue"}, id="plain"),
+        pytest.param((1e3, -20, 5, 5), {"outline": "#00ff00", "width": 2.5, "fill": ""}, id="floats-negative"),
+        pytest.param((10, 20, 30, 40), {"outline": "red", "width": "3", "fill": None}, id="none-option"),
+        pytest.param((True, 20, 30, 40), {"outline": ("red",), "width": 1, "fill": ["blue"]}, id="bool-and-sequences"),
+    ],
+)
 @pytest.mark.parametrize("kind", ["rectangle", "oval"])
 def test_creation_makes_the_item_tkinter_makes(ov, kind, coords, options):
     x1, y1, x2, y2 = coords
@@ -78,19 +88,33 @@ def test_creation_makes_the_item_tkinter_makes(ov, kind, coords, options):
 
 # The same for the item kinds whose options are not outline, width and fill. A text's items carry
 # the tag that is its handle's _id.
-@pytest.mark.parametrize("make, tkinters", [
-    pytest.param(lambda ov: ov.add_line(200, 150, 700.5, 450),
-                 lambda c, _: c.create_line(200, 150, 700.5, 450, fill="red", width=3, arrow="none"), id="line"),
-    pytest.param(lambda ov: ov.add_line(1, 2, 3, 4, color=("red",), width="2", arrow=1),
-                 lambda c, _: c.create_line(1, 2, 3, 4, fill=("red",), width="2", arrow="last"),
-                 id="line-through-tkinter"),
-    pytest.param(lambda ov: ov.add_text(10, 20.5, "Next: Save", background=""),
-                 lambda c, tag: c.create_text(10, 20.5, fill="black", text="Next: Save", font="Arial 14",
-                                              anchor="nw", tags=tag), id="text"),
-    pytest.param(lambda ov: ov.add_text(10, 20, 42, color="#0000ff", font=("Courier", 12), background=None),
-                 lambda c, tag: c.create_text(10, 20, fill="#0000ff", text=42, font=("Courier", 12), anchor="nw",
-                                              tags=tag), id="text-through-tkinter"),
-])
+@pytest.mark.parametrize(
+    "make, tkinters",
+    [
+        pytest.param(
+            lambda ov: ov.add_line(200, 150, 700.5, 450),
+            lambda c, _: c.create_line(200, 150, 700.5, 450, fill="red", width=3, arrow="none"),
+            id="line",
+        ),
+        pytest.param(
+            lambda ov: ov.add_line(1, 2, 3, 4, color=("red",), width="2", arrow=1),
+            lambda c, _: c.create_line(1, 2, 3, 4, fill=("red",), width="2", arrow="last"),
+            id="line-through-tkinter",
+        ),
+        pytest.param(
+            lambda ov: ov.add_text(10, 20.5, "Next: Save", background=""),
+            lambda c, tag: c.create_text(
+                10, 20.5, fill="black", text="Next: Save", font="Arial 14", anchor="nw", tags=tag
+            ),
+            id="text",
+        ),
+        pytest.param(
+            lambda ov: ov.add_text(10, 20, 42, color="#0000ff", font=("Courier", 12), background=None),
+            lambda c, tag: c.create_text(10, 20, fill="#0000ff", text=42, font=("Courier", 12), anchor="nw", tags=tag),
+            id="text-through-tkinter",
+        ),
+    ],
+)
 def test_line_and_text_make_the_items_tkinter_makes(ov, make, tkinters):
     shape = make(ov)
     (ours,) = on_gui(ov, lambda: ov._canvas.find_withtag(shape._id))
@@ -100,10 +124,12 @@ def test_line_and_text_make_the_items_tkinter_makes(ov, make, tkinters):
 
 def text_layout(ov, text):
     """The backdrop's coordinates, the text's extent and the text's coordinates."""
+
     def read():
         canvas = ov._canvas
         backdrop, item = canvas.find_withtag(text._id)
         return canvas.coords(backdrop), canvas.bbox(item), canvas.coords(item)
+
     return on_gui(ov, read)
 
 
@@ -118,8 +144,13 @@ def test_text_background_is_a_rectangle_behind_the_text(ov):
     assert items == [("rectangle", (text._id, "deskwand.backdrop")), ("text", (text._id,))]  # backdrop below
     backdrop, box, at = text_layout(ov, text)
     assert at == [100, 50] and backdrop == grown(box)
-    assert paints(ov, text) == {"fill": "blue", "width": "0", "backdrop outline": "", "backdrop fill": "orange",
-                                "backdrop width": "1.0"}
+    assert paints(ov, text) == {
+        "fill": "blue",
+        "width": "0",
+        "backdrop outline": "",
+        "backdrop fill": "orange",
+        "backdrop width": "1.0",
+    }
 
 
 def test_text_moves_and_changes_with_its_backdrop(ov):
@@ -154,8 +185,9 @@ def test_text_on_overlays_one_after_another(display):
     """
     env = dict(os.environ)
     env["PYTHONPATH"] = os.pathsep.join([os.path.dirname(deskwand.__file__), env.get("PYTHONPATH", "")])
-    done = subprocess.run([sys.executable, "-c", textwrap.dedent(script)], capture_output=True, text=True, env=env,
-                          timeout=120)
+    done = subprocess.run(
+        [sys.executable, "-c", textwrap.dedent(script)], capture_output=True, text=True, env=env, timeout=120
+    )
     assert (done.returncode, done.stdout.strip()) == (0, "drawn"), done.stderr
 
 
@@ -169,10 +201,13 @@ def test_text_hide_and_flash_reach_its_backdrop(ov):
     assert wait_until(lambda: on_gui(ov, lambda: ov._canvas.find_all()) == ())
 
 
-@pytest.mark.parametrize("options", [
-    pytest.param({"outline": "no-such-colour"}, id="colour"),
-    pytest.param({"width": "wide"}, id="width"),
-])
+@pytest.mark.parametrize(
+    "options",
+    [
+        pytest.param({"outline": "no-such-colour"}, id="colour"),
+        pytest.param({"width": "wide"}, id="width"),
+    ],
+)
 def test_creation_errors_are_tkinters(ov, options):
     with pytest.raises(deskwand.tk.TclError) as ours:
         ov.add_rect(1, 2, 3, 4, **options)
@@ -204,13 +239,16 @@ def test_creation_converts_to_canvas_coordinates_on_a_virtual_screen(make_overla
     assert (circle._cx, circle._cy, circle._r) == (0, 100, 10)
 
 
-@pytest.mark.parametrize("make, cls, fields", [
-    pytest.param(lambda ov: ov.add_rect(1, 2, 3, 4), "Rect", {}, id="rect"),
-    pytest.param(lambda ov: ov.add_circle(5, 6, 7), "Circle", {"_cx": 5, "_cy": 6, "_r": 7}, id="circle"),
-    pytest.param(lambda ov: ov.add_point(5.5, 6, 7), "Point", {"_x": 5.5, "_y": 6, "_r": 7}, id="point"),
-    pytest.param(lambda ov: ov.add_line(1, 2, 3, 4), "Line", {}, id="line"),
-    pytest.param(lambda ov: ov.add_text(5.5, 6, "label"), "Text", {"_x": 5.5, "_y": 6}, id="text"),
-])
+@pytest.mark.parametrize(
+    "make, cls, fields",
+    [
+        pytest.param(lambda ov: ov.add_rect(1, 2, 3, 4), "Rect", {}, id="rect"),
+        pytest.param(lambda ov: ov.add_circle(5, 6, 7), "Circle", {"_cx": 5, "_cy": 6, "_r": 7}, id="circle"),
+        pytest.param(lambda ov: ov.add_point(5.5, 6, 7), "Point", {"_x": 5.5, "_y": 6, "_r": 7}, id="point"),
+        pytest.param(lambda ov: ov.add_line(1, 2, 3, 4), "Line", {}, id="line"),
+        pytest.param(lambda ov: ov.add_text(5.5, 6, "label"), "Text", {"_x": 5.5, "_y": 6}, id="text"),
+    ],
+)
 def test_creation_returns_a_handle_with_its_fields(ov, make, cls, fields):
     shape = make(ov)
     assert type(shape) is getattr(deskwand, cls) and isinstance(shape, deskwand._ShapeBase)
@@ -218,22 +256,30 @@ def test_creation_returns_a_handle_with_its_fields(ov, make, cls, fields):
     assert vars(shape) == {**base, **fields} and list(vars(shape)) == list({**base, **fields})
 
 
-@pytest.mark.parametrize("make, error", [
-    pytest.param(lambda ov: ov.add_circle(1, 2), TypeError, id="circle-needs-r"),
-    pytest.param(lambda ov: ov.add_circle("x", 2, 3), TypeError, id="circle-arithmetic-on-gui-thread"),
-    pytest.param(lambda ov: ov.add_rect(1, 2, 3, 4, outline="no-such-colour"), deskwand.tk.TclError, id="bad-colour"),
-])
+@pytest.mark.parametrize(
+    "make, error",
+    [
+        pytest.param(lambda ov: ov.add_circle(1, 2), TypeError, id="circle-needs-r"),
+        pytest.param(lambda ov: ov.add_circle("x", 2, 3), TypeError, id="circle-arithmetic-on-gui-thread"),
+        pytest.param(
+            lambda ov: ov.add_rect(1, 2, 3, 4, outline="no-such-colour"), deskwand.tk.TclError, id="bad-colour"
+        ),
+    ],
+)
 def test_creation_errors_reach_the_caller(ov, make, error):
     with pytest.raises(error):
         make(ov)
     assert ov.add_rect(0, 0, 1, 1) is not None
 
 
-@pytest.mark.parametrize("options", [
-    pytest.param({"background": "no-such-colour"}, id="background"),
-    pytest.param({"color": "no-such-colour"}, id="colour"),
-    pytest.param({"font": ""}, id="font"),
-])
+@pytest.mark.parametrize(
+    "options",
+    [
+        pytest.param({"background": "no-such-colour"}, id="background"),
+        pytest.param({"color": "no-such-colour"}, id="colour"),
+        pytest.param({"font": ""}, id="font"),
+    ],
+)
 def test_a_text_that_fails_leaves_nothing_behind(ov, options):
     with pytest.raises(deskwand.tk.TclError):
         ov.add_text(10, 20, "label", **options)
@@ -242,20 +288,36 @@ def test_a_text_that_fails_leaves_nothing_behind(ov, options):
 
 def test_creation_on_a_closed_overlay_raises(ov):
     ov.close()
-    for make in (lambda: ov.add_rect(0, 0, 1, 1), lambda: ov.add_circle(0, 0, 1), lambda: ov.add_point(0, 0),
-                 lambda: ov.add_line(0, 0, 1, 1), lambda: ov.add_text(0, 0, "label")):
+    for make in (
+        lambda: ov.add_rect(0, 0, 1, 1),
+        lambda: ov.add_circle(0, 0, 1),
+        lambda: ov.add_point(0, 0),
+        lambda: ov.add_line(0, 0, 1, 1),
+        lambda: ov.add_text(0, 0, "label"),
+    ):
         with pytest.raises(RuntimeError, match="Overlay not started"):
             make()
 
 
-@pytest.mark.parametrize("operation, expected", [
-    pytest.param(lambda s: s.set_color("cyan"), {"outline": "cyan", "fill": "cyan", "width": "4.0"}, id="set_color"),
-    pytest.param(lambda s: s.set_outline_color("blue"), {"outline": "blue", "fill": "", "width": "4.0"},
-                 id="set_outline_color"),
-    pytest.param(lambda s: s.set_fill_color("green"), {"outline": "red", "fill": "green", "width": "4.0"},
-                 id="set_fill_color"),
-    pytest.param(lambda s: s.set_width(9), {"outline": "red", "fill": "", "width": "9.0"}, id="set_width"),
-])
+@pytest.mark.parametrize(
+    "operation, expected",
+    [
+        pytest.param(
+            lambda s: s.set_color("cyan"), {"outline": "cyan", "fill": "cyan", "width": "4.0"}, id="set_color"
+        ),
+        pytest.param(
+            lambda s: s.set_outline_color("blue"),
+            {"outline": "blue", "fill": "", "width": "4.0"},
+            id="set_outline_color",
+        ),
+        pytest.param(
+            lambda s: s.set_fill_color("green"),
+            {"outline": "red", "fill": "green", "width": "4.0"},
+            id="set_fill_color",
+        ),
+        pytest.param(lambda s: s.set_width(9), {"outline": "red", "fill": "", "width": "9.0"}, id="set_width"),
+    ],
+)
 def test_recolouring(ov, operation, expected):
     rect = ov.add_rect(10, 10, 50, 50)
     assert operation(rect) is None
@@ -265,13 +327,20 @@ def test_recolouring(ov, operation, expected):
 
 def paints(ov, shape):
     """The colour and width options of every item of the shape (a text's backdrop prefixed)."""
+
     def read():
         canvas, seen = ov._canvas, {}
         for item in canvas.find_withtag(shape._id):
             prefix = "backdrop " if "deskwand.backdrop" in canvas.gettags(item) else ""
-            seen.update({prefix + name: canvas.itemcget(item, name) for name in ("outline", "fill", "width")
-                         if name in canvas.itemconfigure(item)})
+            seen.update(
+                {
+                    prefix + name: canvas.itemcget(item, name)
+                    for name in ("outline", "fill", "width")
+                    if name in canvas.itemconfigure(item)
+                }
+            )
         return seen
+
     return on_gui(ov, read)
 
 
@@ -303,7 +372,7 @@ TEXT = {"fill": "black", "width": "0", "backdrop outline": "", "backdrop fill": 
     pytest.param(lambda ov: ov.add_text(10, 10, "label"), lambda s: s.set_fill_color("green"), {"fill": "green"},
                  id="text-set_fill_color"),
     pytest.param(lambda ov: ov.add_text(10, 10, "label"), lambda s: s.set_width(9), {}, id="text-set_width"),
-])
+])  # fmt: skip
 def test_paint_setters_set_only_options_the_item_has(ov, capsys, make, operation, changed):
     shape = make(ov)
     before = paints(ov, shape)
@@ -353,7 +422,7 @@ def test_remove_deletes_the_item_and_can_repeat(ov):
                  [5, 6, 7, 8], id="line-resize"),
     pytest.param(lambda ov: ov.add_text(0, 0, "label", background=""), lambda s: s.move_to(10, 20.5), None,
                  [10, 20.5], id="text-move"),
-])
+])  # fmt: skip
 def test_geometry_changes(ov, make, move, resize, coords):
     shape = make(ov)
     for step in (move, resize):
@@ -442,7 +511,7 @@ class LoggingOverlay(deskwand.Overlay):
     # The flash step posts the stop of any blink before its first tick.
     pytest.param(lambda ov: deskwand.Rect(ov, 1).flash(times=1, interval_sec=100, keep=True),
                  [("_call", False), ("_call", False)], id="flash"),
-])
+])  # fmt: skip
 @pytest.mark.parametrize("where", ["subclass", "instance"])
 def test_overridden_overlay_methods_are_called(display, desk, where, act, expected):
     log = []
@@ -452,8 +521,13 @@ def test_overridden_overlay_methods_are_called(display, desk, where, act, expect
         ov = deskwand.Overlay()
         for name in ("_call", "_to_canvas", "_rect_coords"):
             real = getattr(ov, name)
-            setattr(ov, name, lambda *a, _n=name, _real=real, **kw: log.append(
-                (_n, kw.get("need_result", False)) if _n == "_call" else (_n, *a)) or _real(*a, **kw))
+            setattr(
+                ov,
+                name,
+                lambda *a, _n=name, _real=real, **kw: (
+                    log.append((_n, kw.get("need_result", False)) if _n == "_call" else (_n, *a)) or _real(*a, **kw)
+                ),
+            )
     ov.start()
     try:
         act(ov)

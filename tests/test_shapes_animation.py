@@ -1,4 +1,5 @@
 """Blinking and flashing on the GUI thread's timers: toggles, end states, intervals, interactions."""
+
 import threading
 
 import pytest
@@ -34,17 +35,25 @@ def exists(ov, item):
     return on_gui(ov, lambda: item in ov._canvas.find_all())
 
 
-@pytest.mark.parametrize("kwargs, toggles, end", [
-    pytest.param({}, ["hidden", "normal", "hidden"], None, id="defaults-remove"),
-    pytest.param({"keep": True}, ["hidden", "normal", "hidden", "normal"], "normal", id="keep"),
-    pytest.param({"keep": True, "end_visible": False}, ["hidden", "normal", "hidden", "hidden"], "hidden",
-                 id="keep-hidden"),
-    pytest.param({"times": 2.9, "keep": True, "end_visible": False}, ["hidden", "normal", "hidden"], "hidden",
-                 id="float-times-truncate"),
-    pytest.param({"times": True, "keep": True}, ["hidden", "normal"], "normal", id="bool-times"),
-    pytest.param({"times": 0, "keep": True}, ["hidden", "normal"], "normal", id="zero-times-toggles-once"),
-    pytest.param({"times": -3}, ["hidden"], None, id="negative-times-then-remove"),
-])
+@pytest.mark.parametrize(
+    "kwargs, toggles, end",
+    [
+        pytest.param({}, ["hidden", "normal", "hidden"], None, id="defaults-remove"),
+        pytest.param({"keep": True}, ["hidden", "normal", "hidden", "normal"], "normal", id="keep"),
+        pytest.param(
+            {"keep": True, "end_visible": False}, ["hidden", "normal", "hidden", "hidden"], "hidden", id="keep-hidden"
+        ),
+        pytest.param(
+            {"times": 2.9, "keep": True, "end_visible": False},
+            ["hidden", "normal", "hidden"],
+            "hidden",
+            id="float-times-truncate",
+        ),
+        pytest.param({"times": True, "keep": True}, ["hidden", "normal"], "normal", id="bool-times"),
+        pytest.param({"times": 0, "keep": True}, ["hidden", "normal"], "normal", id="zero-times-toggles-once"),
+        pytest.param({"times": -3}, ["hidden"], None, id="negative-times-then-remove"),
+    ],
+)
 def test_flash_toggles_and_ends(ov, states, kwargs, toggles, end):
     rect = ov.add_rect(10, 10, 60, 60)
     assert rect.flash(interval_sec=0.005, **kwargs) is None
@@ -57,11 +66,16 @@ def test_flash_toggles_and_ends(ov, states, kwargs, toggles, end):
     assert states == toggles
 
 
-@pytest.mark.parametrize("interval_sec, ms", [
-    pytest.param(0.5, 500, id="half-second"), pytest.param(0, 1, id="zero"),
-    pytest.param(0.0004, 1, id="below-a-millisecond"), pytest.param(-1, 1, id="negative"),
-    pytest.param(0.0125, 12, id="truncated"),
-])
+@pytest.mark.parametrize(
+    "interval_sec, ms",
+    [
+        pytest.param(0.5, 500, id="half-second"),
+        pytest.param(0, 1, id="zero"),
+        pytest.param(0.0004, 1, id="below-a-millisecond"),
+        pytest.param(-1, 1, id="negative"),
+        pytest.param(0.0125, 12, id="truncated"),
+    ],
+)
 def test_flash_interval_conversion(ov, timers, interval_sec, ms):
     rect = ov.add_rect(10, 10, 60, 60)
     rect.flash(times=1, interval_sec=interval_sec, keep=True)
@@ -146,11 +160,14 @@ def test_ticks_stop_once_the_overlay_is_closed(ov, states):
     ov._running = True
 
 
-@pytest.mark.parametrize("operation", [
-    pytest.param(lambda s: s.start_blink(), id="start_blink"),
-    pytest.param(lambda s: s.stop_blink(), id="stop_blink"),
-    pytest.param(lambda s: s.flash(), id="flash"),
-])
+@pytest.mark.parametrize(
+    "operation",
+    [
+        pytest.param(lambda s: s.start_blink(), id="start_blink"),
+        pytest.param(lambda s: s.stop_blink(), id="stop_blink"),
+        pytest.param(lambda s: s.flash(), id="flash"),
+    ],
+)
 def test_animation_on_a_closed_overlay_raises(ov, operation):
     rect = ov.add_rect(10, 10, 60, 60)
     ov.close()

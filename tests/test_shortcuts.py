@@ -1,4 +1,5 @@
 """Key combinations (send_keys_shortcut) and the Ctrl+letter shortcut presets."""
+
 import random
 import re
 import types
@@ -51,11 +52,14 @@ def background_pair(desk, text):
     return deskwand.Win32(behind), front
 
 
-@pytest.mark.parametrize("select, copy", [
-    pytest.param("{CTRL}{A}", "{CTRL}{C}", id="combinations"),
-    pytest.param("{LCTRL}{a}", "{RCTRL}{c}", id="left-and-right-ctrl"),
-    pytest.param(lambda w: w.shortcut_select_all(), lambda w: w.shortcut_copy(), id="presets"),
-])
+@pytest.mark.parametrize(
+    "select, copy",
+    [
+        pytest.param("{CTRL}{A}", "{CTRL}{C}", id="combinations"),
+        pytest.param("{LCTRL}{a}", "{RCTRL}{c}", id="left-and-right-ctrl"),
+        pytest.param(lambda w: w.shortcut_select_all(), lambda w: w.shortcut_copy(), id="presets"),
+    ],
+)
 def test_background_window_sees_the_modifier(desk, timeline, select, copy):
     win, _ = background_pair(desk, "secret text")
     for step in (select, copy):
@@ -91,11 +95,14 @@ def test_tables_are_read_at_call_time(desk, win, timeline, monkeypatch):
     assert key_messages(desk, win.hwnd) == pressed_then_released(160, 200, 49)
 
 
-@pytest.mark.parametrize("keys", [
-    pytest.param(b"{A}", id="bytes"),
-    pytest.param(None, id="none"),
-    pytest.param(["{A}"], id="list"),
-])
+@pytest.mark.parametrize(
+    "keys",
+    [
+        pytest.param(b"{A}", id="bytes"),
+        pytest.param(None, id="none"),
+        pytest.param(["{A}"], id="list"),
+    ],
+)
 def test_combination_must_be_text(desk, win, timeline, keys):
     with pytest.raises(TypeError):
         win.send_keys_shortcut(keys)
@@ -112,10 +119,13 @@ def test_failed_post_releases_what_was_pressed(desk, win, timeline):
     assert [a[3] for a in desk.calls("AttachThreadInput")] == [1, 0]
 
 
-@pytest.mark.parametrize("make_target, code", [
-    pytest.param(lambda desk: desk.create_window(), 1460, id="hung"),
-    pytest.param(lambda desk: 0xBAD0, 1400, id="gone"),
-])
+@pytest.mark.parametrize(
+    "make_target, code",
+    [
+        pytest.param(lambda desk: desk.create_window(), 1460, id="hung"),
+        pytest.param(lambda desk: 0xBAD0, 1400, id="gone"),
+    ],
+)
 def test_unanswering_window_gets_no_key(desk, timeline, make_target, code):
     hwnd = make_target(desk)
     if code == 1460:
@@ -131,6 +141,7 @@ def test_missing_hwnd_raises_attribute_error_before_anything(desk, timeline):
     class NoHandle(deskwand.Win32):
         def __init__(self):
             pass
+
     with pytest.raises(AttributeError):
         NoHandle().send_keys_shortcut("{CTRL}{V}")
     assert timeline.merged() == []
@@ -145,14 +156,17 @@ def test_preset_posts_ctrl_letter(desk, win, timeline, monkeypatch, method, lett
     assert desk.thread_keys_down(win.hwnd) == [] and desk.keys_down() == []
 
 
-@pytest.mark.parametrize("setting, ctrl", [
-    pytest.param(None, 17, id="unset"),
-    pytest.param("", 17, id="empty"),
-    pytest.param("lctrl", 162, id="lctrl"),
-    pytest.param("RCTRL", 163, id="rctrl"),
-    pytest.param("alt", 18, id="alt"),
-    pytest.param("menu", 17, id="unknown-name"),
-])
+@pytest.mark.parametrize(
+    "setting, ctrl",
+    [
+        pytest.param(None, 17, id="unset"),
+        pytest.param("", 17, id="empty"),
+        pytest.param("lctrl", 162, id="lctrl"),
+        pytest.param("RCTRL", 163, id="rctrl"),
+        pytest.param("alt", 18, id="alt"),
+        pytest.param("menu", 17, id="unknown-name"),
+    ],
+)
 def test_preset_control_key_follows_environment(desk, win, timeline, monkeypatch, setting, ctrl):
     if setting is None:
         monkeypatch.delenv("DORAVUDO_CTRL", raising=False)
@@ -174,6 +188,7 @@ def test_preset_reads_environment_at_every_call(desk, win, timeline, monkeypatch
 def test_interrupted_pause_leaves_nothing_held(desk, win, timeline):
     def interrupted(seconds):
         raise KeyboardInterrupt
+
     timeline.on_sleep = interrupted
     with pytest.raises(KeyboardInterrupt):
         win.shortcut_paste()
@@ -183,6 +198,7 @@ def test_interrupted_pause_leaves_nothing_held(desk, win, timeline):
 
 # Name extraction: the names looked up in CharacterCodes, in order, are exactly what the
 # lazy regular expression finds.
+
 
 def extracted_names(text):
     codes = RecordingCodes()
@@ -197,12 +213,11 @@ def extracted_names(text):
 
 
 FIND_NAMES = re.compile(r"\{(.*?)\}")
-TRICKY = ["{", "}", "\n", "\r", "a", " ", "\U0001F600", "\ud800", "\udc00", "\x00", "\u2028", "\x85"]
+TRICKY = ["{", "}", "\n", "\r", "a", " ", "\U0001f600", "\ud800", "\udc00", "\x00", "\u2028", "\x85"]
 
 
 @settings(max_examples=300, deadline=None)
-@given(st.lists(st.sampled_from(TRICKY) | st.sampled_from("{}{}\n\r") | st.characters(), max_size=40)
-       .map("".join))
+@given(st.lists(st.sampled_from(TRICKY) | st.sampled_from("{}{}\n\r") | st.characters(), max_size=40).map("".join))
 def test_extraction_matches_regular_expression(text):
     assert extracted_names(text) == FIND_NAMES.findall(text)
 

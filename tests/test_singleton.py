@@ -1,4 +1,5 @@
 """The process-wide overlay: one running overlay behind a lock, rebuilt once it was closed."""
+
 import threading
 
 import pytest

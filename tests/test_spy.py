@@ -1,4 +1,5 @@
 """The `deskwand` command (deskwand.main) on the simulated desktop: listing, locating, snippets, highlighting."""
+
 import ast
 import io
 import json
@@ -35,8 +36,10 @@ def handle_text(hwnd):
 def line_of(desk, hwnd, depth=0):
     info = desk.window_info(hwnd)
     win = deskwand.Win32(hwnd)
-    return (" " * (2 * depth) + f"{handle_text(hwnd)}  {json.dumps(info['text'], ensure_ascii=False)}  "
-            f"class {json.dumps(win.class_name())}  pid {win.process_id()}  rect {info['rect']}")
+    return (
+        " " * (2 * depth) + f"{handle_text(hwnd)}  {json.dumps(info['text'], ensure_ascii=False)}  "
+        f"class {json.dumps(win.class_name())}  pid {win.process_id()}  rect {info['rect']}"
+    )
 
 
 @pytest.fixture
@@ -44,76 +47,103 @@ def office(desk):
     """Two editors with the same title (one with a dialog-like child tree), a calculator, a hidden tool window."""
     w = {}
     w["calc"] = desk.create_window((1200, 100, 1500, 400), text="Calculator", class_name="CalcFrame", process_id=30)
-    w["editor1"] = desk.create_window((0, 0, 900, 700), text="Untitled - Editor", class_name="EditorFrame",
-                                      process_id=10)
+    w["editor1"] = desk.create_window(
+        (0, 0, 900, 700), text="Untitled - Editor", class_name="EditorFrame", process_id=10
+    )
     w["edit"] = desk.create_window((8, 40, 892, 650), parent=w["editor1"], class_name="Edit", process_id=10)
     w["ok"] = desk.create_window((20, 60, 120, 90), parent=w["edit"], text="OK", class_name="Button", process_id=10)
-    w["status"] = desk.create_window((8, 650, 892, 692), parent=w["editor1"], text="Ready", class_name="Static",
-                                     process_id=10)
-    w["editor2"] = desk.create_window((200, 150, 1100, 850), text="Untitled - Editor", class_name="EditorFrame",
-                                      process_id=20)
-    w["tool"] = desk.create_window((50, 50, 150, 150), text="Tool", class_name="ToolFrame", process_id=30,
-                                   show="hidden")
+    w["status"] = desk.create_window(
+        (8, 650, 892, 692), parent=w["editor1"], text="Ready", class_name="Static", process_id=10
+    )
+    w["editor2"] = desk.create_window(
+        (200, 150, 1100, 850), text="Untitled - Editor", class_name="EditorFrame", process_id=20
+    )
+    w["tool"] = desk.create_window(
+        (50, 50, 150, 150), text="Tool", class_name="ToolFrame", process_id=30, show="hidden"
+    )
     return w
 
 
 # ---------------------------------------------------------------- help, usage errors, argv
 
-@pytest.mark.parametrize("argv, first_line", [
-    pytest.param(["--help"], "usage: deskwand COMMAND [OPTIONS]", id="general"),
-    pytest.param(["-h"], "usage: deskwand COMMAND [OPTIONS]", id="general-short"),
-    pytest.param(["windows", "--help"], "usage: deskwand windows [--all]", id="windows"),
-    pytest.param(["at", "-h"], "usage: deskwand at X Y [--json] [--follow]", id="at"),
-    pytest.param(["snippet", "--help"], "usage: deskwand snippet HWND", id="snippet"),
-    pytest.param(["highlight", "5", "--help"], "usage: deskwand highlight HWND [--seconds S]", id="highlight"),
-])
+
+@pytest.mark.parametrize(
+    "argv, first_line",
+    [
+        pytest.param(["--help"], "usage: deskwand COMMAND [OPTIONS]", id="general"),
+        pytest.param(["-h"], "usage: deskwand COMMAND [OPTIONS]", id="general-short"),
+        pytest.param(["windows", "--help"], "usage: deskwand windows [--all]", id="windows"),
+        pytest.param(["at", "-h"], "usage: deskwand at X Y [--json] [--follow]", id="at"),
+        pytest.param(["snippet", "--help"], "usage: deskwand snippet HWND", id="snippet"),
+        pytest.param(["highlight", "5", "--help"], "usage: deskwand highlight HWND [--seconds S]", id="highlight"),
+    ],
+)
 def test_help_has_usage_and_examples(desk, capsys, argv, first_line):
     code, out, err = run(capsys, *argv)
     assert (code, err) == (0, "")
     assert out.splitlines()[0].startswith(first_line)
     examples = out.split("examples:\n")[1]
     topic = argv[0] if argv[0] not in ("--help", "-h") else None
-    for sub in ([topic] if topic else ["windows", "at", "snippet", "highlight"]):
+    for sub in [topic] if topic else ["windows", "at", "snippet", "highlight"]:
         assert f"  deskwand {sub} " in examples or f"  deskwand {sub}\n" in examples
 
 
-@pytest.mark.parametrize("argv, message", [
-    pytest.param([], "deskwand: missing command: windows, at, snippet or highlight", id="no-command"),
-    pytest.param(["list"], 'deskwand: unknown command "list"', id="unknown-command"),
-    pytest.param(["windows", "--bogus"], 'deskwand windows: unknown option "--bogus"', id="unknown-option"),
-    pytest.param(["windows", "--title"], "deskwand windows: --title needs a value", id="missing-value"),
-    pytest.param(["windows", "--all=yes"], "deskwand windows: --all takes no value", id="flag-with-value"),
-    pytest.param(["windows", "--tree", "--tree"], "deskwand windows: --tree is given twice", id="twice"),
-    pytest.param(["windows", "--pid", "12x"], 'deskwand windows: --pid needs a process id (a whole number from 0), '
-                                              'not "12x"', id="bad-pid"),
-    pytest.param(["windows", "extra"], 'deskwand windows: unexpected argument "extra"', id="windows-positional"),
-    pytest.param(["windows", "--title-re", "(x"], 'deskwand windows: bad --title-re pattern "(x": missing ), '
-                                                  'unterminated subpattern at position 0', id="bad-regex"),
-    pytest.param(["at", "10"], "deskwand at: missing X Y", id="at-one-coordinate"),
-    pytest.param(["at", "10", "1.5"], 'deskwand at: Y must be a whole number of screen pixels, not "1.5"',
-                 id="at-fraction"),
-    pytest.param(["at", "1", "2", "3"], 'deskwand at: unexpected argument "3"', id="at-three"),
-    pytest.param(["snippet"], "deskwand snippet: missing HWND", id="snippet-no-handle"),
-    pytest.param(["snippet", "0xZZ"], 'deskwand snippet: HWND must be a window handle in decimal or 0x '
-                                      'hexadecimal, not "0xZZ"', id="snippet-bad-handle"),
-    pytest.param(["snippet", "0"], "deskwand snippet: HWND must be", id="snippet-zero"),
-    pytest.param(["snippet", "-5"], "deskwand snippet: HWND must be", id="snippet-negative"),
-    pytest.param(["highlight", "5", "--seconds", "0"], "deskwand highlight: --seconds needs a number of seconds "
-                                                       'above 0 and at most 3600, not "0"', id="seconds-zero"),
-    pytest.param(["highlight", "5", "--seconds=nan"], "deskwand highlight: --seconds needs", id="seconds-nan"),
-    pytest.param(["highlight", "5", "--seconds", "7200"], "deskwand highlight: --seconds needs", id="seconds-long"),
-    pytest.param(["windows", "--class", "a\nb", "--bogus\x1b"], 'unknown option "--bogus\\x1b"', id="escaped"),
-])
+@pytest.mark.parametrize(
+    "argv, message",
+    [
+        pytest.param([], "deskwand: missing command: windows, at, snippet or highlight", id="no-command"),
+        pytest.param(["list"], 'deskwand: unknown command "list"', id="unknown-command"),
+        pytest.param(["windows", "--bogus"], 'deskwand windows: unknown option "--bogus"', id="unknown-option"),
+        pytest.param(["windows", "--title"], "deskwand windows: --title needs a value", id="missing-value"),
+        pytest.param(["windows", "--all=yes"], "deskwand windows: --all takes no value", id="flag-with-value"),
+        pytest.param(["windows", "--tree", "--tree"], "deskwand windows: --tree is given twice", id="twice"),
+        pytest.param(
+            ["windows", "--pid", "12x"],
+            'deskwand windows: --pid needs a process id (a whole number from 0), not "12x"',
+            id="bad-pid",
+        ),
+        pytest.param(["windows", "extra"], 'deskwand windows: unexpected argument "extra"', id="windows-positional"),
+        pytest.param(
+            ["windows", "--title-re", "(x"],
+            'deskwand windows: bad --title-re pattern "(x": missing ), unterminated subpattern at position 0',
+            id="bad-regex",
+        ),
+        pytest.param(["at", "10"], "deskwand at: missing X Y", id="at-one-coordinate"),
+        pytest.param(
+            ["at", "10", "1.5"], 'deskwand at: Y must be a whole number of screen pixels, not "1.5"', id="at-fraction"
+        ),
+        pytest.param(["at", "1", "2", "3"], 'deskwand at: unexpected argument "3"', id="at-three"),
+        pytest.param(["snippet"], "deskwand snippet: missing HWND", id="snippet-no-handle"),
+        pytest.param(
+            ["snippet", "0xZZ"],
+            'deskwand snippet: HWND must be a window handle in decimal or 0x hexadecimal, not "0xZZ"',
+            id="snippet-bad-handle",
+        ),
+        pytest.param(["snippet", "0"], "deskwand snippet: HWND must be", id="snippet-zero"),
+        pytest.param(["snippet", "-5"], "deskwand snippet: HWND must be", id="snippet-negative"),
+        pytest.param(
+            ["highlight", "5", "--seconds", "0"],
+            'deskwand highlight: --seconds needs a number of seconds above 0 and at most 3600, not "0"',
+            id="seconds-zero",
+        ),
+        pytest.param(["highlight", "5", "--seconds=nan"], "deskwand highlight: --seconds needs", id="seconds-nan"),
+        pytest.param(["highlight", "5", "--seconds", "7200"], "deskwand highlight: --seconds needs", id="seconds-long"),
+        pytest.param(["windows", "--class", "a\nb", "--bogus\x1b"], 'unknown option "--bogus\\x1b"', id="escaped"),
+    ],
+)
 def test_usage_errors_are_one_line_with_exit_code_2(desk, capsys, argv, message):
     code, out, err = run(capsys, *argv)
     assert (code, out) == (2, "")
     assert err.count("\n") == 1 and message in err and "Traceback" not in err
 
 
-@pytest.mark.parametrize("argv, error", [
-    pytest.param("windows", "argv must be a list of strings", id="plain-string"),
-    pytest.param(["windows", 3], "argv items must be str, not int", id="non-str-item"),
-])
+@pytest.mark.parametrize(
+    "argv, error",
+    [
+        pytest.param("windows", "argv must be a list of strings", id="plain-string"),
+        pytest.param(["windows", 3], "argv items must be str, not int", id="non-str-item"),
+    ],
+)
 def test_argv_of_the_wrong_type_is_a_type_error(desk, argv, error):
     with pytest.raises(TypeError, match=error):
         deskwand.main(argv)
@@ -127,24 +157,30 @@ def test_argv_none_reads_sys_argv(desk, capsys, monkeypatch):
 
 # ---------------------------------------------------------------- windows
 
+
 def test_windows_lists_visible_top_level_windows_front_to_back(office, desk, capsys):
     code, out, err = run(capsys, "windows")
     assert (code, err) == (0, "")
     assert out.splitlines() == [line_of(desk, office[k]) for k in ("editor2", "editor1", "calc")]
-    assert out.splitlines()[0] == (f"{handle_text(office['editor2'])}  \"Untitled - Editor\"  class \"EditorFrame\"  "
-                                   "pid 20  rect (200, 150, 1100, 850)")
+    assert out.splitlines()[0] == (
+        f'{handle_text(office["editor2"])}  "Untitled - Editor"  class "EditorFrame"  '
+        "pid 20  rect (200, 150, 1100, 850)"
+    )
 
 
-@pytest.mark.parametrize("options, expected", [
-    pytest.param(["--all"], ["tool", "editor2", "editor1", "calc"], id="all"),
-    pytest.param(["--title", "Untitled - Editor"], ["editor2", "editor1"], id="title"),
-    pytest.param(["--title", "Untitled"], [], id="title-is-whole"),
-    pytest.param(["--title-re", "Untitled.*|Calc.*"], ["editor2", "editor1", "calc"], id="title-re"),
-    pytest.param(["--title-re", "Calc"], [], id="title-re-is-full-match"),
-    pytest.param(["--class", "EditorFrame", "--pid", "10"], ["editor1"], id="class-and-pid"),
-    pytest.param(["--pid", "30"], ["calc"], id="pid-visible-only"),
-    pytest.param(["--pid=30", "--all"], ["tool", "calc"], id="pid-all"),
-])
+@pytest.mark.parametrize(
+    "options, expected",
+    [
+        pytest.param(["--all"], ["tool", "editor2", "editor1", "calc"], id="all"),
+        pytest.param(["--title", "Untitled - Editor"], ["editor2", "editor1"], id="title"),
+        pytest.param(["--title", "Untitled"], [], id="title-is-whole"),
+        pytest.param(["--title-re", "Untitled.*|Calc.*"], ["editor2", "editor1", "calc"], id="title-re"),
+        pytest.param(["--title-re", "Calc"], [], id="title-re-is-full-match"),
+        pytest.param(["--class", "EditorFrame", "--pid", "10"], ["editor1"], id="class-and-pid"),
+        pytest.param(["--pid", "30"], ["calc"], id="pid-visible-only"),
+        pytest.param(["--pid=30", "--all"], ["tool", "calc"], id="pid-all"),
+    ],
+)
 def test_windows_filters(office, desk, capsys, options, expected):
     code, out, err = run(capsys, "windows", *options)
     assert out.splitlines() == [line_of(desk, office[k]) for k in expected]
@@ -167,13 +203,18 @@ def test_empty_desktop(desk, capsys):
 def test_tree_indents_descendants_under_their_parents(office, desk, capsys):
     code, out, _ = run(capsys, "windows", "--tree", "--title", "Untitled - Editor", "--pid", "10")
     assert code == 0
-    assert out.splitlines() == [line_of(desk, office["editor1"]), line_of(desk, office["edit"], 1),
-                                line_of(desk, office["ok"], 2), line_of(desk, office["status"], 1)]
+    assert out.splitlines() == [
+        line_of(desk, office["editor1"]),
+        line_of(desk, office["edit"], 1),
+        line_of(desk, office["ok"], 2),
+        line_of(desk, office["status"], 1),
+    ]
 
 
 def test_tree_leaves_out_hidden_children_unless_all(office, desk, capsys):
-    hidden = desk.create_window((30, 60, 60, 90), parent=office["edit"], text="Secret", class_name="Button",
-                                process_id=10, show="hidden")
+    hidden = desk.create_window(
+        (30, 60, 60, 90), parent=office["edit"], text="Secret", class_name="Button", process_id=10, show="hidden"
+    )
     _, out, _ = run(capsys, "windows", "--tree", "--pid", "10")
     assert handle_text(hidden) not in out
     _, out, _ = run(capsys, "windows", "--tree", "--pid", "10", "--all")
@@ -185,8 +226,13 @@ def test_json_has_the_same_fields_and_nests_children(office, desk, capsys):
     assert code == 0
     [editor] = json.loads(out)
     assert {k: v for k, v in editor.items() if k != "children"} == {
-        "handle": office["editor1"], "handle_hex": f"0x{office['editor1']:08X}", "title": "Untitled - Editor",
-        "class_name": "EditorFrame", "process_id": 10, "rect": [0, 0, 900, 700]}
+        "handle": office["editor1"],
+        "handle_hex": f"0x{office['editor1']:08X}",
+        "title": "Untitled - Editor",
+        "class_name": "EditorFrame",
+        "process_id": 10,
+        "rect": [0, 0, 900, 700],
+    }
     assert [c["handle"] for c in editor["children"]] == [office["edit"], office["status"]]
     assert [c["title"] for c in editor["children"][0]["children"]] == ["OK"]
     _, flat, _ = run(capsys, "windows", "--json")
@@ -197,7 +243,7 @@ def test_json_has_the_same_fields_and_nests_children(office, desk, capsys):
 AWKWARD_TITLES = [
     pytest.param("two\nlines\r\n", id="line-breaks"),
     pytest.param("tab\there\x00nul\x1b[31mred\x7f", id="controls"),
-    pytest.param("quote \" and back\\slash", id="quote-backslash"),
+    pytest.param('quote " and back\\slash', id="quote-backslash"),
     pytest.param("next\x85line\u2028sep\u202egnp.exe", id="c1-separator-bidi"),
     pytest.param("lone \ud800 surrogate", id="lone-surrogate"),
     pytest.param("héllo 🙂 中文", id="non-ascii-kept"),
@@ -258,11 +304,15 @@ def test_installed_command_runs_main():
 
 # ---------------------------------------------------------------- at
 
+
 def test_at_shows_the_chain_from_top_level_to_deepest_child(office, desk, capsys):
     code, out, err = run(capsys, "at", 50, 80)
     assert (code, err) == (0, "")
-    assert out.splitlines() == [line_of(desk, office["editor1"]), line_of(desk, office["edit"], 1),
-                                line_of(desk, office["ok"], 2)]
+    assert out.splitlines() == [
+        line_of(desk, office["editor1"]),
+        line_of(desk, office["edit"], 1),
+        line_of(desk, office["ok"], 2),
+    ]
     _, out, _ = run(capsys, "at", 50, 80, "--json")
     found = json.loads(out)
     assert (found["x"], found["y"]) == (50, 80)
@@ -271,32 +321,36 @@ def test_at_shows_the_chain_from_top_level_to_deepest_child(office, desk, capsys
     assert found["deepest"]["title"] == "OK" and found["deepest"]["rect"] == [20, 60, 120, 90]
 
 
-@pytest.mark.parametrize("point, expected", [
-    pytest.param((300, 300), ["editor2"], id="front-window-wins"),
-    pytest.param((100, 675), ["editor1", "status"], id="child-of-the-back-window"),
-    pytest.param((1300, 120), ["calc"], id="no-child"),
-    pytest.param((1100, 850), None, id="right-bottom-edge-is-outside"),
-    pytest.param((1500, 1000), None, id="nothing"),
-    pytest.param((-10, 5), None, id="off-screen"),
-])
+@pytest.mark.parametrize(
+    "point, expected",
+    [
+        pytest.param((300, 300), ["editor2"], id="front-window-wins"),
+        pytest.param((100, 675), ["editor1", "status"], id="child-of-the-back-window"),
+        pytest.param((1300, 120), ["calc"], id="no-child"),
+        pytest.param((1100, 850), None, id="right-bottom-edge-is-outside"),
+        pytest.param((1500, 1000), None, id="nothing"),
+        pytest.param((-10, 5), None, id="off-screen"),
+    ],
+)
 def test_at_points(office, desk, capsys, point, expected):
     code, out, err = run(capsys, "at", *point)
     if expected is None:
         assert (code, out, err) == (1, "", f"deskwand at: no window at ({point[0]}, {point[1]})\n")
     else:
-        assert code == 0 and [line.split()[0] for line in out.splitlines()] == \
-            [f"0x{office[k]:08X}" for k in expected]
+        assert code == 0 and [line.split()[0] for line in out.splitlines()] == [f"0x{office[k]:08X}" for k in expected]
 
 
 def test_at_looks_through_click_through_windows(office, desk, capsys):
-    desk.create_window((0, 0, 1920, 1080), text="overlay", class_name="TkTopLevel", topmost=True,
-                       exstyle=LAYERED_TRANSPARENT)
+    desk.create_window(
+        (0, 0, 1920, 1080), text="overlay", class_name="TkTopLevel", topmost=True, exstyle=LAYERED_TRANSPARENT
+    )
     layered_only = desk.create_window((840, 110, 900, 130), text="layered", class_name="Tip", exstyle=0x80000)
     assert run(capsys, "at", 100, 675)[1].split()[0] == f"0x{office['editor1']:08X}"
     assert run(capsys, "at", 850, 120)[1].split()[0] == f"0x{layered_only:08X}"  # clicks land on it
 
 
 # ---------------------------------------------------------------- snippet
+
 
 def snippet(capsys, hwnd):
     code, out, err = run(capsys, "snippet", hwnd)
@@ -310,14 +364,20 @@ def found_by(line):
     return namespace["window"].hwnd
 
 
-@pytest.mark.parametrize("name, line", [
-    pytest.param("calc", 'window = deskwand.find_window("Calculator")', id="title"),
-    pytest.param("editor1", 'window = deskwand.find_window(process_id=10)', id="process-before-title-and-class"),
-    pytest.param("tool", 'window = deskwand.find_window("Tool", visible_only=False)', id="hidden"),
-    pytest.param("edit", 'window = deskwand.find_window(process_id=10).children(class_name="Edit")[0]',
-                 id="child-by-class-not-empty-title"),
-    pytest.param("ok", 'window = deskwand.find_window(process_id=10).children("OK")[0]', id="grandchild"),
-])
+@pytest.mark.parametrize(
+    "name, line",
+    [
+        pytest.param("calc", 'window = deskwand.find_window("Calculator")', id="title"),
+        pytest.param("editor1", "window = deskwand.find_window(process_id=10)", id="process-before-title-and-class"),
+        pytest.param("tool", 'window = deskwand.find_window("Tool", visible_only=False)', id="hidden"),
+        pytest.param(
+            "edit",
+            'window = deskwand.find_window(process_id=10).children(class_name="Edit")[0]',
+            id="child-by-class-not-empty-title",
+        ),
+        pytest.param("ok", 'window = deskwand.find_window(process_id=10).children("OK")[0]', id="grandchild"),
+    ],
+)
 def test_snippet_uses_the_fewest_criteria(office, capsys, name, line):
     assert snippet(capsys, office[name]) == line
     assert found_by(line) == office[name]
@@ -336,8 +396,7 @@ def test_snippet_of_a_child_uses_a_unique_inner_parent(desk, capsys):
     pages = [desk.create_window(parent=top, text=t, class_name="Page") for t in ("General", "Advanced")]
     buttons = [desk.create_window(parent=p, text="Apply", class_name="Button") for p in pages]
     line = snippet(capsys, buttons[1])
-    assert line == ('window = deskwand.find_window("Settings").children("Advanced")[0]'
-                    '.children("Apply")[0]')
+    assert line == ('window = deskwand.find_window("Settings").children("Advanced")[0].children("Apply")[0]')
     assert found_by(line) == buttons[1]
 
 
@@ -346,20 +405,31 @@ def test_snippet_says_when_nothing_makes_it_unique(desk, capsys):
     form = desk.create_window(text="Form", class_name="Dialog", process_id=6)
     fields = [desk.create_window(parent=form, text="Field", class_name="Static") for _ in range(2)]
     lines = [snippet(capsys, hwnd) for hwnd in twins + fields]
-    assert all(re.fullmatch(r'window = deskwand\.find_windows\("Twin"\)\[\d\]  '
-                            r'# not unique: 3 top-level windows match .*', line) for line in lines[:3])
-    assert lines[3:] == [f'window = deskwand.find_window("Form").children("Field")[{i}]  # not unique: 2 child windows '
-                         "match and nothing tells them apart; the index picks this one in today's order"
-                         for i in range(2)]
+    assert all(
+        re.fullmatch(
+            r'window = deskwand\.find_windows\("Twin"\)\[\d\]  '
+            r"# not unique: 3 top-level windows match .*",
+            line,
+        )
+        for line in lines[:3]
+    )
+    assert lines[3:] == [
+        f'window = deskwand.find_window("Form").children("Field")[{i}]  # not unique: 2 child windows '
+        "match and nothing tells them apart; the index picks this one in today's order"
+        for i in range(2)
+    ]
     assert [found_by(line) for line in lines] == twins + fields
 
 
-@pytest.mark.parametrize("class_name, texts", [
-    pytest.param("Edit", ["Ann"], id="one-edit"),
-    pytest.param("Edit", ["Ann", "Bob"], id="two-edits"),
-    pytest.param("RICHEDIT50W", ["Ann", "Bob"], id="rich-edit"),
-    pytest.param("combobox", ["Ann", "Bob"], id="combo-box-any-case"),
-])
+@pytest.mark.parametrize(
+    "class_name, texts",
+    [
+        pytest.param("Edit", ["Ann"], id="one-edit"),
+        pytest.param("Edit", ["Ann", "Bob"], id="two-edits"),
+        pytest.param("RICHEDIT50W", ["Ann", "Bob"], id="rich-edit"),
+        pytest.param("combobox", ["Ann", "Bob"], id="combo-box-any-case"),
+    ],
+)
 def test_snippet_of_a_control_whose_text_changes_keys_on_class_and_place(desk, capsys, class_name, texts):
     form = desk.create_window(text="Form", class_name="Dialog")
     desk.create_window(parent=form, text="Name:", class_name="Static")
@@ -369,8 +439,11 @@ def test_snippet_of_a_control_whose_text_changes_keys_on_class_and_place(desk, c
     if len(fields) == 1:
         assert lines == [lookup + "[0]"]
     else:
-        assert lines == [f"{lookup}[{i}]  # by place among the 2 child windows of its class: its text changes, so "
-                         "the text is no criterion" for i in range(2)]
+        assert lines == [
+            f"{lookup}[{i}]  # by place among the 2 child windows of its class: its text changes, so "
+            "the text is no criterion"
+            for i in range(2)
+        ]
     for hwnd in fields:  # what the user types replaces the text the snippet saw
         deskwand.win32api.SendMessage(hwnd, deskwand.win32con.WM_SETTEXT, 0, "typed over")
     assert [found_by(line) for line in lines] == fields
@@ -385,15 +458,25 @@ def build_desktop(desk, seed):
 
     def children(parent, depth):
         for _ in range(rng.randint(0, 3) if depth < 3 else 0):
-            child = desk.create_window((10, 10, 50, 50), parent=parent, text=rng.choice(titles),
-                                       class_name=rng.choice(classes), process_id=rng.choice([1, 2]),
-                                       show="hidden" if rng.random() < 0.15 else "normal")
+            child = desk.create_window(
+                (10, 10, 50, 50),
+                parent=parent,
+                text=rng.choice(titles),
+                class_name=rng.choice(classes),
+                process_id=rng.choice([1, 2]),
+                show="hidden" if rng.random() < 0.15 else "normal",
+            )
             made.append(child)
             children(child, depth + 1)
 
     for _ in range(10):
-        top = desk.create_window((0, 0, 400, 300), text=rng.choice(titles), class_name=rng.choice(classes),
-                                 process_id=rng.choice([1, 2, 3]), show="hidden" if rng.random() < 0.2 else "normal")
+        top = desk.create_window(
+            (0, 0, 400, 300),
+            text=rng.choice(titles),
+            class_name=rng.choice(classes),
+            process_id=rng.choice([1, 2, 3]),
+            show="hidden" if rng.random() < 0.2 else "normal",
+        )
         made.append(top)
         children(top, 1)
     return made
@@ -413,10 +496,14 @@ def test_snippet_of_a_closed_window(desk, capsys):
     hwnd = desk.create_window(text="Gone")
     desk.destroy_window(hwnd)
     assert run(capsys, "snippet", hex(hwnd)) == (
-        1, "", f"deskwand snippet: no window {handle_text(hwnd)}: it does not exist or has closed\n")
+        1,
+        "",
+        f"deskwand snippet: no window {handle_text(hwnd)}: it does not exist or has closed\n",
+    )
 
 
 # ---------------------------------------------------------------- highlight and follow
+
 
 def screen():
     if sys.platform == "win32":  # Windows CPython (under Wine in CI): the desktop through GDI
@@ -442,9 +529,12 @@ def outlined(rect):
     left, top, right, bottom = rect
     mid_x, mid_y = (left + right) // 2, (top + bottom) // 2
     inside = shot.getpixel((mid_x, mid_y))
-    return (shot.getpixel((left + 1, mid_y)) == RED and shot.getpixel((mid_x, top + 1)) == RED
-            and shot.getpixel((right - 2, mid_y)) == RED
-            and (inside != RED if sys.platform == "win32" else inside == WHITE))
+    return (
+        shot.getpixel((left + 1, mid_y)) == RED
+        and shot.getpixel((mid_x, top + 1)) == RED
+        and shot.getpixel((right - 2, mid_y)) == RED
+        and (inside != RED if sys.platform == "win32" else inside == WHITE)
+    )
 
 
 @pytest.fixture
@@ -459,8 +549,9 @@ def no_overlay(display):
 @pytest.mark.tk
 def test_highlight_outlines_the_window_then_removes_it_and_its_overlay(office, desk, capsys, no_overlay):
     result = {}
-    worker = threading.Thread(target=lambda: result.update(code=deskwand.main(
-        ["highlight", hex(office["calc"]), "--seconds", "1.5"])))
+    worker = threading.Thread(
+        target=lambda: result.update(code=deskwand.main(["highlight", hex(office["calc"]), "--seconds", "1.5"]))
+    )
     worker.start()
     try:
         assert wait_until(lambda: outlined((1200, 100, 1500, 400)), timeout=10)
@@ -501,15 +592,19 @@ def test_highlight_of_a_closed_window_starts_no_overlay(desk, capsys):
 
 
 @pytest.mark.skipif(sys.platform == "win32", reason="Tk on Windows needs no X display")
-@pytest.mark.parametrize("argv", [pytest.param(["highlight"], id="highlight"),
-                                  pytest.param(["at", "--follow"], id="follow")])
+@pytest.mark.parametrize(
+    "argv", [pytest.param(["highlight"], id="highlight"), pytest.param(["at", "--follow"], id="follow")]
+)
 def test_no_display_is_one_line_and_exit_code_1(desk, capsys, monkeypatch, argv):
     deskwand._OverlaySingleton.close()
     monkeypatch.delenv("DISPLAY", raising=False)
     hwnd = desk.create_window()
     args = [*argv, str(hwnd)] if argv == ["highlight"] else argv
     assert run(capsys, *args) == (
-        1, "", f"deskwand {argv[0]}: cannot show the overlay: no display name and no $DISPLAY environment variable\n")
+        1,
+        "",
+        f"deskwand {argv[0]}: cannot show the overlay: no display name and no $DISPLAY environment variable\n",
+    )
 
 
 @pytest.mark.tk

@@ -1,4 +1,5 @@
 """The spy's element commands: `elements HWND` and `at X Y --element`, on the simulated desktop."""
+
 import json
 
 import pytest
@@ -40,11 +41,18 @@ def test_elements_json_and_depth(editor, capsys):
     assert tree["children"][0]["children"] == [] and tree["rect"] == [100, 100, 900, 700]
 
 
-@pytest.mark.parametrize("args, code, message", [
-    pytest.param(["elements", "0x999"], 1, "deskwand elements: no window 0x00000999 (2457)", id="gone"),
-    pytest.param(["elements", "0x10", "--depth", "-1"], 2, "deskwand elements: --depth needs a number of levels",
-                 id="bad-depth"),
-])
+@pytest.mark.parametrize(
+    "args, code, message",
+    [
+        pytest.param(["elements", "0x999"], 1, "deskwand elements: no window 0x00000999 (2457)", id="gone"),
+        pytest.param(
+            ["elements", "0x10", "--depth", "-1"],
+            2,
+            "deskwand elements: --depth needs a number of levels",
+            id="bad-depth",
+        ),
+    ],
+)
 def test_elements_errors(desk, capsys, args, code, message):
     got, _, err = run(capsys, *args)
     assert got == code and err.startswith(message)
@@ -64,15 +72,23 @@ def test_at_names_the_element_and_its_chain(editor, capsys):
     assert document["top_level"]["handle"] == editor
 
 
-@pytest.mark.parametrize("point, line", [
-    pytest.param((120, 140), 'element = window.element().find(automation_id="save")', id="automation-id"),
-    pytest.param((200, 140), 'element = window.element().find("Tools", control_type="ToolBar")', id="name-and-type"),
-    pytest.param((310, 310), 'element = window.element().find(control_type="Edit")', id="type-alone"),
-    pytest.param((525, 310), 'element = window.element().find_all("dup", control_type="Text")[1]  # not unique: 2 '
-                             'elements match and nothing tells them apart; the index picks this one in tree order',
-                 id="indexed"),
-    pytest.param((820, 650), "element = window.element()", id="the-window-itself"),
-])
+@pytest.mark.parametrize(
+    "point, line",
+    [
+        pytest.param((120, 140), 'element = window.element().find(automation_id="save")', id="automation-id"),
+        pytest.param(
+            (200, 140), 'element = window.element().find("Tools", control_type="ToolBar")', id="name-and-type"
+        ),
+        pytest.param((310, 310), 'element = window.element().find(control_type="Edit")', id="type-alone"),
+        pytest.param(
+            (525, 310),
+            'element = window.element().find_all("dup", control_type="Text")[1]  # not unique: 2 '
+            "elements match and nothing tells them apart; the index picks this one in tree order",
+            id="indexed",
+        ),
+        pytest.param((820, 650), "element = window.element()", id="the-window-itself"),
+    ],
+)
 def test_snippet_at_finds_exactly_the_element_under_the_point(editor, desk, capsys, point, line):
     desk.add_element(editor, control_type="Edit", name="", rect=(300, 300, 400, 320))
     desk.add_element(editor, control_type="Text", name="dup", rect=(500, 300, 510, 320))
@@ -82,4 +98,3 @@ def test_snippet_at_finds_exactly_the_element_under_the_point(editor, desk, caps
     namespace = {"deskwand": deskwand}
     exec(out, namespace)
     assert namespace["element"] == deskwand.element_from_point(*point)
-

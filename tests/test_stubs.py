@@ -1,4 +1,5 @@
 """Type stubs: regenerated from the built module they equal the committed ones, and mypy uses them."""
+
 import importlib.util
 import os
 import re
@@ -40,15 +41,19 @@ def test_installed_module_carries_the_stub_package():
         pytest.skip(f"deskwand is a development build ({home}); pip install puts the stubs beside it")
     stubs = home / "deskwand-stubs"
     assert stubs.is_dir(), f"pip install left no {stubs.name}/ beside {Path(deskwand.__file__).name}"
-    assert {p.name: p.read_text(encoding="utf-8") for p in stubs.glob("*.pyi")} == \
-        {p.name: p.read_text(encoding="utf-8") for p in COMMITTED.glob("*.pyi")}
+    assert {p.name: p.read_text(encoding="utf-8") for p in stubs.glob("*.pyi")} == {
+        p.name: p.read_text(encoding="utf-8") for p in COMMITTED.glob("*.pyi")
+    }
 
 
-@pytest.mark.parametrize("params, declared, missing", [
-    pytest.param("(x, y: int)", "int", "x", id="unannotated-parameter"),
-    pytest.param("(x: int)", None, "<return>", id="no-result-type"),
-    pytest.param("(*args)", "None", "args", id="unannotated-varargs"),
-])
+@pytest.mark.parametrize(
+    "params, declared, missing",
+    [
+        pytest.param("(x, y: int)", "int", "x", id="unannotated-parameter"),
+        pytest.param("(x: int)", None, "<return>", id="no-result-type"),
+        pytest.param("(*args)", "None", "args", id="unannotated-varargs"),
+    ],
+)
 def test_generator_refuses_to_leave_a_name_untyped(params, declared, missing):
     with pytest.raises(gen.StubError, match=re.escape(f"nowhere.f: no stub type for {missing}")):
         gen._def_lines("f", "nowhere.f", params, declared, None, "", is_method=False, prefer_table=False)
@@ -60,9 +65,23 @@ def _mypy(tmp_path, source_file):
     shutil.copytree(COMMITTED, tmp_path / "stubs" / "deskwand")
     env = dict(os.environ, MYPYPATH=str(tmp_path / "stubs"))
     proc = subprocess.run(
-        [sys.executable, "-m", "mypy", "--strict", "--no-error-summary", "--hide-error-context",
-         "--cache-dir", str(tmp_path / "cache"), str(source_file)],
-        cwd=ROOT, env=env, capture_output=True, text=True, timeout=600)
+        [
+            sys.executable,
+            "-m",
+            "mypy",
+            "--strict",
+            "--no-error-summary",
+            "--hide-error-context",
+            "--cache-dir",
+            str(tmp_path / "cache"),
+            str(source_file),
+        ],
+        cwd=ROOT,
+        env=env,
+        capture_output=True,
+        text=True,
+        timeout=600,
+    )
     return proc
 
 
@@ -78,10 +97,10 @@ MISUSES = [
     pytest.param("deskwand.Overlay(True)", id="overlay-options-keyword-only"),
     pytest.param("deskwand.get_overlay().add_rect(1, 2, 3)", id="add-rect-needs-four-corners"),
     pytest.param("deskwand.SetClipboardText(5)", id="clipboard-text-is-str"),
-    pytest.param('text: str = win.capture((0, 0, 1, 1))', id="capture-returns-image"),
+    pytest.param("text: str = win.capture((0, 0, 1, 1))", id="capture-returns-image"),
     pytest.param("flag: str = deskwand.IsElementInWindow(object(), object())", id="geometry-result-bool"),
     pytest.param("code: str = deskwand.Keys.VK_RETURN", id="key-codes-are-int"),
-    pytest.param('name: int = deskwand.GlobalKeyNames[0]', id="key-names-are-str"),
+    pytest.param("name: int = deskwand.GlobalKeyNames[0]", id="key-names-are-str"),
     pytest.param('desk.create_window(show="iconic")', id="simulated-show-literal"),
     pytest.param('deskwand.win32api.MAKELONG("1", 2)', id="platform-module-typed"),
     pytest.param('deskwand.SetClipboardTxt("a")', id="misspelled-name"),
@@ -114,7 +133,8 @@ def test_typed_usage_example_runs_where_output_is_not_utf8():
     # the example prints.
     env = dict(os.environ, PYTHONIOENCODING="cp1252", PYTHONPATH=os.pathsep.join(sys.path))
     env.pop("DISPLAY", None)
-    done = subprocess.run([sys.executable, str(ROOT / "examples" / "typed_usage.py")], env=env,
-                          capture_output=True, timeout=120)
+    done = subprocess.run(
+        [sys.executable, str(ROOT / "examples" / "typed_usage.py")], env=env, capture_output=True, timeout=120
+    )
     assert done.returncode == 0, done.stderr.decode("cp1252", "replace")
     assert b"\\U0001f642" in done.stdout  # the emoji typed into the simulated window, escaped

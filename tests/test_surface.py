@@ -1,4 +1,5 @@
 """The module's public surface: import order and effects, constants, every name's signature and docstring."""
+
 import importlib
 import inspect
 import json
@@ -12,23 +13,55 @@ import deskwand
 from helpers import child_env
 
 HOST_ATTRIBUTES = [
-    "time", "re", "os", "random", "ctypes", "win32gui", "win32api", "win32con", "win32ui", "Image",
-    "Literal", "Optional", "Tuple", "Callable", "sys", "tk", "threading", "queue", "weakref", "user32",
+    "time",
+    "re",
+    "os",
+    "random",
+    "ctypes",
+    "win32gui",
+    "win32api",
+    "win32con",
+    "win32ui",
+    "Image",
+    "Literal",
+    "Optional",
+    "Tuple",
+    "Callable",
+    "sys",
+    "tk",
+    "threading",
+    "queue",
+    "weakref",
+    "user32",
 ]
 CONSTANTS = [
-    ("GWL_EXSTYLE", -20), ("WS_EX_LAYERED", 0x80000), ("WS_EX_TRANSPARENT", 0x20), ("SM_CXSCREEN", 0),
-    ("SM_CYSCREEN", 1), ("SM_XVIRTUALSCREEN", 76), ("SM_YVIRTUALSCREEN", 77), ("SM_CXVIRTUALSCREEN", 78),
+    ("GWL_EXSTYLE", -20),
+    ("WS_EX_LAYERED", 0x80000),
+    ("WS_EX_TRANSPARENT", 0x20),
+    ("SM_CXSCREEN", 0),
+    ("SM_CYSCREEN", 1),
+    ("SM_XVIRTUALSCREEN", 76),
+    ("SM_YVIRTUALSCREEN", 77),
+    ("SM_CXVIRTUALSCREEN", 78),
     ("SM_CYVIRTUALSCREEN", 79),
 ]
+
+
 def run_python(script, timeout=60):
     """Runs `script` in a fresh interpreter that imports this build of the module."""
-    done = subprocess.run([sys.executable, "-c", textwrap.dedent(script)], capture_output=True, text=True,
-                          env=child_env(), timeout=timeout)
+    done = subprocess.run(
+        [sys.executable, "-c", textwrap.dedent(script)],
+        capture_output=True,
+        text=True,
+        env=child_env(),
+        timeout=timeout,
+    )
     assert done.returncode == 0, done.stderr
     return json.loads(done.stdout.strip().splitlines()[-1])
 
 
 # ---------------------------------------------------------------- import
+
 
 def test_attributes_are_bound_in_import_order():
     names = [n for n in vars(deskwand) if not (n.startswith("__") and n.endswith("__"))]
@@ -40,19 +73,35 @@ def test_module_constants(name, value):
     assert type(getattr(deskwand, name)) is int and getattr(deskwand, name) == value
 
 
-@pytest.mark.parametrize("attribute, module", [
-    ("time", "time"), ("re", "re"), ("os", "os"), ("random", "random"), ("ctypes", "ctypes"),
-    ("Image", "PIL.Image"), ("sys", "sys"), ("tk", "tkinter"), ("threading", "threading"), ("queue", "queue"),
-    ("weakref", "weakref"),
-])
+@pytest.mark.parametrize(
+    "attribute, module",
+    [
+        ("time", "time"),
+        ("re", "re"),
+        ("os", "os"),
+        ("random", "random"),
+        ("ctypes", "ctypes"),
+        ("Image", "PIL.Image"),
+        ("sys", "sys"),
+        ("tk", "tkinter"),
+        ("threading", "threading"),
+        ("queue", "queue"),
+        ("weakref", "weakref"),
+    ],
+)
 def test_host_modules_are_the_imported_modules(attribute, module):
     assert getattr(deskwand, attribute) is importlib.import_module(module)
 
 
 def test_typing_names_and_wintypes():
     import typing
+
     assert [getattr(deskwand, n) for n in ("Literal", "Optional", "Tuple", "Callable")] == [
-        typing.Literal, typing.Optional, typing.Tuple, typing.Callable]
+        typing.Literal,
+        typing.Optional,
+        typing.Tuple,
+        typing.Callable,
+    ]
     assert "ctypes.wintypes" in sys.modules
 
 
@@ -79,8 +128,14 @@ def test_import_has_no_visible_effect():
             "singleton": repr(deskwand._OverlaySingleton._instance_ref),
         }))
     """)
-    assert seen == {"new_threads": 0, "dpi_aware": False, "windows": [], "calls": [], "tk_root": False,
-                    "singleton": "None"}
+    assert seen == {
+        "new_threads": 0,
+        "dpi_aware": False,
+        "windows": [],
+        "calls": [],
+        "tk_root": False,
+        "singleton": "None",
+    }
 
 
 def test_missing_pillow_fails_the_import_and_registers_nothing():
@@ -108,6 +163,7 @@ def test_missing_pillow_fails_the_import_and_registers_nothing():
 
 # ---------------------------------------------------------------- the Windows objects
 
+
 @pytest.mark.parametrize("attribute, calls", [
     pytest.param("win32gui", ["ShowWindow", "SetWindowPos", "ScreenToClient", "GetWindowRect", "GetWindowDC",
                               "ReleaseDC", "DeleteObject", "GetParent", "error"], id="win32gui"),
@@ -117,7 +173,7 @@ def test_missing_pillow_fails_the_import_and_registers_nothing():
     pytest.param("user32", ["SetProcessDPIAware", "GetSystemMetrics", "GetParent", "GetWindowLongW",
                             "SetWindowLongW", "PostMessageW", "PrintWindow", "OpenClipboard", "EmptyClipboard",
                             "SetClipboardData", "CloseClipboard"], id="user32"),
-])
+])  # fmt: skip
 def test_windows_objects_offer_the_calls_the_module_makes(attribute, calls):
     module = getattr(deskwand, attribute)
     assert module.__name__ == f"deskwand.{attribute}"
@@ -135,12 +191,13 @@ def test_windows_objects_offer_the_calls_the_module_makes(attribute, calls):
     ("KEYEVENTF_KEYUP", 2), ("VK_RETURN", 13), ("VK_CONTROL", 17), ("VK_LCONTROL", 162), ("VK_OEM_CLEAR", 254),
     ("SW_SHOWNORMAL", 1), ("HWND_TOPMOST", -1), ("HWND_NOTOPMOST", -2), ("SWP_NOSIZE", 1), ("SWP_NOMOVE", 2),
     ("GWL_EXSTYLE", -20), ("WS_EX_LAYERED", 0x80000), ("WS_EX_TRANSPARENT", 0x20), ("CF_UNICODETEXT", 13),
-])
+])  # fmt: skip
 def test_win32con_values(name, value):
     assert getattr(deskwand.win32con, name) == value
 
 
 # ---------------------------------------------------------------- signatures and docstrings
+
 
 def method_doc(summary, args=(), blank=""):
     """Layout of the Win32 method docstrings: leading line break, text at eight spaces, arguments
@@ -153,25 +210,37 @@ def method_doc(summary, args=(), blank=""):
 
 def function_doc(summary, params, result, blank="    "):
     """Layout of the element-geometry docstrings: sections at four spaces, entries at eight."""
-    return ("\n    " + summary + "\n" + blank + "\n    参数:\n" + "".join("        " + p + "\n" for p in params)
-            + ("    \n    返回:\n        " + result + "\n" if result else "") + "    ")
+    return (
+        "\n    "
+        + summary
+        + "\n"
+        + blank
+        + "\n    参数:\n"
+        + "".join("        " + p + "\n" for p in params)
+        + ("    \n    返回:\n        " + result + "\n" if result else "")
+        + "    "
+    )
 
 
 WIN = "win: 主窗口元素 (uiautomation.Control对象)"
 ELE = "ele: 目标元素 (uiautomation.Control对象)"
 POS_KINDS = "Literal['center', 'top', 'bottom', 'right', 'left']"
 BUTTONS = "Literal['left', 'right', 'mid']"
-CRITERIA = ("title: Optional[str] = None, *, title_re: Optional[str | re.Pattern[str]] = None, "
-            "class_name: Optional[str] = None")
-ELEMENT_CRITERIA = ("name: Optional[str] = None, *, name_re: Optional[str | re.Pattern[str]] = None, "
-                    "control_type: Optional[str] = None, class_name: Optional[str] = None, "
-                    "automation_id: Optional[str] = None, visible_only: bool = True, depth: Optional[int] = None")
+CRITERIA = (
+    "title: Optional[str] = None, *, title_re: Optional[str | re.Pattern[str]] = None, class_name: Optional[str] = None"
+)
+ELEMENT_CRITERIA = (
+    "name: Optional[str] = None, *, name_re: Optional[str | re.Pattern[str]] = None, "
+    "control_type: Optional[str] = None, class_name: Optional[str] = None, "
+    "automation_id: Optional[str] = None, visible_only: bool = True, depth: Optional[int] = None"
+)
 NO_CHECK = object()  # a row whose signature the surface does not fix (data and constant classes)
 
 # Every public name with its signature and docstring, in the order the module binds them: the
 # top-level rows are the module's names after the host attributes and constants, and each class's
 # member rows are its members in definition order. The import-order and member-order tests read
 # both from here, so a new name is added in this one place.
+# fmt: off
 SURFACE = [
     # screen geometry
     ("_set_dpi_aware", "()", None),
@@ -372,6 +441,7 @@ SURFACE = [
     # the console command
     ("main", "(argv=None) -> int", lambda doc: doc.startswith("Run the deskwand console command")),
 ]
+# fmt: on
 
 
 def bound_names():
@@ -386,8 +456,9 @@ def members_of(cls):
 
 # The classes whose every member SURFACE lists; the data and constant classes (NO_CHECK) hold
 # fields and values the table does not enumerate.
-CLASSES_WITH_MEMBERS = [path for path, signature, _ in SURFACE
-                        if "." not in path and signature is not NO_CHECK and members_of(path)]
+CLASSES_WITH_MEMBERS = [
+    path for path, signature, _ in SURFACE if "." not in path and signature is not NO_CHECK and members_of(path)
+]
 
 
 def landed(path):
@@ -419,11 +490,14 @@ def test_signature_and_docstring(path, signature, doc):
         assert target.__doc__ == doc
 
 
-@pytest.mark.parametrize("path, text", [
-    pytest.param("Overlay._call", "Callable[[], Optional[object]]", id="call-fn"),
-    pytest.param("Win32.click", "Literal['left', 'right', 'mid']", id="click-button"),
-    pytest.param("Win32.input", None, id="input-delay-is-int"),
-])
+@pytest.mark.parametrize(
+    "path, text",
+    [
+        pytest.param("Overlay._call", "Callable[[], Optional[object]]", id="call-fn"),
+        pytest.param("Win32.click", "Literal['left', 'right', 'mid']", id="click-button"),
+        pytest.param("Win32.input", None, id="input-delay-is-int"),
+    ],
+)
 def test_annotation_values_are_typing_objects(path, text):
     target = landed(path)
     parameters = list(inspect.signature(target).parameters.values())
@@ -434,14 +508,28 @@ def test_annotation_values_are_typing_objects(path, text):
         assert eval(text, dict(vars(deskwand))) in typed
 
 
-@pytest.mark.parametrize("cls, bases", [
-    ("_ShapeBase", ("object",)), ("Rect", ("_ShapeBase",)), ("Circle", ("_ShapeBase",)), ("Point", ("_ShapeBase",)),
-    ("Line", ("_ShapeBase",)), ("Text", ("_ShapeBase",)),
-    ("Overlay", ("object",)), ("_OverlaySingleton", ("object",)), ("Keys", ("object",)), ("Win32", ("object",)),
-    ("WindowNotFoundError", ("LookupError",)), ("AmbiguousWindowError", ("LookupError",)),
-    ("Element", ("object",)), ("ElementNotFoundError", ("LookupError",)), ("AmbiguousElementError", ("LookupError",)),
-    ("ElementGoneError", ("LookupError",)), ("PatternNotSupportedError", ("Exception",)),
-])
+@pytest.mark.parametrize(
+    "cls, bases",
+    [
+        ("_ShapeBase", ("object",)),
+        ("Rect", ("_ShapeBase",)),
+        ("Circle", ("_ShapeBase",)),
+        ("Point", ("_ShapeBase",)),
+        ("Line", ("_ShapeBase",)),
+        ("Text", ("_ShapeBase",)),
+        ("Overlay", ("object",)),
+        ("_OverlaySingleton", ("object",)),
+        ("Keys", ("object",)),
+        ("Win32", ("object",)),
+        ("WindowNotFoundError", ("LookupError",)),
+        ("AmbiguousWindowError", ("LookupError",)),
+        ("Element", ("object",)),
+        ("ElementNotFoundError", ("LookupError",)),
+        ("AmbiguousElementError", ("LookupError",)),
+        ("ElementGoneError", ("LookupError",)),
+        ("PatternNotSupportedError", ("Exception",)),
+    ],
+)
 def test_class_bases(cls, bases):
     assert tuple(b.__name__ for b in landed(cls).__bases__) == bases
 
@@ -470,8 +558,13 @@ def test_overlay_options_are_keyword_only():
         landed("Overlay")(True)
 
 
-@pytest.mark.parametrize("name, kind", [
-    ("GlobalKeyNames", list), ("CharacterCodes", dict), ("SpecialKeyNames", dict),
-])
+@pytest.mark.parametrize(
+    "name, kind",
+    [
+        ("GlobalKeyNames", list),
+        ("CharacterCodes", dict),
+        ("SpecialKeyNames", dict),
+    ],
+)
 def test_key_tables_are_plain_containers(name, kind):
     assert type(landed(name)) is kind

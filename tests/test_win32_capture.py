@@ -1,11 +1,12 @@
 """Win32.capture: the window's own pixels, cropped; DKW_MODE; GDI objects released on every path."""
+
 import pytest
 from PIL import Image
 
 import deskwand
 from deskwand import Win32
 
-RECT = (100, 50, 164, 98)   # 64 x 48
+RECT = (100, 50, 164, 98)  # 64 x 48
 
 
 def pattern(width, height):
@@ -38,28 +39,34 @@ def test_whole_window_of_a_covered_window(desk, window, monkeypatch):
     assert_released(desk)
 
 
-@pytest.mark.parametrize("bbox, size, first_pixel", [
-    pytest.param((110, 70, 120, 75), (10, 5), (200, 20, 10), id="inside"),
-    pytest.param([110, 70, 120, 75], (10, 5), (200, 20, 10), id="list"),
-    pytest.param((90, 40, 110, 60), (20, 20), (0, 0, 0), id="partly-outside"),
-])
+@pytest.mark.parametrize(
+    "bbox, size, first_pixel",
+    [
+        pytest.param((110, 70, 120, 75), (10, 5), (200, 20, 10), id="inside"),
+        pytest.param([110, 70, 120, 75], (10, 5), (200, 20, 10), id="list"),
+        pytest.param((90, 40, 110, 60), (20, 20), (0, 0, 0), id="partly-outside"),
+    ],
+)
 def test_crop_relative_to_window_corner(desk, window, bbox, size, first_pixel):
     im = Win32(window).capture(bbox)
     assert im.size == size
     assert im.getpixel((0, 0)) == first_pixel
     if bbox[0] < RECT[0]:
-        assert im.getpixel((10, 10)) == (200, 0, 0)   # window's own corner pixel, offset by the overhang
+        assert im.getpixel((10, 10)) == (200, 0, 0)  # window's own corner pixel, offset by the overhang
 
 
-@pytest.mark.parametrize("value, flags", [
-    pytest.param(None, 0, id="unset"),
-    pytest.param("", 0, id="empty"),
-    pytest.param("abc", 0, id="letters"),
-    pytest.param("2.0", 0, id="float-text"),
-    pytest.param("2", 2, id="two"),
-    pytest.param(" 2 ", 2, id="two-with-blanks"),
-    pytest.param("-1", 0xFFFFFFFF, id="minus-one"),
-])
+@pytest.mark.parametrize(
+    "value, flags",
+    [
+        pytest.param(None, 0, id="unset"),
+        pytest.param("", 0, id="empty"),
+        pytest.param("abc", 0, id="letters"),
+        pytest.param("2.0", 0, id="float-text"),
+        pytest.param("2", 2, id="two"),
+        pytest.param(" 2 ", 2, id="two-with-blanks"),
+        pytest.param("-1", 0xFFFFFFFF, id="minus-one"),
+    ],
+)
 def test_print_flags_from_environment(desk, window, monkeypatch, value, flags):
     if value is None:
         monkeypatch.delenv("DKW_MODE", raising=False)
@@ -71,9 +78,11 @@ def test_print_flags_from_environment(desk, window, monkeypatch, value, flags):
 
 def test_print_flags_read_through_module_os_at_every_call(desk, window, monkeypatch):
     import types
+
     values = iter(["1", "3"])
-    monkeypatch.setattr(deskwand, "os", types.SimpleNamespace(getenv=lambda name: next(values),
-                                                             environ={}), raising=True)
+    monkeypatch.setattr(
+        deskwand, "os", types.SimpleNamespace(getenv=lambda name: next(values), environ={}), raising=True
+    )
     w = Win32(window)
     w.capture(RECT)
     w.capture(RECT)
@@ -82,19 +91,27 @@ def test_print_flags_read_through_module_os_at_every_call(desk, window, monkeypa
 
 def test_print_flags_too_large_for_the_call(desk, window, monkeypatch):
     import ctypes
-    monkeypatch.setenv("DKW_MODE", str(2 ** 40))
+
+    monkeypatch.setenv("DKW_MODE", str(2**40))
     with pytest.raises(ctypes.ArgumentError):
         Win32(window).capture(RECT)
     assert desk.calls("PrintWindow") == []
     assert_released(desk)
 
 
-@pytest.mark.parametrize("bbox, error, message", [
-    pytest.param((1, 2, 3), ValueError, "not enough values to unpack (expected 4, got 3)", id="three"),
-    pytest.param((1, 2, 3, 4, 5), ValueError, "too many values to unpack (expected 4)", id="five"),
-    pytest.param(type("Rect", (), {"left": 100, "top": 50, "right": 164, "bottom": 98})(), TypeError,
-                 "cannot unpack non-iterable Rect object", id="rect-object-not-converted"),
-])
+@pytest.mark.parametrize(
+    "bbox, error, message",
+    [
+        pytest.param((1, 2, 3), ValueError, "not enough values to unpack (expected 4, got 3)", id="three"),
+        pytest.param((1, 2, 3, 4, 5), ValueError, "too many values to unpack (expected 4)", id="five"),
+        pytest.param(
+            type("Rect", (), {"left": 100, "top": 50, "right": 164, "bottom": 98})(),
+            TypeError,
+            "cannot unpack non-iterable Rect object",
+            id="rect-object-not-converted",
+        ),
+    ],
+)
 def test_bbox_is_unpacked_after_the_capture(desk, window, bbox, error, message):
     with pytest.raises(error) as caught:
         Win32(window).capture(bbox)
@@ -103,8 +120,10 @@ def test_bbox_is_unpacked_after_the_capture(desk, window, bbox, error, message):
     assert_released(desk)
 
 
-@pytest.mark.parametrize("failing", ["GetWindowDC", "CreateCompatibleDC", "CreateCompatibleBitmap",
-                                     "SelectObject", "GetObject", "GetBitmapBits"])
+@pytest.mark.parametrize(
+    "failing",
+    ["GetWindowDC", "CreateCompatibleDC", "CreateCompatibleBitmap", "SelectObject", "GetObject", "GetBitmapBits"],
+)
 def test_failing_gdi_step_raises_and_releases_everything(desk, window, failing):
     desk.fail_next(failing, error=8)
     with pytest.raises(deskwand.error) as caught:
@@ -116,11 +135,14 @@ def test_failing_gdi_step_raises_and_releases_everything(desk, window, failing):
     assert_released(desk)
 
 
-@pytest.mark.parametrize("failing, raises", [
-    pytest.param("DeleteObject", True, id="DeleteObject"),
-    pytest.param("DeleteDC", True, id="DeleteDC"),
-    pytest.param("ReleaseDC", False, id="ReleaseDC-unexamined"),
-])
+@pytest.mark.parametrize(
+    "failing, raises",
+    [
+        pytest.param("DeleteObject", True, id="DeleteObject"),
+        pytest.param("DeleteDC", True, id="DeleteDC"),
+        pytest.param("ReleaseDC", False, id="ReleaseDC-unexamined"),
+    ],
+)
 def test_failing_release_still_releases_the_rest(desk, window, failing, raises):
     desk.fail_next(failing, error=6)
     if raises:
@@ -137,7 +159,7 @@ def test_failed_print_goes_unnoticed(desk, window):
     desk.fail_next("PrintWindow", error=5)
     im = Win32(window).capture(RECT)
     assert im.size == (64, 48)
-    assert im.getpixel((10, 30)) != (200, 30, 10)   # the fresh bitmap, not the window's pixels
+    assert im.getpixel((10, 30)) != (200, 30, 10)  # the fresh bitmap, not the window's pixels
     assert_released(desk)
 
 
@@ -146,6 +168,7 @@ def test_image_decoding_failure_releases_everything(desk, window, monkeypatch):
         @staticmethod
         def frombuffer(*args):
             raise RuntimeError("decoder exploded")
+
     monkeypatch.setattr(deskwand, "Image", Broken)
     with pytest.raises(RuntimeError, match="decoder exploded"):
         Win32(window).capture(RECT)
@@ -167,19 +190,31 @@ def test_frombuffer_called_as_documented(desk, window, monkeypatch):
         def frombuffer(*args):
             seen.append(args)
             return Image.frombuffer(*args)
+
     monkeypatch.setattr(deskwand, "Image", Spy)
     Win32(window).capture(RECT)
-    (mode, size, data, decoder, raw_mode, stride, orientation), = seen
+    ((mode, size, data, decoder, raw_mode, stride, orientation),) = seen
     # The bits arrive as a read-only bytes-like view of the bitmap, not a copy.
     view = memoryview(data)
     assert (mode, size, view.nbytes, view.readonly, decoder, raw_mode, stride, orientation) == (
-        "RGB", (64, 48), 64 * 48 * 4, True, "raw", "BGRX", 0, 1)
+        "RGB",
+        (64, 48),
+        64 * 48 * 4,
+        True,
+        "raw",
+        "BGRX",
+        0,
+        1,
+    )
 
 
-@pytest.mark.parametrize("rect", [
-    pytest.param((300, 200, 300, 200), id="0x0"),
-    pytest.param((300, 200, 400, 200), id="100x0"),
-])
+@pytest.mark.parametrize(
+    "rect",
+    [
+        pytest.param((300, 200, 300, 200), id="0x0"),
+        pytest.param((300, 200, 400, 200), id="100x0"),
+    ],
+)
 def test_a_window_without_area_gives_the_box_all_black(desk, rect):
     # Windows answers a bitmap of no size with a 1x1 monochrome one, whose bits make no RGB
     # picture: such a window is not asked to paint, and the box is all outside it.

@@ -1,4 +1,5 @@
 """Win32 click, hover and double_click on the simulated desktop: messages and real input."""
+
 import struct
 import threading
 import time
@@ -9,7 +10,7 @@ import deskwand
 from deskwand import Win32
 from helpers import JOIN_SECONDS, sent
 
-WINDOW = (100, 100, 900, 700)   # client area starts at (108, 131)
+WINDOW = (100, 100, 900, 700)  # client area starts at (108, 131)
 SETTLE = (2, 100)  # each click message: SMTO_ABORTIFHUNG, a settling time of 100 ms
 
 
@@ -26,8 +27,16 @@ class WhatIsLeftOfTheBound:
 def probe(hwnd):
     """The WM_NULL a click asks first: the window answers within the bound (5 s) before the down goes out."""
     return ("SendMessageTimeout", hwnd, 0, 0, 0, 2, WhatIsLeftOfTheBound())
-ACTIVATION = ["ShowWindowAsync", "SendMessageTimeout", "SetWindowPos", "SendMessageTimeout", "SetWindowPos",
-              "SendMessageTimeout"]
+
+
+ACTIVATION = [
+    "ShowWindowAsync",
+    "SendMessageTimeout",
+    "SetWindowPos",
+    "SendMessageTimeout",
+    "SetWindowPos",
+    "SendMessageTimeout",
+]
 
 
 def packed(x, y):
@@ -42,29 +51,38 @@ def window(desk):
     return hwnd
 
 
-@pytest.mark.parametrize("button, down, flag, up", [
-    pytest.param("left", 0x201, 1, 0x202, id="left"),
-    pytest.param("LEFT", 0x201, 1, 0x202, id="LEFT"),
-    pytest.param("Right", 0x204, 2, 0x205, id="Right"),
-    pytest.param("right", 0x204, 2, 0x205, id="right"),
-    pytest.param("mid", 0x207, 0x10, 0x208, id="mid"),
-    pytest.param("MiD", 0x207, 0x10, 0x208, id="MiD"),
-])
+@pytest.mark.parametrize(
+    "button, down, flag, up",
+    [
+        pytest.param("left", 0x201, 1, 0x202, id="left"),
+        pytest.param("LEFT", 0x201, 1, 0x202, id="LEFT"),
+        pytest.param("Right", 0x204, 2, 0x205, id="Right"),
+        pytest.param("right", 0x204, 2, 0x205, id="right"),
+        pytest.param("mid", 0x207, 0x10, 0x208, id="mid"),
+        pytest.param("MiD", 0x207, 0x10, 0x208, id="MiD"),
+    ],
+)
 def test_message_click_sends_down_and_up_at_client_point(desk, window, button, down, flag, up):
     z_before = desk.z_order()
     assert Win32(window).click(300, 400, button) is None
     lparam = packed(300 - 108, 400 - 131)
-    assert desk.calls() == [probe(window), ("SendMessageTimeout", window, down, flag, lparam, *SETTLE),
-                            ("SendMessageTimeout", window, up, 0, lparam, *SETTLE)]
+    assert desk.calls() == [
+        probe(window),
+        ("SendMessageTimeout", window, down, flag, lparam, *SETTLE),
+        ("SendMessageTimeout", window, up, 0, lparam, *SETTLE),
+    ]
     assert desk.cursor() == (0, 0)
     assert desk.z_order() == z_before
 
 
-@pytest.mark.parametrize("point, client", [
-    pytest.param((100, 100), (-8, -31), id="left-of-and-above-client"),
-    pytest.param((-500, 50), (-608, -81), id="far-left"),
-    pytest.param((108, 131), (0, 0), id="client-origin"),
-])
+@pytest.mark.parametrize(
+    "point, client",
+    [
+        pytest.param((100, 100), (-8, -31), id="left-of-and-above-client"),
+        pytest.param((-500, 50), (-608, -81), id="far-left"),
+        pytest.param((108, 131), (0, 0), id="client-origin"),
+    ],
+)
 def test_negative_client_points_are_sixteen_bit_twos_complement(desk, window, point, client):
     Win32(window).click(*point)
     down = desk.calls("SendMessageTimeout")[1]
@@ -80,11 +98,14 @@ def test_covered_window_still_receives_messages(desk, window):
     assert desk.z_order()[0] == cover
 
 
-@pytest.mark.parametrize("button, error", [
-    pytest.param("middle", ValueError, id="middle"),
-    pytest.param("", ValueError, id="empty"),
-    pytest.param(1, AttributeError, id="not-a-string"),
-])
+@pytest.mark.parametrize(
+    "button, error",
+    [
+        pytest.param("middle", ValueError, id="middle"),
+        pytest.param("", ValueError, id="empty"),
+        pytest.param(1, AttributeError, id="not-a-string"),
+    ],
+)
 def test_bad_button_on_message_path_sends_nothing(desk, window, button, error):
     with pytest.raises(error) as caught:
         Win32(window).click(300, 400, button, activate=True)
@@ -107,18 +128,24 @@ def sleep_log(desk, sleeps, monkeypatch):
     return log
 
 
-@pytest.mark.parametrize("button, down, up, with_point", [
-    pytest.param("left", 2, 4, False, id="left"),
-    pytest.param("Left", 2, 4, False, id="Left"),
-    pytest.param("right", 8, 0x10, True, id="right"),
-    pytest.param("mid", 0x20, 0x40, True, id="mid"),
-])
+@pytest.mark.parametrize(
+    "button, down, up, with_point",
+    [
+        pytest.param("left", 2, 4, False, id="left"),
+        pytest.param("Left", 2, 4, False, id="Left"),
+        pytest.param("right", 8, 0x10, True, id="right"),
+        pytest.param("mid", 0x20, 0x40, True, id="mid"),
+    ],
+)
 def test_real_input_click(desk, window, sleep_log, button, down, up, with_point):
     Win32(window).click(300, 400, button, move=True)
     dx, dy = (300, 400) if with_point else (0, 0)
     assert desk.calls("ShowWindowAsync", "SetCursorPos", "mouse_event", "SendMessage", "PostMessage") == [
-        ("ShowWindowAsync", window, 1), ("SetCursorPos", 300, 400),
-        ("mouse_event", down, dx, dy, 0, 0), ("mouse_event", up, dx, dy, 0, 0)]
+        ("ShowWindowAsync", window, 1),
+        ("SetCursorPos", 300, 400),
+        ("mouse_event", down, dx, dy, 0, 0),
+        ("mouse_event", up, dx, dy, 0, 0),
+    ]
     assert sleep_log == [(0.05, 1)]
     assert desk.cursor() == (300, 400)
     assert desk.z_order()[0] == window
@@ -126,8 +153,11 @@ def test_real_input_click(desk, window, sleep_log, button, down, up, with_point)
 
 def test_real_input_activates_twice_when_asked_to_activate(desk, window, sleep_log):
     Win32(window).click(10, 20, activate=True, move=True)
-    assert [c[0] for c in desk.calls("ShowWindowAsync", "SetCursorPos")] == ["ShowWindowAsync", "ShowWindowAsync",
-                                                                            "SetCursorPos"]
+    assert [c[0] for c in desk.calls("ShowWindowAsync", "SetCursorPos")] == [
+        "ShowWindowAsync",
+        "ShowWindowAsync",
+        "SetCursorPos",
+    ]
 
 
 def test_real_input_bad_button_raises_after_activation_and_cursor_move(desk, window, sleep_log):
@@ -144,6 +174,7 @@ def test_subclass_activate_override_is_used(desk, window, sleep_log):
     class Mine(Win32):
         def activate(self):
             seen.append(self.hwnd)
+
     Mine(window).click(5, 6, activate=True, move=True)
     assert seen == [window, window]
     assert desk.calls("ShowWindowAsync") == []
@@ -152,17 +183,24 @@ def test_subclass_activate_override_is_used(desk, window, sleep_log):
 def test_double_click_message_path_sends_what_a_real_double_click_gives(desk, window):
     assert Win32(window).double_click(300, 400) is None
     point = packed(192, 269)
-    assert desk.calls() == [probe(window)] + [("SendMessageTimeout", window, msg, flag, point, *SETTLE)
-                                              for msg, flag in ((0x201, 1), (0x202, 0), (0x203, 1), (0x202, 0))]
+    assert desk.calls() == [probe(window)] + [
+        ("SendMessageTimeout", window, msg, flag, point, *SETTLE)
+        for msg, flag in ((0x201, 1), (0x202, 0), (0x203, 1), (0x202, 0))
+    ]
     assert desk.cursor() == (0, 0)
 
 
 def test_double_click_real_input_four_events_without_pause(desk, window, sleep_log):
     Win32(window).double_click(300, 400, activate=True, move=True)
     assert desk.calls("ShowWindowAsync", "SetCursorPos", "mouse_event", "SendMessage") == [
-        ("ShowWindowAsync", window, 1), ("ShowWindowAsync", window, 1), ("SetCursorPos", 300, 400),
-        ("mouse_event", 2, 300, 400, 0, 0), ("mouse_event", 4, 300, 400, 0, 0),
-        ("mouse_event", 2, 300, 400, 0, 0), ("mouse_event", 4, 300, 400, 0, 0)]
+        ("ShowWindowAsync", window, 1),
+        ("ShowWindowAsync", window, 1),
+        ("SetCursorPos", 300, 400),
+        ("mouse_event", 2, 300, 400, 0, 0),
+        ("mouse_event", 4, 300, 400, 0, 0),
+        ("mouse_event", 2, 300, 400, 0, 0),
+        ("mouse_event", 4, 300, 400, 0, 0),
+    ]
     assert sleep_log == []
 
 
@@ -174,29 +212,33 @@ def test_hover_posts_mouse_move(desk, window):
     assert desk.z_order() == z_before
 
 
-@pytest.mark.parametrize("call", [
-    pytest.param(lambda w: w.click(1, 2), id="click"),
-    pytest.param(lambda w: w.hover(1, 2), id="hover"),
-    pytest.param(lambda w: w.double_click(1, 2), id="double_click"),
-    pytest.param(lambda w: w.click(1, 2, move=True), id="click-move"),
-])
+@pytest.mark.parametrize(
+    "call",
+    [
+        pytest.param(lambda w: w.click(1, 2), id="click"),
+        pytest.param(lambda w: w.hover(1, 2), id="hover"),
+        pytest.param(lambda w: w.double_click(1, 2), id="double_click"),
+        pytest.param(lambda w: w.click(1, 2, move=True), id="click-move"),
+    ],
+)
 def test_bad_window_handle_raises_platform_error(desk, sleeps, call):
     with pytest.raises(deskwand.error) as caught:
         call(Win32(0x7777))
     assert caught.value.winerror == 1400
 
 
-@pytest.mark.parametrize("x, error", [
-    pytest.param(1.5, TypeError, id="float"),
-    pytest.param("1", TypeError, id="str"),
-    pytest.param(2 ** 40, OverflowError, id="too-big"),
-])
+@pytest.mark.parametrize(
+    "x, error",
+    [
+        pytest.param(1.5, TypeError, id="float"),
+        pytest.param("1", TypeError, id="str"),
+        pytest.param(2**40, OverflowError, id="too-big"),
+    ],
+)
 def test_point_that_is_no_c_int_fails_before_any_message(desk, window, x, error):
     with pytest.raises(error):
         Win32(window).click(x, 5)
     assert desk.calls() == []
-
-
 
 
 # ---- handlers that wait for the button-up or open a modal loop (simulated.set_mouse_handler)
@@ -213,22 +255,26 @@ def click_in_worker(call):
             outcome["result"] = call()
         except BaseException as error:  # handed to the test's thread
             outcome["error"] = error
+
     worker = threading.Thread(target=run, daemon=True)
     worker.start()
     worker.join(JOIN_SECONDS)
     return worker, outcome
 
 
-@pytest.mark.parametrize("handler, button, loop_after, messages", [
-    # The down handler tracks the mouse until the button-up: the up is posted for its loop to find.
-    pytest.param("drag", "left", None, [("sent", 0x201), ("posted", 0x202), ("sent", 0)], id="drag-left"),
-    pytest.param("drag", "mid", None, [("sent", 0x207), ("posted", 0x208), ("sent", 0)], id="drag-mid"),
-    # ... and then opens a context menu, which stays open when the click returns.
-    pytest.param("menu", "right", "modal", [("sent", 0x204), ("posted", 0x205), ("sent", 0)], id="menu-right"),
-    # The up handler opens a message box: the down and the up are sent, the window then pumps.
-    pytest.param("dialog", "left", "modal", [("sent", 0x201), ("sent", 0x202), ("sent", 0)], id="dialog-left"),
-    # (each after the WM_NULL the click asks first)
-])
+@pytest.mark.parametrize(
+    "handler, button, loop_after, messages",
+    [
+        # The down handler tracks the mouse until the button-up: the up is posted for its loop to find.
+        pytest.param("drag", "left", None, [("sent", 0x201), ("posted", 0x202), ("sent", 0)], id="drag-left"),
+        pytest.param("drag", "mid", None, [("sent", 0x207), ("posted", 0x208), ("sent", 0)], id="drag-mid"),
+        # ... and then opens a context menu, which stays open when the click returns.
+        pytest.param("menu", "right", "modal", [("sent", 0x204), ("posted", 0x205), ("sent", 0)], id="menu-right"),
+        # The up handler opens a message box: the down and the up are sent, the window then pumps.
+        pytest.param("dialog", "left", "modal", [("sent", 0x201), ("sent", 0x202), ("sent", 0)], id="dialog-left"),
+        # (each after the WM_NULL the click asks first)
+    ],
+)
 def test_message_click_returns_when_the_handler_waits_for_more(desk, window, handler, button, loop_after, messages):
     desk.set_mouse_handler(window, handler)
     worker, outcome = click_in_worker(lambda: Win32(window).click(300, 400, button))
@@ -252,7 +298,13 @@ def test_double_click_into_a_tracking_handler_goes_on_after_the_loop_took_its_up
     kinds = {"SendMessageTimeout": "sent", "PostMessage": "posted"}
     # The first down's loop takes the posted up; the double click's own message is handled at once.
     assert [(kinds[c[0]], c[2]) for c in desk.calls()] == [
-        ("sent", 0), ("sent", 0x201), ("posted", 0x202), ("sent", 0), ("sent", 0x203), ("sent", 0x202)]
+        ("sent", 0),
+        ("sent", 0x201),
+        ("posted", 0x202),
+        ("sent", 0),
+        ("sent", 0x203),
+        ("sent", 0x202),
+    ]
     assert desk.mouse_loop(window) is None
 
 
@@ -260,6 +312,7 @@ def test_double_click_into_a_tracking_handler_goes_on_after_the_loop_took_its_up
 def send_timeout(monkeypatch):
     def set_seconds(seconds):
         monkeypatch.setenv("DESKWAND_SEND_TIMEOUT", str(seconds))
+
     return set_seconds
 
 
@@ -301,6 +354,7 @@ def test_the_gil_is_released_while_a_slow_window_is_waited_for(desk, window, sle
                 desk.destroy_window(window)
                 return
             time.sleep(0.001)
+
     watcher = threading.Thread(target=close_the_window_while_the_call_waits, daemon=True)
     watcher.start()
     try:
@@ -333,5 +387,9 @@ def test_a_slow_window_gets_the_whole_click(desk, window, send_timeout):
     # Slower than the settling time, quicker than the bound: the up is posted after the down.
     desk.set_message_delay(window, 0.3)
     Win32(window).click(300, 400)
-    assert [(c[0], c[2]) for c in desk.calls()] == [("SendMessageTimeout", 0), ("SendMessageTimeout", 0x201),
-                                                    ("PostMessage", 0x202), ("SendMessageTimeout", 0)]
+    assert [(c[0], c[2]) for c in desk.calls()] == [
+        ("SendMessageTimeout", 0),
+        ("SendMessageTimeout", 0x201),
+        ("PostMessage", 0x202),
+        ("SendMessageTimeout", 0),
+    ]

@@ -1,4 +1,5 @@
 """Win32.scroll_wheel: the safe point, the packed distance and the box forms."""
+
 import struct
 
 import pytest
@@ -23,37 +24,43 @@ BOUNDED = (2, 5000)  # SMTO_ABORTIFHUNG, milliseconds
 
 
 def wheel_point(desk):
-    (_, hwnd, msg, wparam, lparam, *bound), = desk.calls()
+    ((_, hwnd, msg, wparam, lparam, *bound),) = desk.calls()
     assert tuple(bound) == BOUNDED
     assert msg == 0x20A
     return lparam & 0xFFFF, (lparam >> 16) & 0xFFFF
 
 
-@pytest.mark.parametrize("bbox, point", [
-    pytest.param((0, 0, 100, 50), (50, 25), id="large-centre"),
-    pytest.param((0, 0, 30, 30), (20, 20), id="30-pushed-in"),
-    pytest.param((0, 0, 20, 20), (15, 15), id="20-clamped-to-far-edge"),
-    pytest.param((0, 0, 6, 6), (5, 5), id="6-outside-box"),
-    pytest.param((100, 100, 400, 300), (250, 200), id="safe-equals-centre"),
-    # Widths around the thresholds, away from the origin so l is really added.
-    pytest.param((300, 500, 340, 540), (320, 520), id="w40-centre"),
-    pytest.param((300, 500, 339, 539), (320, 520), id="w39-l+20"),
-    pytest.param((300, 500, 325, 525), (320, 520), id="w25-l+20"),
-    pytest.param((300, 500, 324, 524), (319, 519), id="w24-r-5"),
-    pytest.param((300, 500, 310, 510), (305, 505), id="w10-r-5"),
-    pytest.param((300, 500, 309, 509), (305, 505), id="w9-l+5"),
-    pytest.param((300, 500, 300, 500), (305, 505), id="w0-l+5"),
-])
+@pytest.mark.parametrize(
+    "bbox, point",
+    [
+        pytest.param((0, 0, 100, 50), (50, 25), id="large-centre"),
+        pytest.param((0, 0, 30, 30), (20, 20), id="30-pushed-in"),
+        pytest.param((0, 0, 20, 20), (15, 15), id="20-clamped-to-far-edge"),
+        pytest.param((0, 0, 6, 6), (5, 5), id="6-outside-box"),
+        pytest.param((100, 100, 400, 300), (250, 200), id="safe-equals-centre"),
+        # Widths around the thresholds, away from the origin so l is really added.
+        pytest.param((300, 500, 340, 540), (320, 520), id="w40-centre"),
+        pytest.param((300, 500, 339, 539), (320, 520), id="w39-l+20"),
+        pytest.param((300, 500, 325, 525), (320, 520), id="w25-l+20"),
+        pytest.param((300, 500, 324, 524), (319, 519), id="w24-r-5"),
+        pytest.param((300, 500, 310, 510), (305, 505), id="w10-r-5"),
+        pytest.param((300, 500, 309, 509), (305, 505), id="w9-l+5"),
+        pytest.param((300, 500, 300, 500), (305, 505), id="w0-l+5"),
+    ],
+)
 def test_safe_point(desk, window, bbox, point):
     assert Win32(window).scroll_wheel(bbox) is None
     assert wheel_point(desk) == point
 
 
-@pytest.mark.parametrize("bbox, point", [
-    pytest.param((0, 0, 6, 6), (3, 3), id="small"),
-    pytest.param((300, 500, 339, 539), (319, 519), id="w39"),
-    pytest.param((-101, -11, 0, 0), (-51 & 0xFFFF, -6 & 0xFFFF), id="floor-negative"),
-])
+@pytest.mark.parametrize(
+    "bbox, point",
+    [
+        pytest.param((0, 0, 6, 6), (3, 3), id="small"),
+        pytest.param((300, 500, 339, 539), (319, 519), id="w39"),
+        pytest.param((-101, -11, 0, 0), (-51 & 0xFFFF, -6 & 0xFFFF), id="floor-negative"),
+    ],
+)
 def test_plain_centre_without_safe_coord(desk, window, bbox, point):
     Win32(window).scroll_wheel(bbox, use_safe_coord=False)
     assert wheel_point(desk) == point
@@ -83,12 +90,15 @@ def test_box_forms(desk, window):
     assert [c[4] for c in desk.calls()] == [packed(50, 25)] * 2
 
 
-@pytest.mark.parametrize("bbox, error", [
-    pytest.param((1, 2, 3), IndexError, id="three-items"),
-    pytest.param(5, TypeError, id="not-indexable"),
-    pytest.param(("a", "b", "c", "d"), TypeError, id="strings"),
-    pytest.param(rect_named(left=0), AttributeError, id="rect-missing-attribute"),
-])
+@pytest.mark.parametrize(
+    "bbox, error",
+    [
+        pytest.param((1, 2, 3), IndexError, id="three-items"),
+        pytest.param(5, TypeError, id="not-indexable"),
+        pytest.param(("a", "b", "c", "d"), TypeError, id="strings"),
+        pytest.param(rect_named(left=0), AttributeError, id="rect-missing-attribute"),
+    ],
+)
 def test_bad_boxes_fail_before_sending(desk, window, bbox, error):
     with pytest.raises(error):
         Win32(window).scroll_wheel(bbox)

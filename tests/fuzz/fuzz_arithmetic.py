@@ -11,6 +11,7 @@ bitmap behind, also when one of its Windows calls is made to fail.
 Run: PYTHONPATH=build/dev-<name> python tests/fuzz/fuzz_arithmetic.py --count 200000 [--seed N]
      (or --seconds S); under the ASan build through .ci/quality. Exits 1 on the first fault.
 """
+
 import decimal
 import fractions
 import math
@@ -33,17 +34,26 @@ from ui_doubles import Rect  # noqa: E402  (tests/ holds the callers' stand-in t
 
 deskwand.simulated.use()  # the native backend is Windows' default; these runs drive the simulated desktop
 
-INT_MIN, INT_MAX = -2**31, 2**31 - 1
-WINDOW_RECT = (100, 100, 164, 148)     # small, so captures stay cheap
+INT_MIN, INT_MAX = -(2**31), 2**31 - 1
+WINDOW_RECT = (100, 100, 164, 148)  # small, so captures stay cheap
 CLIENT_OFFSET = (8, 31)
 WM_MOUSEWHEEL, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK = 0x020A, 0x0200, 0x0201, 0x0203
 
-CLICK_ANCHORS = ["center", "top", "bottom", "right", "left", "lefttop", "leftbottom", "righttop",
-                 "rightbottom"]
+CLICK_ANCHORS = ["center", "top", "bottom", "right", "left", "lefttop", "leftbottom", "righttop", "rightbottom"]
 HOVER_ANCHORS = CLICK_ANCHORS + ["rightcenter", "leftcenter", "topcenter", "bottomcenter"]
-CAPTURE_STEPS = ["GetWindowRect", "GetWindowDC", "CreateCompatibleDC", "CreateCompatibleBitmap",
-                 "SelectObject", "PrintWindow", "GetObject", "GetBitmapBits", "DeleteObject",
-                 "DeleteDC", "ReleaseDC"]
+CAPTURE_STEPS = [
+    "GetWindowRect",
+    "GetWindowDC",
+    "CreateCompatibleDC",
+    "CreateCompatibleBitmap",
+    "SelectObject",
+    "PrintWindow",
+    "GetObject",
+    "GetBitmapBits",
+    "DeleteObject",
+    "DeleteDC",
+    "ReleaseDC",
+]
 
 
 class Indexable:
@@ -75,17 +85,49 @@ def random_number(rng):
     if roll < 0.35:
         return rng.randrange(-3000, 3000)
     if roll < 0.55:
-        edge = rng.choice([0, 2**15, 2**16, INT_MAX, INT_MIN, 2**31, 2**32, 2**63 - 1, -2**63, 2**63,
-                           2**64, 10**30, -(10**30), 10**400])
+        edge = rng.choice(
+            [
+                0,
+                2**15,
+                2**16,
+                INT_MAX,
+                INT_MIN,
+                2**31,
+                2**32,
+                2**63 - 1,
+                -(2**63),
+                2**63,
+                2**64,
+                10**30,
+                -(10**30),
+                10**400,
+            ]
+        )
         return edge + rng.randrange(-2, 3)
     if roll < 0.7:
-        return rng.choice([0.5, -0.5, 3.0, -0.0, 1e308, -1e308, math.nan, math.inf, -math.inf, 2.0**31,
-                           rng.uniform(-5000, 5000)])
+        return rng.choice(
+            [0.5, -0.5, 3.0, -0.0, 1e308, -1e308, math.nan, math.inf, -math.inf, 2.0**31, rng.uniform(-5000, 5000)]
+        )
     if roll < 0.78:
         return rng.choice([True, False])
-    return rng.choice([None, "12", b"1", [], (), object(), complex(1, 2), fractions.Fraction(7, 2),
-                       decimal.Decimal("NaN"), decimal.Decimal("1e400"), decimal.Decimal(5),
-                       Indexable(rng.choice([5, 2**40, -2**70])), Indexable("x"), Hostile()])
+    return rng.choice(
+        [
+            None,
+            "12",
+            b"1",
+            [],
+            (),
+            object(),
+            complex(1, 2),
+            fractions.Fraction(7, 2),
+            decimal.Decimal("NaN"),
+            decimal.Decimal("1e400"),
+            decimal.Decimal(5),
+            Indexable(rng.choice([5, 2**40, -(2**70)])),
+            Indexable("x"),
+            Hostile(),
+        ]
+    )
 
 
 def random_bbox(rng):
@@ -98,11 +140,22 @@ def random_bbox(rng):
     if roll < 0.78:
         return Rect(*values)
     if roll < 0.84:
-        return tuple(values[:rng.randrange(0, 4)])
+        return tuple(values[: rng.randrange(0, 4)])
     if roll < 0.9:
         return tuple(values) + (random_number(rng),)
-    return rng.choice([None, 5, "abcd", {"a": 1}, iter(values), (v for v in values), object(),
-                       Hostile(), types.SimpleNamespace(left=1, top=2)])
+    return rng.choice(
+        [
+            None,
+            5,
+            "abcd",
+            {"a": 1},
+            iter(values),
+            (v for v in values),
+            object(),
+            Hostile(),
+            types.SimpleNamespace(left=1, top=2),
+        ]
+    )
 
 
 def random_name(rng, names):
@@ -125,10 +178,21 @@ def plain_ints(*values):
 def anchor(box, pos):
     l, t, r, b = box
     cx, cy = (l + r) // 2, (t + b) // 2
-    return {"center": (cx, cy), "top": (cx, t), "bottom": (cx, b), "right": (r, cy), "left": (l, cy),
-            "lefttop": (l, t), "leftbottom": (l, b), "righttop": (r, t), "rightbottom": (r, b),
-            "rightcenter": (r, cy), "leftcenter": (l, cy), "topcenter": (cx, t),
-            "bottomcenter": (cx, b)}[pos.lower()]
+    return {
+        "center": (cx, cy),
+        "top": (cx, t),
+        "bottom": (cx, b),
+        "right": (r, cy),
+        "left": (l, cy),
+        "lefttop": (l, t),
+        "leftbottom": (l, b),
+        "righttop": (r, t),
+        "rightbottom": (r, b),
+        "rightcenter": (r, cy),
+        "leftcenter": (l, cy),
+        "topcenter": (cx, t),
+        "bottomcenter": (cx, b),
+    }[pos.lower()]
 
 
 def safe(low, high):
@@ -161,8 +225,9 @@ def expect_message(msg, lparam, wparam=None):
         raise Fault(f"no message {msg:#x} recorded")
     last = sent[-1]
     if last[4] != lparam or (wparam is not None and last[3] != wparam):
-        raise Fault(f"message {msg:#x} carried wParam {last[3]}, lParam {last[4]}; "
-                    f"model wParam {wparam}, lParam {lparam}")
+        raise Fault(
+            f"message {msg:#x} carried wParam {last[3]}, lParam {last[4]}; model wParam {wparam}, lParam {lparam}"
+        )
 
 
 def check_point_message(msg, x, y):
@@ -197,8 +262,7 @@ class Case:
         box = box_values(bbox)
         if box and plain_ints(*box, xbias, ybias) and not move:
             x, y = anchor(box, pos)
-            check_point_message(WM_LBUTTONDBLCLK if double else self.button_message(button),
-                                x + xbias, y + ybias)
+            check_point_message(WM_LBUTTONDBLCLK if double else self.button_message(button), x + xbias, y + ybias)
         return ("click_by_bbox", bbox, pos, button, double, xbias, ybias, activate, move)
 
     @staticmethod
@@ -209,8 +273,9 @@ class Case:
         x, y = random_number(self.rng), random_number(self.rng)
         which = self.rng.choice(["click", "hover", "double_click"])
         getattr(self.window, which)(x, y)
-        check_point_message({"click": WM_LBUTTONDOWN, "hover": WM_MOUSEMOVE,
-                             "double_click": WM_LBUTTONDBLCLK}[which], x, y)
+        check_point_message(
+            {"click": WM_LBUTTONDOWN, "hover": WM_MOUSEMOVE, "double_click": WM_LBUTTONDBLCLK}[which], x, y
+        )
         return (which, x, y)
 
     def scroll_wheel(self):
@@ -239,8 +304,10 @@ class Case:
             dcs_allowed = 1 if failing in ("DeleteDC", "ReleaseDC") else 0
             bitmaps_allowed = 1 if failing == "DeleteObject" else 0
             if simulated.live_dcs() > dcs_allowed or simulated.live_bitmaps() > bitmaps_allowed:
-                raise Fault(f"capture left {simulated.live_dcs()} DCs and {simulated.live_bitmaps()} "
-                            f"bitmaps (failing step {failing}, bbox {bbox!r})")
+                raise Fault(
+                    f"capture left {simulated.live_dcs()} DCs and {simulated.live_bitmaps()} "
+                    f"bitmaps (failing step {failing}, bbox {bbox!r})"
+                )
             if failing:
                 self.rebuild()  # drops what a failed release left and any unused injected failure
         return ("capture", bbox, failing)
@@ -309,8 +376,10 @@ def main(argv=None):
     started = time.monotonic()
     done, ok, outcomes = run(args.count, args.seconds, seed, args.verbose)
     outcome_list = ", ".join(f"{op} {kind} {n}" for (op, kind), n in sorted(outcomes.items()))
-    print(fuzz_cli.summary("arithmetic fuzz", done, "calls", seed, started, "no fault" if ok else "FAULT")
-          + f"\n  outcomes: {outcome_list}")
+    print(
+        fuzz_cli.summary("arithmetic fuzz", done, "calls", seed, started, "no fault" if ok else "FAULT")
+        + f"\n  outcomes: {outcome_list}"
+    )
     return 0 if ok else 1
 
 

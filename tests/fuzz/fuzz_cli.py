@@ -1,4 +1,5 @@
 """Command line shared by the fuzz scripts: how many, how long, which seed, and the summary line."""
+
 import argparse
 import time
 

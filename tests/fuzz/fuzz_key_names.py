@@ -8,6 +8,7 @@ other line breaks, astral characters, lone surrogates and arbitrary code points.
 Run: PYTHONPATH=build/dev-<name> python tests/fuzz/fuzz_key_names.py --count 1000000 [--seed N]
      (or --seconds S). Exits 1 and prints the first mismatching string on a difference.
 """
+
 import os
 import random
 import re
@@ -26,9 +27,30 @@ deskwand.simulated.use()  # the native backend is Windows' default; these runs d
 FIND_NAMES = re.compile(r"\{(.*?)\}")
 
 # Characters that steer the scanner, weighted so that braces and line breaks are common.
-ALPHABET = ["{", "}", "\n", "\r", "\u2028", "\x85", "\x0b", "\x00", "a", "Z", " ", "\u00e9",
-            "\u4e2d", "\U0001F600", "\U00010000", "\U0010FFFF", "\ud800", "\udbff", "\udc00",
-            "\udfff", "\\", "."]
+ALPHABET = [
+    "{",
+    "}",
+    "\n",
+    "\r",
+    "\u2028",
+    "\x85",
+    "\x0b",
+    "\x00",
+    "a",
+    "Z",
+    " ",
+    "\u00e9",
+    "\u4e2d",
+    "\U0001f600",
+    "\U00010000",
+    "\U0010ffff",
+    "\ud800",
+    "\udbff",
+    "\udc00",
+    "\udfff",
+    "\\",
+    ".",
+]
 WEIGHTS = [10, 10, 4, 2, 1, 1, 1, 1, 6, 3, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]
 
 
@@ -52,8 +74,10 @@ def random_text(rng):
                 out.append(chr(rng.randrange(0, 0x110000)))
         return "".join(out)
     # Long runs that stress the linear skip over unclosed braces and line feeds.
-    parts = [rng.choice(("{" * rng.randrange(1, 300), "}", "\n", "{a}", "x" * rng.randrange(1, 50)))
-             for _ in range(rng.randrange(1, 12))]
+    parts = [
+        rng.choice(("{" * rng.randrange(1, 300), "}", "\n", "{a}", "x" * rng.randrange(1, 50)))
+        for _ in range(rng.randrange(1, 12))
+    ]
     return "".join(parts)
 
 
@@ -76,8 +100,10 @@ def run(count, seconds, seed):
         window.send_keys_shortcut(text)
         expected = FIND_NAMES.findall(text)
         if codes.asked != expected:
-            print(f"MISMATCH after {done} strings (seed {seed}): {text!r}\n"
-                  f"  extracted {codes.asked!r}\n  expected  {expected!r}")
+            print(
+                f"MISMATCH after {done} strings (seed {seed}): {text!r}\n"
+                f"  extracted {codes.asked!r}\n  expected  {expected!r}"
+            )
             return done, False
         done += 1
     return done, True

@@ -11,6 +11,7 @@ is left out (it edits what came before).
 Run: PYTHONPATH=build/dev-<name> python tests/fuzz/fuzz_text.py --count 20000 [--seed N]
      (or --seconds S). Exits 1 on the first difference.
 """
+
 import random
 import sys
 import time
@@ -68,8 +69,10 @@ def run(count, seconds, seed):
         # Clipboard text is NUL-terminated: a NUL ends what is copied, as wcsncpy stops there.
         expected = text.split("\x00")[0]
         if deskwand.SetClipboardText(text) is not True or utf16(simulated.clipboard_text()) != utf16(expected):
-            print(f"CLIPBOARD DIFFERS after {done} strings (seed {seed}): sent {text!r}, "
-                  f"clipboard has {simulated.clipboard_text()!r}")
+            print(
+                f"CLIPBOARD DIFFERS after {done} strings (seed {seed}): sent {text!r}, "
+                f"clipboard has {simulated.clipboard_text()!r}"
+            )
             return done, False
         if simulated.keys_down():
             print(f"KEYS LEFT DOWN after {text!r}: {simulated.keys_down()}")

@@ -13,6 +13,7 @@ Run: DISPLAY=:N PYTHONPATH=<build> python tests/stress/exit_churn.py --runs 200 
 With the sanitized build, set the sanitizer environment (LD_PRELOAD, ASAN_OPTIONS with a
 log_path in --reports) as .ci/quality does; reports found there fail the run.
 """
+
 import argparse
 import concurrent.futures
 import os
@@ -84,8 +85,7 @@ VARIANTS = ["shapes", "marker", "typing", "churn", "mixed"]
 def run_one(variant, seed, ending, env, timeout):
     source = CHILD.format(seed=seed, variant=variant, ending=ENDINGS[ending])
     try:
-        done = subprocess.run([sys.executable, "-c", source], capture_output=True, text=True, env=env,
-                              timeout=timeout)
+        done = subprocess.run([sys.executable, "-c", source], capture_output=True, text=True, env=env, timeout=timeout)
     except subprocess.TimeoutExpired:
         return (variant, seed, ending, "timeout", "")
     if done.returncode != 0 or done.stderr:
@@ -117,8 +117,10 @@ def main():
     for report in reports:
         print("--- sanitizer report", report)
         print(report.read_text(errors="replace")[:6000])
-    print(f"exit_churn: {len(cases)} children ({', '.join(variants)}; endings {', '.join(ENDINGS)}; "
-          f"seed {args.seed}): {len(failures)} failed, {len(reports)} sanitizer reports")
+    print(
+        f"exit_churn: {len(cases)} children ({', '.join(variants)}; endings {', '.join(ENDINGS)}; "
+        f"seed {args.seed}): {len(failures)} failed, {len(reports)} sanitizer reports"
+    )
     return 1 if failures or reports else 0
 
 

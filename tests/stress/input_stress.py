@@ -10,6 +10,7 @@ is left alive.
 Run: PYTHONPATH=build/dev-<name> python tests/stress/input_stress.py --seconds 20 [--threads 8]
 Exits 0 when every check holds, 1 otherwise.
 """
+
 import argparse
 import faulthandler
 import os
@@ -24,7 +25,7 @@ from deskwand import simulated
 
 deskwand.simulated.use()  # the native backend is Windows' default; these runs drive the simulated desktop
 
-TEXT_ALPHABET = "abcXYZ 019\u00e9\u4e2d\U0001F600"
+TEXT_ALPHABET = "abcXYZ 019\u00e9\u4e2d\U0001f600"
 JOIN_GRACE = 30.0  # seconds past the end for every thread to return before it counts as hung
 
 
@@ -34,8 +35,7 @@ class Worker(threading.Thread):
         self.rng = random.Random(seed)
         self.stop = stop
         self.colour = colour
-        self.hwnd = simulated.create_window(rect=(50 + 40 * index, 60 + 30 * index, 250 + 40 * index,
-                                                  200 + 30 * index))
+        self.hwnd = simulated.create_window(rect=(50 + 40 * index, 60 + 30 * index, 250 + 40 * index, 200 + 30 * index))
         simulated.set_pixels(self.hwnd, colour)
         if slow:
             simulated.set_message_delay(self.hwnd, 0.0005)
@@ -46,8 +46,17 @@ class Worker(threading.Thread):
         self.failures = []
 
     def run(self):
-        operations = [self.click, self.hover, self.double_click, self.by_bbox, self.wheel, self.type_text,
-                      self.shortcut, self.capture, self.clipboard]
+        operations = [
+            self.click,
+            self.hover,
+            self.double_click,
+            self.by_bbox,
+            self.wheel,
+            self.type_text,
+            self.shortcut,
+            self.capture,
+            self.clipboard,
+        ]
         while not self.stop.is_set():
             operation = self.rng.choice(operations)
             try:
@@ -63,8 +72,13 @@ class Worker(threading.Thread):
 
     def click(self):
         x, y = self.point()
-        self.window.click(x, y, self.rng.choice(["left", "RIGHT", "mid"]), activate=self.rng.random() < 0.1,
-                          move=self.rng.random() < 0.2)
+        self.window.click(
+            x,
+            y,
+            self.rng.choice(["left", "RIGHT", "mid"]),
+            activate=self.rng.random() < 0.1,
+            move=self.rng.random() < 0.2,
+        )
 
     def hover(self):
         self.window.hover(*self.point())
@@ -147,10 +161,13 @@ def main(argv=None):
     deskwand.time = types.SimpleNamespace(sleep=lambda seconds: time.sleep(0))
     stop = threading.Event()
     rng = random.Random(seed)
-    workers = [Worker(i, rng.randrange(2**32), stop, (20 * i % 256, 255 - 20 * i % 256, 7 * i % 256),
-                      slow=i % 3 == 0) for i in range(args.threads)]
-    shuffler = threading.Thread(target=shuffle_windows, args=(stop, [w.hwnd for w in workers], seed),
-                                name="window-shuffler", daemon=True)
+    workers = [
+        Worker(i, rng.randrange(2**32), stop, (20 * i % 256, 255 - 20 * i % 256, 7 * i % 256), slow=i % 3 == 0)
+        for i in range(args.threads)
+    ]
+    shuffler = threading.Thread(
+        target=shuffle_windows, args=(stop, [w.hwnd for w in workers], seed), name="window-shuffler", daemon=True
+    )
     start = time.monotonic()
     for thread in workers + [shuffler]:
         thread.start()
@@ -181,8 +198,10 @@ def main(argv=None):
     for w in workers:
         for name, n in w.counts.items():
             totals[name] = totals.get(name, 0) + n
-    print(f"input stress: {args.threads} threads, {elapsed:.1f} s, seed {seed}, "
-          f"{sum(totals.values())} calls: " + ", ".join(f"{k} {v}" for k, v in sorted(totals.items())))
+    print(
+        f"input stress: {args.threads} threads, {elapsed:.1f} s, seed {seed}, "
+        f"{sum(totals.values())} calls: " + ", ".join(f"{k} {v}" for k, v in sorted(totals.items()))
+    )
     for problem in problems[:40]:
         print("PROBLEM", problem)
     return 1 if problems else 0

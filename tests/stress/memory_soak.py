@@ -10,6 +10,7 @@ contexts and bitmaps must be back to zero.
 Run: DISPLAY=:N PYTHONPATH=build/dev-<name> python tests/stress/memory_soak.py
      [--overlay-ops 100000] [--captures 10000]. Exits 1 when a budget is exceeded.
 """
+
 import argparse
 import gc
 import os
@@ -21,8 +22,8 @@ from deskwand import simulated
 
 deskwand.simulated.use()  # the native backend is Windows' default; these runs drive the simulated desktop
 
-RSS_BUDGET = 24 * 2**20       # bytes of resident growth allowed after the warm-up
-OBJECT_BUDGET = 300           # GC-tracked objects allowed to appear after the warm-up
+RSS_BUDGET = 24 * 2**20  # bytes of resident growth allowed after the warm-up
+OBJECT_BUDGET = 300  # GC-tracked objects allowed to appear after the warm-up
 
 
 def rss():
@@ -51,7 +52,7 @@ def overlay_operation(ov, i):
         shape.stop_blink()
         shape.remove()
     elif kind == 3:
-        ov.add_point(x, y, 3).flash(1, 0.001)    # removes itself when done
+        ov.add_point(x, y, 3).flash(1, 0.001)  # removes itself when done
     elif kind == 4:
         shape = ov.add_rect(x, y, x + 10, y + 10)
         shape.hide()
@@ -64,7 +65,7 @@ def overlay_operation(ov, i):
 
 def settle(ov):
     ov._call(lambda: None, need_result=True)
-    time.sleep(0.05)                             # lets the last flashes finish
+    time.sleep(0.05)  # lets the last flashes finish
     ov._call(lambda: None, need_result=True)
 
 
@@ -80,8 +81,10 @@ def soak(label, count, step, finish=lambda: None):
         step(i)
     finish()
     rss_growth, objects_growth = rss() - rss_before, objects() - objects_before
-    print(f"{label}: {count} in {time.monotonic() - start:.1f} s after warm-up; resident growth "
-          f"{rss_growth / 2**20:.1f} MiB, objects {objects_growth:+d}")
+    print(
+        f"{label}: {count} in {time.monotonic() - start:.1f} s after warm-up; resident growth "
+        f"{rss_growth / 2**20:.1f} MiB, objects {objects_growth:+d}"
+    )
     return rss_growth, objects_growth
 
 
@@ -95,8 +98,9 @@ def main(argv=None):
     if args.overlay_ops:
         ov = deskwand._OverlaySingleton.get()
         try:
-            growth = soak("overlay operations", args.overlay_ops, lambda i: overlay_operation(ov, i),
-                          lambda: settle(ov))
+            growth = soak(
+                "overlay operations", args.overlay_ops, lambda i: overlay_operation(ov, i), lambda: settle(ov)
+            )
             count = ov._call(lambda: len(ov._canvas.find_all()), need_result=True)
         finally:
             deskwand._OverlaySingleton.close()

@@ -4,6 +4,7 @@ the window went away); nothing may hang or crash.
 
 Run: DISPLAY=:N PYTHONPATH=build/dev-<name> python tests/stress/overlay_stress.py [seconds] [workers]
 """
+
 import sys
 import threading
 import time
@@ -28,8 +29,13 @@ def hammer(duration, workers=8, close_every=0.1, join_timeout=30):
             try:
                 ov = deskwand.get_overlay()
                 x, y = (i * 37) % 1800, (i * 53) % 1000
-                shape = (ov.add_rect(x, y, x + 30, y + 20) if i % 3 == 0 else
-                         ov.add_circle(x, y, 10) if i % 3 == 1 else ov.add_point(x, y))
+                shape = (
+                    ov.add_rect(x, y, x + 30, y + 20)
+                    if i % 3 == 0
+                    else ov.add_circle(x, y, 10)
+                    if i % 3 == 1
+                    else ov.add_point(x, y)
+                )
                 shape.set_color("cyan")
                 shape.move_to(x + 1, y + 1) if i % 3 else shape.resize(x, y, x + 40, y + 40)
                 if i % 5 == 0:

@@ -22,6 +22,7 @@ Repeated, each run in a fresh interpreter with a time limit, counting crashes:
       ... target_stress.py --runs 10 --seconds 20 [--slow-window 0.15]
 Exits 0 when every check (of every run) holds, 1 otherwise.
 """
+
 import argparse
 import faulthandler
 import json
@@ -56,11 +57,15 @@ START_WAIT = 60.0
 
 def letters(index):
     """Worker `index` types only these, so its text can be picked out of the target's."""
-    return "".join(chr(ord("a") + 3 * index + k) for k in range(3)) if index < 8 else \
-        "".join(chr(0x3B1 + 3 * (index - 8) + k) for k in range(3))
+    return (
+        "".join(chr(ord("a") + 3 * index + k) for k in range(3))
+        if index < 8
+        else "".join(chr(0x3B1 + 3 * (index - 8) + k) for k in range(3))
+    )
 
 
 # ---------------------------------------------------------------- targets
+
 
 class NativeTarget:
     """target_window.py in another process; `reports` are the messages it handled, in order."""
@@ -69,8 +74,9 @@ class NativeTarget:
         self.title = title
         self.criteria = {"title": title}
         args = [sys.executable, TARGET_SCRIPT, *map(str, TARGET_RECT), "40", "90", "160", "--title", title]
-        self.process = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True, encoding="utf-8")
+        self.process = subprocess.Popen(
+            args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, encoding="utf-8"
+        )
         self.lines = queue.Queue()
         self.reports = []
         threading.Thread(target=self._read, name="target-reader", daemon=True).start()
@@ -84,6 +90,7 @@ class NativeTarget:
         self.hwnd = first["hwnd"]
         import ctypes
         from ctypes import wintypes
+
         origin = wintypes.POINT(0, 0)
         ctypes.windll.user32.ClientToScreen(wintypes.HWND(self.hwnd), ctypes.byref(origin))
         self.client_origin = (origin.x, origin.y)
@@ -148,13 +155,14 @@ class SimulatedTarget:
             if hwnd == self.hwnd and msg in names:
                 x, y = lparam & 0xFFFF, (lparam >> 16) & 0xFFFF
                 mouse.append((names[msg], x - (x & 0x8000) * 2, y - (y & 0x8000) * 2))
-        return mouse, simulated.window_text(self.hwnd)[self.prefix:]
+        return mouse, simulated.window_text(self.hwnd)[self.prefix :]
 
     def close(self):
         pass
 
 
 # ---------------------------------------------------------------- a slow window of this process
+
 
 class SlowWindow:
     """A visible top-level window of this process whose thread takes `seconds` over each WM_GETTEXT."""
@@ -174,6 +182,7 @@ class SlowWindow:
     def _run(self, ready):
         import ctypes
         from ctypes import wintypes
+
         user32 = ctypes.WinDLL("user32", use_last_error=True)
         kernel32 = ctypes.WinDLL("kernel32", use_last_error=True)
         lresult = ctypes.c_ssize_t
@@ -181,9 +190,20 @@ class SlowWindow:
         user32.DefWindowProcW.restype = lresult
         user32.DefWindowProcW.argtypes = [wintypes.HWND, wintypes.UINT, wintypes.WPARAM, wintypes.LPARAM]
         user32.CreateWindowExW.restype = wintypes.HWND
-        user32.CreateWindowExW.argtypes = [wintypes.DWORD, wintypes.LPCWSTR, wintypes.LPCWSTR, wintypes.DWORD,
-                                           ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_int, wintypes.HWND,
-                                           wintypes.HMENU, wintypes.HINSTANCE, wintypes.LPVOID]
+        user32.CreateWindowExW.argtypes = [
+            wintypes.DWORD,
+            wintypes.LPCWSTR,
+            wintypes.LPCWSTR,
+            wintypes.DWORD,
+            ctypes.c_int,
+            ctypes.c_int,
+            ctypes.c_int,
+            ctypes.c_int,
+            wintypes.HWND,
+            wintypes.HMENU,
+            wintypes.HINSTANCE,
+            wintypes.LPVOID,
+        ]
         user32.GetMessageW.argtypes = [ctypes.POINTER(wintypes.MSG), wintypes.HWND, wintypes.UINT, wintypes.UINT]
         user32.DispatchMessageW.argtypes = [ctypes.POINTER(wintypes.MSG)]
 
@@ -195,17 +215,38 @@ class SlowWindow:
         self._procedure = proc_type(procedure)  # lives as long as the window
 
         class WNDCLASSW(ctypes.Structure):
-            _fields_ = [("style", wintypes.UINT), ("lpfnWndProc", proc_type), ("cbClsExtra", ctypes.c_int),
-                        ("cbWndExtra", ctypes.c_int), ("hInstance", wintypes.HINSTANCE),
-                        ("hIcon", wintypes.HICON), ("hCursor", wintypes.HANDLE), ("hbrBackground", wintypes.HBRUSH),
-                        ("lpszMenuName", wintypes.LPCWSTR), ("lpszClassName", wintypes.LPCWSTR)]
+            _fields_ = [
+                ("style", wintypes.UINT),
+                ("lpfnWndProc", proc_type),
+                ("cbClsExtra", ctypes.c_int),
+                ("cbWndExtra", ctypes.c_int),
+                ("hInstance", wintypes.HINSTANCE),
+                ("hIcon", wintypes.HICON),
+                ("hCursor", wintypes.HANDLE),
+                ("hbrBackground", wintypes.HBRUSH),
+                ("lpszMenuName", wintypes.LPCWSTR),
+                ("lpszClassName", wintypes.LPCWSTR),
+            ]
 
-        wc = WNDCLASSW(lpfnWndProc=self._procedure, lpszClassName="DeskwandSlowWindow",
-                       hInstance=kernel32.GetModuleHandleW(None))
+        wc = WNDCLASSW(
+            lpfnWndProc=self._procedure, lpszClassName="DeskwandSlowWindow", hInstance=kernel32.GetModuleHandleW(None)
+        )
         user32.RegisterClassW(ctypes.byref(wc))
         left, top, right, bottom = SLOW_RECT
-        self.hwnd = user32.CreateWindowExW(0, "DeskwandSlowWindow", "deskwand slow window", 0x10CF0000, left, top,
-                                           right - left, bottom - top, None, None, wc.hInstance, None)
+        self.hwnd = user32.CreateWindowExW(
+            0,
+            "DeskwandSlowWindow",
+            "deskwand slow window",
+            0x10CF0000,
+            left,
+            top,
+            right - left,
+            bottom - top,
+            None,
+            None,
+            wc.hInstance,
+            None,
+        )
         ready.set()
         msg = wintypes.MSG()
         while user32.GetMessageW(ctypes.byref(msg), None, 0, 0) > 0:
@@ -216,6 +257,7 @@ def churn_handles():
     """Creates and deletes many GDI and USER objects, so that new handles reuse old slots."""
     import ctypes
     from ctypes import wintypes
+
     gdi32, user32 = ctypes.windll.gdi32, ctypes.windll.user32
     gdi32.CreateSolidBrush.restype = wintypes.HBRUSH
     gdi32.DeleteObject.argtypes = [wintypes.HGDIOBJ]
@@ -237,6 +279,7 @@ def churn_handles():
 
 
 # ---------------------------------------------------------------- the load
+
 
 class Worker(threading.Thread):
     def __init__(self, index, seed, stop, target):
@@ -325,8 +368,10 @@ def check_delivery(workers, target):
 
     if not target.collect(complete, time.monotonic() + DELIVERY_WAIT):
         mouse, text = target.messages()
-        problems.append(f"the target reported {len(mouse)} of {want_mouse} mouse messages and "
-                        f"{len(text)} of {want_chars} characters within {DELIVERY_WAIT} s")
+        problems.append(
+            f"the target reported {len(mouse)} of {want_mouse} mouse messages and "
+            f"{len(text)} of {want_chars} characters within {DELIVERY_WAIT} s"
+        )
     mouse, text = target.messages()
     got_clicks = {w.index: [] for w in workers}
     got_hovers = {w.index: [] for w in workers}
@@ -345,8 +390,9 @@ def check_delivery(workers, target):
                 problems.append(f"{w.name}: {len(got)} of {len(want)} {kind} arrived, first difference at {first}")
         own = "".join(c for c in text if c in letters(w.index))
         if own != "".join(w.typed):
-            problems.append(f"{w.name}: the target holds {len(own)} of its {len(''.join(w.typed))} characters "
-                            f"or not in order")
+            problems.append(
+                f"{w.name}: the target holds {len(own)} of its {len(''.join(w.typed))} characters or not in order"
+            )
     return problems
 
 
@@ -368,8 +414,9 @@ def one_run(args, seed):
         rng = random.Random(seed)
         workers = [Worker(i, rng.randrange(2**32), stop, target) for i in range(args.threads)]
         counts, shape_failures = {"shapes": 0}, []
-        shaper = threading.Thread(target=draw_shapes, args=(stop, overlay, seed, counts, shape_failures),
-                                  name="shapes", daemon=True)
+        shaper = threading.Thread(
+            target=draw_shapes, args=(stop, overlay, seed, counts, shape_failures), name="shapes", daemon=True
+        )
         started = time.monotonic()
         for thread in workers + [shaper]:
             thread.start()
@@ -393,9 +440,12 @@ def one_run(args, seed):
     for w in workers:
         for name, n in w.counts.items():
             totals[name] = totals.get(name, 0) + n
-    print(f"target stress ({'native' if NATIVE else 'simulated'}): {args.threads} threads, {elapsed:.1f} s, "
-          f"seed {seed}, slow window {args.slow_window or 'none'}: "
-          + ", ".join(f"{k} {v}" for k, v in sorted(totals.items())), flush=True)
+    print(
+        f"target stress ({'native' if NATIVE else 'simulated'}): {args.threads} threads, {elapsed:.1f} s, "
+        f"seed {seed}, slow window {args.slow_window or 'none'}: "
+        + ", ".join(f"{k} {v}" for k, v in sorted(totals.items())),
+        flush=True,
+    )
     for problem in problems[:40]:
         print("PROBLEM", problem, flush=True)
     return 1 if problems else 0
@@ -422,8 +472,15 @@ def repeat(args, argv, seed):
         child_seed = rng.randrange(2**32)
         command = [sys.executable, os.path.abspath(__file__), *child_argv, "--seed", str(child_seed)]
         try:
-            result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                    encoding="utf-8", errors="replace", timeout=limit)
+            result = subprocess.run(
+                command,
+                stdin=subprocess.DEVNULL,
+                capture_output=True,
+                text=True,
+                encoding="utf-8",
+                errors="replace",
+                timeout=limit,
+            )
             code, out, err = result.returncode, result.stdout, result.stderr
         except subprocess.TimeoutExpired as expired:
             code, out, err = None, expired.stdout or "", expired.stderr or ""
@@ -447,8 +504,13 @@ def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--seconds", type=float, default=20.0, help="how long the threads run")
     parser.add_argument("--threads", type=int, default=8, help="worker threads")
-    parser.add_argument("--slow-window", type=float, default=0.0, metavar="SECONDS",
-                        help="add a window of this process that takes this long over each WM_GETTEXT")
+    parser.add_argument(
+        "--slow-window",
+        type=float,
+        default=0.0,
+        metavar="SECONDS",
+        help="add a window of this process that takes this long over each WM_GETTEXT",
+    )
     parser.add_argument("--churn", action="store_true", help="create and delete many handles first (Windows)")
     parser.add_argument("--runs", type=int, default=0, help="repeat in fresh interpreters and count crashes")
     parser.add_argument("--seed", type=int, default=None)

@@ -13,6 +13,7 @@ test; wine_apps.py, whose `wine_app(...)` context manager serves module-scoped f
 an application once per file). native_helpers.py has the read-backs (exstyle, held_keys,
 bring_to_front, under_wine).
 """
+
 import os
 import sys
 import threading
@@ -107,5 +108,3 @@ def overlay():
     ov.close()
     thread.join(10)
     assert not thread.is_alive()
-
-

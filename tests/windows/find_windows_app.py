@@ -12,6 +12,7 @@ Windows (client coordinates of the top window): a push button "OK" (id 1) at (10
 an edit control at (10, 50, 210, 74), a hidden static "Hidden" at (230, 10, 330, 30), and a
 static panel at (10, 90, 310, 190) holding a push button "Inner" (id 2) at (20, 20, 120, 50).
 """
+
 import ctypes
 import json
 import os
@@ -35,7 +36,7 @@ BN_CLICKED = 0
 
 _class_lock = threading.Lock()
 _procedure = None  # lives as long as the class
-_report = None     # where the script's top window reports (None: nowhere)
+_report = None  # where the script's top window reports (None: nowhere)
 
 
 def _window_procedure(hwnd, msg, wparam, lparam):
@@ -58,9 +59,13 @@ def _register():
     with _class_lock:
         if _procedure is None:
             _procedure = WNDPROC(_window_procedure)
-            wc = WNDCLASSEXW(cbSize=ctypes.sizeof(WNDCLASSEXW), lpfnWndProc=_procedure,
-                             hInstance=kernel32.GetModuleHandleW(None), lpszClassName=CLASS_NAME,
-                             hbrBackground=16)  # COLOR_BTNFACE + 1
+            wc = WNDCLASSEXW(
+                cbSize=ctypes.sizeof(WNDCLASSEXW),
+                lpfnWndProc=_procedure,
+                hInstance=kernel32.GetModuleHandleW(None),
+                lpszClassName=CLASS_NAME,
+                hbrBackground=16,
+            )  # COLOR_BTNFACE + 1
             if not user32.RegisterClassExW(ctypes.byref(wc)):
                 raise ctypes.WinError(ctypes.get_last_error())
 
@@ -104,6 +109,7 @@ def main(argv):
         with lock:
             sys.stdout.write(json.dumps(record) + "\n")
             sys.stdout.flush()
+
     _report = report
     handles = create_app_windows(argv[1])
     top = handles["top"]
@@ -115,6 +121,7 @@ def main(argv):
             if words[:1] == ["hang"]:
                 user32.PostMessageW(top, WM_HANG, int(float(words[1]) * 1000), 0)
         user32.PostMessageW(top, WM_CLOSE, 0, 0)  # the test is done with us
+
     threading.Thread(target=commands, daemon=True).start()
     deadline = threading.Timer(120, lambda: user32.PostMessageW(top, WM_CLOSE, 0, 0))
     deadline.daemon = True

@@ -2,6 +2,7 @@
 
 Imported only in a Windows CPython (tests/windows/conftest.py collects nothing elsewhere).
 """
+
 import ctypes
 import json
 import os
@@ -55,8 +56,9 @@ class ForeignWindow:
         if behaviour is not None:
             args += ["--behaviour", behaviour]
         # Standard input is a pipe: the target ends when it closes (see target_window.py).
-        self.process = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True, encoding="utf-8")
+        self.process = subprocess.Popen(
+            args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, encoding="utf-8"
+        )
         self._lines = queue.Queue()
         self.reports = []
         self._reader = threading.Thread(target=self._read, name="target-reader", daemon=True)

@@ -6,6 +6,7 @@ Two top-level windows with the same title and class ("Invoice 2041 â€“ Editor âœ
 "Cancel", an untitled "Static", and a panel ("DeskwandSpyPanel") holding another "OK" button.
 The windows close when standard input ends.
 """
+
 import ctypes
 import json
 import os
@@ -45,8 +46,9 @@ def register(name):
 def create(class_name, title, rect, parent=None):
     left, top, width, height = rect
     style = (WS_CHILD if parent else WS_OVERLAPPEDWINDOW) | WS_VISIBLE
-    hwnd = user32.CreateWindowExW(0, class_name, title, style, left, top, width, height, parent, None,
-                                  kernel32.GetModuleHandleW(None), None)
+    hwnd = user32.CreateWindowExW(
+        0, class_name, title, style, left, top, width, height, parent, None, kernel32.GetModuleHandleW(None), None
+    )
     if not hwnd:
         raise ctypes.WinError(ctypes.get_last_error())
     return hwnd

@@ -36,6 +36,7 @@ Report fields: "msg" (the message name), "wparam", "x"/"y" (mouse messages, clie
 message was handled), "code"/"control" (WM_COMMAND from a child control), "text" (the text
 typed and pasted so far: after character messages, and in the "pasted" report that follows a Ctrl+V key-down).
 """
+
 import argparse
 import ctypes
 import json
@@ -52,15 +53,31 @@ WNDPROC = ctypes.WINFUNCTYPE(LRESULT, wintypes.HWND, wintypes.UINT, wintypes.WPA
 
 
 class WNDCLASSEXW(ctypes.Structure):
-    _fields_ = [("cbSize", wintypes.UINT), ("style", wintypes.UINT), ("lpfnWndProc", WNDPROC),
-                ("cbClsExtra", ctypes.c_int), ("cbWndExtra", ctypes.c_int), ("hInstance", wintypes.HINSTANCE),
-                ("hIcon", wintypes.HICON), ("hCursor", wintypes.HANDLE), ("hbrBackground", wintypes.HBRUSH),
-                ("lpszMenuName", wintypes.LPCWSTR), ("lpszClassName", wintypes.LPCWSTR), ("hIconSm", wintypes.HICON)]
+    _fields_ = [
+        ("cbSize", wintypes.UINT),
+        ("style", wintypes.UINT),
+        ("lpfnWndProc", WNDPROC),
+        ("cbClsExtra", ctypes.c_int),
+        ("cbWndExtra", ctypes.c_int),
+        ("hInstance", wintypes.HINSTANCE),
+        ("hIcon", wintypes.HICON),
+        ("hCursor", wintypes.HANDLE),
+        ("hbrBackground", wintypes.HBRUSH),
+        ("lpszMenuName", wintypes.LPCWSTR),
+        ("lpszClassName", wintypes.LPCWSTR),
+        ("hIconSm", wintypes.HICON),
+    ]
 
 
 class PAINTSTRUCT(ctypes.Structure):
-    _fields_ = [("hdc", wintypes.HDC), ("fErase", wintypes.BOOL), ("rcPaint", wintypes.RECT),
-                ("fRestore", wintypes.BOOL), ("fIncUpdate", wintypes.BOOL), ("rgbReserved", ctypes.c_byte * 32)]
+    _fields_ = [
+        ("hdc", wintypes.HDC),
+        ("fErase", wintypes.BOOL),
+        ("rcPaint", wintypes.RECT),
+        ("fRestore", wintypes.BOOL),
+        ("fIncUpdate", wintypes.BOOL),
+        ("rgbReserved", ctypes.c_byte * 32),
+    ]
 
 
 user32.DefWindowProcW.restype = LRESULT
@@ -68,9 +85,20 @@ user32.DefWindowProcW.argtypes = [wintypes.HWND, wintypes.UINT, wintypes.WPARAM,
 user32.RegisterClassExW.argtypes = [ctypes.POINTER(WNDCLASSEXW)]
 user32.RegisterClassExW.restype = wintypes.ATOM
 user32.CreateWindowExW.restype = wintypes.HWND
-user32.CreateWindowExW.argtypes = [wintypes.DWORD, wintypes.LPCWSTR, wintypes.LPCWSTR, wintypes.DWORD, ctypes.c_int,
-                                   ctypes.c_int, ctypes.c_int, ctypes.c_int, wintypes.HWND, wintypes.HMENU,
-                                   wintypes.HINSTANCE, wintypes.LPVOID]
+user32.CreateWindowExW.argtypes = [
+    wintypes.DWORD,
+    wintypes.LPCWSTR,
+    wintypes.LPCWSTR,
+    wintypes.DWORD,
+    ctypes.c_int,
+    ctypes.c_int,
+    ctypes.c_int,
+    ctypes.c_int,
+    wintypes.HWND,
+    wintypes.HMENU,
+    wintypes.HINSTANCE,
+    wintypes.LPVOID,
+]
 user32.GetMessageW.argtypes = [ctypes.POINTER(wintypes.MSG), wintypes.HWND, wintypes.UINT, wintypes.UINT]
 user32.TranslateMessage.argtypes = [ctypes.POINTER(wintypes.MSG)]
 user32.DispatchMessageW.argtypes = [ctypes.POINTER(wintypes.MSG)]
@@ -87,11 +115,23 @@ user32.DestroyWindow.argtypes = [wintypes.HWND]
 user32.DragDetect.argtypes = [wintypes.HWND, wintypes.POINT]
 user32.CreatePopupMenu.restype = wintypes.HMENU
 user32.AppendMenuW.argtypes = [wintypes.HMENU, wintypes.UINT, ctypes.c_size_t, wintypes.LPCWSTR]
-user32.TrackPopupMenu.argtypes = [wintypes.HMENU, wintypes.UINT, ctypes.c_int, ctypes.c_int, ctypes.c_int,
-                                  wintypes.HWND, ctypes.c_void_p]
+user32.TrackPopupMenu.argtypes = [
+    wintypes.HMENU,
+    wintypes.UINT,
+    ctypes.c_int,
+    ctypes.c_int,
+    ctypes.c_int,
+    wintypes.HWND,
+    ctypes.c_void_p,
+]
 user32.DestroyMenu.argtypes = [wintypes.HMENU]
-user32.PeekMessageW.argtypes = [ctypes.POINTER(wintypes.MSG), wintypes.HWND, wintypes.UINT, wintypes.UINT,
-                               wintypes.UINT]
+user32.PeekMessageW.argtypes = [
+    ctypes.POINTER(wintypes.MSG),
+    wintypes.HWND,
+    wintypes.UINT,
+    wintypes.UINT,
+    wintypes.UINT,
+]
 user32.SetCapture.argtypes = [wintypes.HWND]
 user32.GetCapture.restype = wintypes.HWND
 user32.MessageBoxW.argtypes = [wintypes.HWND, wintypes.LPCWSTR, wintypes.LPCWSTR, wintypes.UINT]
@@ -122,14 +162,20 @@ WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE = 0x0200, 0x020E, 0x0001
 VK_SHIFT, VK_CONTROL, VK_MENU = 0x10, 0x11, 0x12
 CF_UNICODETEXT = 13
 
+# fmt: off
 MOUSE_MESSAGES = {
     0x0201: "WM_LBUTTONDOWN", 0x0202: "WM_LBUTTONUP", 0x0203: "WM_LBUTTONDBLCLK",
     0x0204: "WM_RBUTTONDOWN", 0x0205: "WM_RBUTTONUP", 0x0206: "WM_RBUTTONDBLCLK",
     0x0207: "WM_MBUTTONDOWN", 0x0208: "WM_MBUTTONUP", 0x0209: "WM_MBUTTONDBLCLK",
     WM_MOUSEMOVE: "WM_MOUSEMOVE", WM_MOUSEWHEEL: "WM_MOUSEWHEEL",
 }
-KEY_MESSAGES = {WM_KEYDOWN: "WM_KEYDOWN", WM_KEYUP: "WM_KEYUP", WM_SYSKEYDOWN: "WM_SYSKEYDOWN",
-                WM_SYSKEYUP: "WM_SYSKEYUP"}
+# fmt: on
+KEY_MESSAGES = {
+    WM_KEYDOWN: "WM_KEYDOWN",
+    WM_KEYUP: "WM_KEYUP",
+    WM_SYSKEYDOWN: "WM_SYSKEYDOWN",
+    WM_SYSKEYUP: "WM_SYSKEYUP",
+}
 
 _class_lock = threading.Lock()
 _class_name = "DeskwandTestTarget"
@@ -201,9 +247,20 @@ class TargetWindow:
     def create(self):
         self._register()
         left, top, right, bottom = self.rect
-        hwnd = user32.CreateWindowExW(0, _class_name, self.title, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                      left, top, right - left, bottom - top, None, None,
-                                      kernel32.GetModuleHandleW(None), None)
+        hwnd = user32.CreateWindowExW(
+            0,
+            _class_name,
+            self.title,
+            WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+            left,
+            top,
+            right - left,
+            bottom - top,
+            None,
+            None,
+            kernel32.GetModuleHandleW(None),
+            None,
+        )
         if not hwnd:
             raise ctypes.WinError(ctypes.get_last_error())
         self.hwnd = hwnd
@@ -214,11 +271,24 @@ class TargetWindow:
 
     def add_children(self):
         """A standard button and edit control in the client area (see the module's usage)."""
-        for name, cls, text, (left, top, right, bottom) in (("button", "Button", "OK", (10, 10, 90, 40)),
-                                                            ("edit", "Edit", "", (10, 50, 210, 80))):
-            child = user32.CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | WS_BORDER, left, top,
-                                           right - left, bottom - top, self.hwnd, None,
-                                           kernel32.GetModuleHandleW(None), None)
+        for name, cls, text, (left, top, right, bottom) in (
+            ("button", "Button", "OK", (10, 10, 90, 40)),
+            ("edit", "Edit", "", (10, 50, 210, 80)),
+        ):
+            child = user32.CreateWindowExW(
+                0,
+                cls,
+                text,
+                WS_CHILD | WS_VISIBLE | WS_BORDER,
+                left,
+                top,
+                right - left,
+                bottom - top,
+                self.hwnd,
+                None,
+                kernel32.GetModuleHandleW(None),
+                None,
+            )
             if not child:
                 raise ctypes.WinError(ctypes.get_last_error())
             self.children[name] = child
@@ -246,13 +316,16 @@ class TargetWindow:
         gdi32.DeleteObject(brush)
 
     def _key_state(self):
-        return {name: bool(user32.GetKeyState(vk) & 0x8000)
-                for name, vk in (("ctrl", VK_CONTROL), ("shift", VK_SHIFT), ("alt", VK_MENU))}
+        return {
+            name: bool(user32.GetKeyState(vk) & 0x8000)
+            for name, vk in (("ctrl", VK_CONTROL), ("shift", VK_SHIFT), ("alt", VK_MENU))
+        }
 
     def _handle(self, msg, wparam, lparam):
         if msg in MOUSE_MESSAGES:
-            self.report({"msg": MOUSE_MESSAGES[msg], "wparam": wparam,
-                         "x": _signed16(lparam), "y": _signed16(lparam >> 16)})
+            self.report(
+                {"msg": MOUSE_MESSAGES[msg], "wparam": wparam, "x": _signed16(lparam), "y": _signed16(lparam >> 16)}
+            )
             self._behave(msg, _signed16(lparam), _signed16(lparam >> 16))
             return 0
         if msg in KEY_MESSAGES:
@@ -262,7 +335,7 @@ class TargetWindow:
                 # Pasted on the key-down, as applications that handle their shortcuts there do:
                 # a key-down sent with SendMessage never passes TranslateMessage.
                 pasted = _clipboard_text(self.hwnd).encode("utf-16-le", "surrogatepass")
-                self.units.extend(int.from_bytes(pasted[i:i + 2], "little") for i in range(0, len(pasted), 2))
+                self.units.extend(int.from_bytes(pasted[i : i + 2], "little") for i in range(0, len(pasted), 2))
                 self.report({"msg": "pasted", "text": self.text()})
             return None  # on to DefWindowProc, as an ordinary window does
         if msg == WM_CHAR:
@@ -298,7 +371,6 @@ class TargetWindow:
             return 0
         return None
 
-
     def _behave(self, msg, x, y):
         """The mechanism of --behaviour, run inside the handler of the mouse message, as applications do."""
         point = wintypes.POINT(x, y)
@@ -321,8 +393,7 @@ class TargetWindow:
             menu = user32.CreatePopupMenu()
             user32.AppendMenuW(menu, 0, 101, "First")
             user32.AppendMenuW(menu, 0, 102, "Second")
-            command = user32.TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, point.x, point.y, 0, self.hwnd,
-                                            None)
+            command = user32.TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, point.x, point.y, 0, self.hwnd, None)
             user32.DestroyMenu(menu)
             self.report({"msg": "menu-closed", "command": command})
         elif self.behaviour == "messagebox" and msg == WM_LBUTTONUP:
@@ -345,8 +416,13 @@ def main(argv):
             sys.stdout.write(json.dumps(record) + "\n")
             sys.stdout.flush()
 
-    window = TargetWindow((args.left, args.top, args.right, args.bottom), (args.red, args.green, args.blue),
-                          report, args.title, args.behaviour)
+    window = TargetWindow(
+        (args.left, args.top, args.right, args.bottom),
+        (args.red, args.green, args.blue),
+        report,
+        args.title,
+        args.behaviour,
+    )
     hwnd = window.create()
     children = window.add_children() if args.children else {}
     report({"hwnd": hwnd, "pid": kernel32.GetCurrentProcessId(), "children": children})

@@ -1,4 +1,5 @@
 """Finding windows and controls on the native backend: real windows of another process and of this one."""
+
 import ctypes
 import os
 import queue
@@ -36,9 +37,14 @@ class App(ForeignWindow):
 
     def __init__(self, title, wait=True):  # not ForeignWindow.__init__, which starts target_window.py
         self.title = title
-        self.process = subprocess.Popen([sys.executable, os.path.join(HERE, "find_windows_app.py"), title],
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        text=True, encoding="utf-8")
+        self.process = subprocess.Popen(
+            [sys.executable, os.path.join(HERE, "find_windows_app.py"), title],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            text=True,
+            encoding="utf-8",
+        )
         self._lines = queue.Queue()
         self.reports = []
         self._reader = threading.Thread(target=self._read, name="find-app-reader", daemon=True)
@@ -51,8 +57,11 @@ class App(ForeignWindow):
         record = self._next(timeout)
         if record is None:
             ended = self.process.poll() is not None
-            pytest.fail(f"the application ended: {self.process.stderr.read()!r}" if ended
-                        else "the application did not report in time")
+            pytest.fail(
+                f"the application ended: {self.process.stderr.read()!r}"
+                if ended
+                else "the application did not report in time"
+            )
         return record
 
     def started(self):
@@ -74,6 +83,7 @@ def apps():
     def make(title=None, wait=True):
         made.append(App(title or unique_title(), wait))
         return made[-1]
+
     yield make
     for app in made:
         app.close()
@@ -101,6 +111,7 @@ def own_windows():
     def block():
         """Leaves the window's thread without a message loop (hung) until the test ends."""
         user32.PostThreadMessageW(holder["thread_id"], 0x0012, 0, 0)  # WM_QUIT
+
     holder["block"] = block
     yield holder
     unblock.set()
@@ -133,7 +144,11 @@ def test_find_window_by_title_pattern_class_and_process(apps):
     assert deskwand.find_window(class_name=CLASS_NAME.lower(), process_id=app.pid).hwnd == top
     window = deskwand.Win32(top)
     assert (window.title(), window.class_name(), window.process_id(), window.rect()) == (
-        app.title, CLASS_NAME, app.pid, window_rect(top))
+        app.title,
+        CLASS_NAME,
+        app.pid,
+        window_rect(top),
+    )
     assert app.pid != os.getpid()
 
 
@@ -152,11 +167,18 @@ def test_children_in_enumeration_order(apps):
     app = apps()
     h = app.handles
     top = deskwand.Win32(h["top"])
-    assert [c.hwnd for c in top.children(visible_only=False)] == [h["ok"], h["edit"], h["hidden"], h["panel"],
-                                                                   h["inner"]]
+    assert [c.hwnd for c in top.children(visible_only=False)] == [
+        h["ok"],
+        h["edit"],
+        h["hidden"],
+        h["panel"],
+        h["inner"],
+    ]
     assert [c.hwnd for c in top.children()] == [h["ok"], h["edit"], h["panel"], h["inner"]]
-    assert [(c.class_name(), c.title()) for c in top.children(class_name="button")] == [("Button", "OK"),
-                                                                                          ("Button", "Inner")]
+    assert [(c.class_name(), c.title()) for c in top.children(class_name="button")] == [
+        ("Button", "OK"),
+        ("Button", "Inner"),
+    ]
     assert [c.hwnd for c in top.children("Hidden", visible_only=False)] == [h["hidden"]]
 
 

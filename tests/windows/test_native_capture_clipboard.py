@@ -1,4 +1,5 @@
 """Capture of a window that paints itself, and clipboard text read back through the Windows API."""
+
 import ctypes
 import threading
 from ctypes import wintypes
@@ -36,9 +37,12 @@ def test_capture_of_a_window_that_paints_itself(own_window):
     assert_one_colour(image, (30, 160, 60))
 
 
-@pytest.mark.xfail(under_wine(), strict=True,
-                   reason="Wine: PrintWindow paints only windows of the calling process and leaves the bitmap "
-                          "untouched for a window of another process")
+@pytest.mark.xfail(
+    under_wine(),
+    strict=True,
+    reason="Wine: PrintWindow paints only windows of the calling process and leaves the bitmap "
+    "untouched for a window of another process",
+)
 def test_capture_of_another_processes_window(foreign_window):
     target = foreign_window(colour=(40, 90, 220))
     image = deskwand.Win32(target.hwnd).capture(client_box(target.hwnd, 10, 10, 110, 60))
@@ -60,12 +64,15 @@ def clipboard_text():
         user32.CloseClipboard()
 
 
-@pytest.mark.parametrize("text", [
-    pytest.param("plain", id="ascii"),
-    pytest.param("", id="empty"),
-    pytest.param("héllo 世界 🙂\U0001F600", id="unicode-beyond-U+FFFF"),
-    pytest.param("one\r\ntwo\n", id="line-breaks"),
-])
+@pytest.mark.parametrize(
+    "text",
+    [
+        pytest.param("plain", id="ascii"),
+        pytest.param("", id="empty"),
+        pytest.param("héllo 世界 🙂\U0001f600", id="unicode-beyond-U+FFFF"),
+        pytest.param("one\r\ntwo\n", id="line-breaks"),
+    ],
+)
 def test_clipboard_text_round_trips(text):
     assert deskwand.SetClipboardText(text) is True
     assert clipboard_text() == text

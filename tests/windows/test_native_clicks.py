@@ -5,6 +5,7 @@ Each mechanism that made a sent click wait for ever has a target of its own in a
 application (its tree view tracks the mouse in the button-down handler, its list view opens a
 context menu from there).
 """
+
 import ctypes
 import threading
 import time
@@ -44,6 +45,7 @@ def returns(call):
             outcome["value"] = call()
         except BaseException as error:
             outcome["error"] = error
+
     worker = threading.Thread(target=run, name="clicking", daemon=True)
     worker.start()
     worker.join(CALL_TIMEOUT)
@@ -66,26 +68,36 @@ def names(reports):
 
 # ---------------------------------------------------------------- one mechanism per target
 
+
 def close_menu(target):
     # The menu loop takes every key message of its thread: Escape posted to the window closes it.
     deskwand.win32api.PostMessage(target.hwnd, WM_KEYDOWN, VK_ESCAPE, 0)
 
 
 def close_message_box(target):
-    box, = deskwand.find_windows(class_name="#32770", process_id=target.pid)
+    (box,) = deskwand.find_windows(class_name="#32770", process_id=target.pid)
     deskwand.win32api.PostMessage(box.hwnd, WM_COMMAND, IDOK, 0)
 
 
-@pytest.mark.parametrize("behaviour, button, opened, close, ended", [
-    # The tracking loop takes the button-up out of the queue; a sent one it never sees.
-    pytest.param("track", "left", None, None, {"msg": "tracked"}, id="mouse-tracking"),
-    # So does DragDetect, on Windows; Wine's returns at once for a message click (the thread's key
-    # state has the button up), so under Wine this shows only that the click goes through.
-    pytest.param("dragdetect", "left", None, None, {"msg": "dragdetect", "result": False}, id="drag-detect"),
-    pytest.param("popup", "right", "#32768", close_menu, {"msg": "menu-closed", "command": 0}, id="popup-menu"),
-    pytest.param("messagebox", "left", "#32770", close_message_box, {"msg": "messagebox-closed", "answer": IDOK},
-                 id="message-box"),
-])
+@pytest.mark.parametrize(
+    "behaviour, button, opened, close, ended",
+    [
+        # The tracking loop takes the button-up out of the queue; a sent one it never sees.
+        pytest.param("track", "left", None, None, {"msg": "tracked"}, id="mouse-tracking"),
+        # So does DragDetect, on Windows; Wine's returns at once for a message click (the thread's key
+        # state has the button up), so under Wine this shows only that the click goes through.
+        pytest.param("dragdetect", "left", None, None, {"msg": "dragdetect", "result": False}, id="drag-detect"),
+        pytest.param("popup", "right", "#32768", close_menu, {"msg": "menu-closed", "command": 0}, id="popup-menu"),
+        pytest.param(
+            "messagebox",
+            "left",
+            "#32770",
+            close_message_box,
+            {"msg": "messagebox-closed", "answer": IDOK},
+            id="message-box",
+        ),
+    ],
+)
 def test_a_message_click_returns_from_a_handler_that_waits(foreign_window, behaviour, button, opened, close, ended):
     target = foreign_window(behaviour=behaviour)
     returns(lambda: deskwand.Win32(target.hwnd).click(*target.client_to_screen(60, 40), button=button))
@@ -115,8 +127,7 @@ WAITING_CALLS = [
     pytest.param(lambda w, x, y: w.click(x, y, activate=True), "WM_NULL", id="click-activate"),
     pytest.param(lambda w, x, y: w.click(x, y, move=True), "WM_NULL", id="click-move"),
     pytest.param(lambda w, x, y: w.double_click(x, y, move=True), "WM_NULL", id="double-click-move"),
-    pytest.param(lambda w, x, y: w.click_by_bbox((x, y, x + 10, y + 10), activate=True), "WM_NULL",
-                 id="click-by-bbox"),
+    pytest.param(lambda w, x, y: w.click_by_bbox((x, y, x + 10, y + 10), activate=True), "WM_NULL", id="click-by-bbox"),
     pytest.param(lambda w, x, y: w.scroll_wheel((x, y, x + 50, y + 50)), "WM_MOUSEWHEEL", id="wheel"),
     pytest.param(lambda w, x, y: w.input("typed", delay=0), "WM_CHAR", id="input"),
     pytest.param(lambda w, x, y: w.shortcut_paste(), "WM_NULL", id="preset"),
@@ -155,6 +166,7 @@ def test_another_thread_runs_while_a_call_waits_for_a_hung_window(hung, monkeypa
         time.sleep(0.5)
         hung.wake()
         woken.set()
+
     waker = threading.Thread(target=wake_it, daemon=True)
     waker.start()
     returns(lambda: call(deskwand.Win32(hung.hwnd), *hung.client_to_screen(40, 40)))
@@ -164,10 +176,14 @@ def test_another_thread_runs_while_a_call_waits_for_a_hung_window(hung, monkeypa
 
 # ---------------------------------------------------------------- the overlay's own frame
 
-@pytest.mark.parametrize("call", [
-    pytest.param(lambda w: w.activate(), id="activate"),
-    pytest.param(lambda w: w.click(5, 5, activate=True), id="click-activate"),
-])
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        pytest.param(lambda w: w.activate(), id="activate"),
+        pytest.param(lambda w: w.click(5, 5, activate=True), id="click-activate"),
+    ],
+)
 def test_a_window_of_the_overlays_own_thread_does_not_deadlock(overlay, call):
     # The overlay's GUI thread needs the GIL for its Tk loop; the call waits for that thread.
     returns(lambda: call(deskwand.Win32(overlay._hwnd)))
@@ -203,11 +219,21 @@ def item_label_centre(tree, item, pid):
     kernel32 = ctypes.WinDLL("kernel32", use_last_error=True)
     kernel32.OpenProcess.restype = wintypes.HANDLE
     kernel32.VirtualAllocEx.restype = ctypes.c_void_p
-    kernel32.VirtualAllocEx.argtypes = [wintypes.HANDLE, ctypes.c_void_p, ctypes.c_size_t, wintypes.DWORD,
-                                        wintypes.DWORD]
+    kernel32.VirtualAllocEx.argtypes = [
+        wintypes.HANDLE,
+        ctypes.c_void_p,
+        ctypes.c_size_t,
+        wintypes.DWORD,
+        wintypes.DWORD,
+    ]
     kernel32.VirtualFreeEx.argtypes = [wintypes.HANDLE, ctypes.c_void_p, ctypes.c_size_t, wintypes.DWORD]
-    kernel32.WriteProcessMemory.argtypes = [wintypes.HANDLE, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t,
-                                            ctypes.c_void_p]
+    kernel32.WriteProcessMemory.argtypes = [
+        wintypes.HANDLE,
+        ctypes.c_void_p,
+        ctypes.c_void_p,
+        ctypes.c_size_t,
+        ctypes.c_void_p,
+    ]
     kernel32.ReadProcessMemory.argtypes = kernel32.WriteProcessMemory.argtypes
     kernel32.CloseHandle.argtypes = [wintypes.HANDLE]
     process = kernel32.OpenProcess(0x0008 | 0x0010 | 0x0020, False, pid)  # VM_OPERATION, VM_READ, VM_WRITE
@@ -242,8 +268,9 @@ def test_regedit_a_message_click_on_a_tree_row_selects_it(regedit):
 def test_regedit_a_message_double_click_on_a_tree_row_expands_it(regedit):
     tree = regedit.child("SysTreeView32")
     item = tree_items(tree)[1]  # HKEY_CURRENT_USER: it has sub-keys
-    expanded = lambda: bool(deskwand.win32api.SendMessage(tree.hwnd, TVM_GETITEMSTATE, item, TVIS_EXPANDED)
-                            & TVIS_EXPANDED)
+    expanded = lambda: bool(
+        deskwand.win32api.SendMessage(tree.hwnd, TVM_GETITEMSTATE, item, TVIS_EXPANDED) & TVIS_EXPANDED
+    )
     before = expanded()
     returns(lambda: tree.double_click(*item_label_centre(tree, item, regedit.pid)))
     wait_for(lambda: expanded() != before, what="the double-clicked row's expansion")

@@ -7,6 +7,7 @@ Wine that implements the client side (Wine 10: scripts/wine10-elements runs them
 trixie root). The searches run against a provider tree served by a process of its own
 (uia_provider_app.cpp, built with MinGW; DESKWAND_UIA_PROVIDER names the program).
 """
+
 import ctypes
 import os
 import queue
@@ -35,16 +36,19 @@ def _core_missing():
 
 
 NO_CORE = _core_missing()
-needs_core = pytest.mark.skipif(NO_CORE, reason="no UI Automation core here (Wine 8: CUIAutomation is not "
-                                                "registered); runs on Windows and Wine 10")
+needs_core = pytest.mark.skipif(
+    NO_CORE, reason="no UI Automation core here (Wine 8: CUIAutomation is not registered); runs on Windows and Wine 10"
+)
 
 
 @pytest.mark.skipif(not NO_CORE, reason="this system has a UI Automation core")
 def test_without_a_core_every_entry_fails_at_once_and_says_why(foreign_window):
     window = foreign_window(title="deskwand elements")
-    for call, entry in [("ElementFromHandle", lambda: deskwand.Win32(window.hwnd).element()),
-                        ("ElementFromPoint", lambda: deskwand.element_from_point(300, 300)),
-                        ("GetFocusedElement", deskwand.focused_element)]:
+    for call, entry in [
+        ("ElementFromHandle", lambda: deskwand.Win32(window.hwnd).element()),
+        ("ElementFromPoint", lambda: deskwand.element_from_point(300, 300)),
+        ("GetFocusedElement", deskwand.focused_element),
+    ]:
         with pytest.raises(deskwand.error) as error:
             entry()
         assert (error.value.winerror, error.value.funcname) == (CLASS_NOT_REGISTERED, call)
@@ -58,7 +62,11 @@ def test_a_foreign_window_element(foreign_window):
     rect = wintypes.RECT()
     user32.GetWindowRect(window.hwnd, ctypes.byref(rect))
     assert (element.name, element.hwnd, element.process_id, element.control_type) == (
-        "deskwand elements", window.hwnd, window.pid, "Window")
+        "deskwand elements",
+        window.hwnd,
+        window.pid,
+        "Window",
+    )
     assert element.rect == (rect.left, rect.top, rect.right, rect.bottom)
     assert element.BoundingRectangle == element.rect and element.Exists(0)
     assert element.parent().parent() is None  # the desktop's root element is its parent
@@ -120,8 +128,10 @@ def test_searches_in_another_process_provider_tree(provider_app):
 def test_tree_of_another_process_provider(provider_app):
     tree = deskwand.Win32(provider_app).element().tree(depth=2)
     assert [(c["control_type"], c["name"], [g["name"] for g in c["children"]]) for c in tree["children"]] == [
-        ("ToolBar", "Toolbar", ["Save", "Open"]), ("Pane", "Body", ["Form"]),
-        ("List", "Files", [f"file{i}.txt" for i in range(5)])]
+        ("ToolBar", "Toolbar", ["Save", "Open"]),
+        ("Pane", "Body", ["Form"]),
+        ("List", "Files", [f"file{i}.txt" for i in range(5)]),
+    ]
     toolbar, save = tree["children"][0], tree["children"][0]["children"][0]
     assert toolbar["rect"][0] == save["rect"][0] and save["rect"][2] - save["rect"][0] == 40
 

@@ -1,4 +1,5 @@
 """Errors of the native backend carry the system's own message text."""
+
 import ctypes
 
 import pytest
@@ -6,12 +7,17 @@ import pytest
 import deskwand
 
 
-@pytest.mark.parametrize("call, funcname", [
-    pytest.param(lambda hwnd: deskwand.win32gui.GetWindowRect(hwnd), "GetWindowRect", id="GetWindowRect"),
-    pytest.param(lambda hwnd: deskwand.win32gui.ScreenToClient(hwnd, (0, 0)), "ScreenToClient", id="ScreenToClient"),
-    pytest.param(lambda hwnd: deskwand.Win32(hwnd).capture((0, 0, 10, 10)), "GetWindowRect", id="capture"),
-    pytest.param(lambda hwnd: deskwand.win32gui.GetWindowDC(hwnd), "GetWindowDC", id="GetWindowDC"),
-])
+@pytest.mark.parametrize(
+    "call, funcname",
+    [
+        pytest.param(lambda hwnd: deskwand.win32gui.GetWindowRect(hwnd), "GetWindowRect", id="GetWindowRect"),
+        pytest.param(
+            lambda hwnd: deskwand.win32gui.ScreenToClient(hwnd, (0, 0)), "ScreenToClient", id="ScreenToClient"
+        ),
+        pytest.param(lambda hwnd: deskwand.Win32(hwnd).capture((0, 0, 10, 10)), "GetWindowRect", id="capture"),
+        pytest.param(lambda hwnd: deskwand.win32gui.GetWindowDC(hwnd), "GetWindowDC", id="GetWindowDC"),
+    ],
+)
 def test_bad_window_handle_has_the_systems_text(call, funcname):
     gone = 0x7FFF0000  # no window has this handle
     with pytest.raises(deskwand.error) as caught:

@@ -1,4 +1,5 @@
 """Leaving a Windows CPython with a native overlay in each state ends cleanly: exit code 0, nothing on stderr."""
+
 import os
 import subprocess
 import sys
@@ -57,12 +58,19 @@ CASES = {
 
 @pytest.mark.parametrize("case", [pytest.param(name, id=name) for name in CASES])
 def test_exit_is_clean(case):
-    script = "import time\nimport deskwand\nassert deskwand.simulated.backend() == 'native'\n" \
-        + textwrap.dedent(CASES[case])
+    script = "import time\nimport deskwand\nassert deskwand.simulated.backend() == 'native'\n" + textwrap.dedent(
+        CASES[case]
+    )
     for _ in range(RUNS_OF.get(case, RUNS)):
         try:
-            done = subprocess.run([sys.executable, "-c", script], stdin=subprocess.PIPE, capture_output=True,
-                                  text=True, env=dict(os.environ), timeout=60)
+            done = subprocess.run(
+                [sys.executable, "-c", script],
+                stdin=subprocess.PIPE,
+                capture_output=True,
+                text=True,
+                env=dict(os.environ),
+                timeout=60,
+            )
         except subprocess.TimeoutExpired:
             pytest.fail("the process did not end within 60 s")
         assert (done.returncode, done.stderr) == (0, "")

@@ -1,4 +1,5 @@
 """Mouse and keyboard input of Win32 reaching a real window of another process, as that window reports it."""
+
 import ctypes
 import threading
 from ctypes import wintypes
@@ -28,11 +29,14 @@ def target(foreign_window):
     assert held_keys() == []  # nothing a test sent may stay pressed
 
 
-@pytest.mark.parametrize("button, down, up, flag", [
-    pytest.param("left", "WM_LBUTTONDOWN", "WM_LBUTTONUP", MK_LBUTTON, id="left"),
-    pytest.param("right", "WM_RBUTTONDOWN", "WM_RBUTTONUP", MK_RBUTTON, id="right"),
-    pytest.param("mid", "WM_MBUTTONDOWN", "WM_MBUTTONUP", MK_MBUTTON, id="middle"),
-])
+@pytest.mark.parametrize(
+    "button, down, up, flag",
+    [
+        pytest.param("left", "WM_LBUTTONDOWN", "WM_LBUTTONUP", MK_LBUTTON, id="left"),
+        pytest.param("right", "WM_RBUTTONDOWN", "WM_RBUTTONUP", MK_RBUTTON, id="right"),
+        pytest.param("mid", "WM_MBUTTONDOWN", "WM_MBUTTONUP", MK_MBUTTON, id="middle"),
+    ],
+)
 def test_message_click_arrives_at_the_client_point(target, button, down, up, flag):
     x, y = target.client_to_screen(70, 45)
     deskwand.Win32(target.hwnd).click(x, y, button=button)
@@ -47,8 +51,12 @@ def test_message_double_click_and_hover(target):
     reports = target.wait_for(lambda r: len(r) >= 5)
     # What a real double click gives a window whose class has CS_DBLCLKS, then the move.
     assert [(r["msg"], r["wparam"], seen_at(r)) for r in reports] == [
-        ("WM_LBUTTONDOWN", MK_LBUTTON, (30, 20)), ("WM_LBUTTONUP", 0, (30, 20)),
-        ("WM_LBUTTONDBLCLK", MK_LBUTTON, (30, 20)), ("WM_LBUTTONUP", 0, (30, 20)), ("WM_MOUSEMOVE", 0, (-5, 300))]
+        ("WM_LBUTTONDOWN", MK_LBUTTON, (30, 20)),
+        ("WM_LBUTTONUP", 0, (30, 20)),
+        ("WM_LBUTTONDBLCLK", MK_LBUTTON, (30, 20)),
+        ("WM_LBUTTONUP", 0, (30, 20)),
+        ("WM_MOUSEMOVE", 0, (-5, 300)),
+    ]
 
 
 def test_click_by_bbox_and_wheel(target):
@@ -81,11 +89,14 @@ def test_real_input_click_lands_under_the_cursor(target, double):
     assert deskwand.win32api.GetCursorPos() == (x, y)
 
 
-@pytest.mark.parametrize("text", [
-    pytest.param("hello", id="ascii"),
-    pytest.param("héllo wörld 世界", id="non-ascii"),
-    pytest.param("a🙂b\U0001F600", id="beyond-U+FFFF"),
-])
+@pytest.mark.parametrize(
+    "text",
+    [
+        pytest.param("hello", id="ascii"),
+        pytest.param("héllo wörld 世界", id="non-ascii"),
+        pytest.param("a🙂b\U0001f600", id="beyond-U+FFFF"),
+    ],
+)
 def test_typed_text_arrives_whole(target, text):
     deskwand.Win32(target.hwnd).input(text, delay=0)
     reports = target.wait_for(lambda r: r and r[-1].get("text") == text)

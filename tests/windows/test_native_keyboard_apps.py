@@ -1,4 +1,5 @@
 """Typing and key combinations into Wine's own notepad and wordpad, in the background as in the foreground."""
+
 import contextlib
 import ctypes
 import time
@@ -98,13 +99,20 @@ def test_typed_line_breaks_arrive_in_wordpad():
     assert held_keys() == []
 
 
-@pytest.mark.parametrize("select_all, copy", [
-    pytest.param(lambda w: w.shortcut_select_all(), lambda w: w.shortcut_copy(), id="presets"),
-    pytest.param(lambda w: w.send_keys_shortcut("{CTRL}{A}"), lambda w: w.send_keys_shortcut("{CTRL}{C}"),
-                 id="combinations"),
-    pytest.param(lambda w: w.send_keys_shortcut("{LCTRL}{a}"), lambda w: w.send_keys_shortcut("{RCTRL}{c}"),
-                 id="left-right-ctrl"),
-])
+@pytest.mark.parametrize(
+    "select_all, copy",
+    [
+        pytest.param(lambda w: w.shortcut_select_all(), lambda w: w.shortcut_copy(), id="presets"),
+        pytest.param(
+            lambda w: w.send_keys_shortcut("{CTRL}{A}"), lambda w: w.send_keys_shortcut("{CTRL}{C}"), id="combinations"
+        ),
+        pytest.param(
+            lambda w: w.send_keys_shortcut("{LCTRL}{a}"),
+            lambda w: w.send_keys_shortcut("{RCTRL}{c}"),
+            id="left-right-ctrl",
+        ),
+    ],
+)
 def test_select_all_and_copy_in_a_background_notepad(behind, select_all, copy):
     copied = []
     for round_ in range(ROUNDS):
@@ -154,8 +162,9 @@ def test_save_as_end_to_end(tmp_path):
         save = deskwand.Win32(user32.GetDlgItem(dialog.hwnd, 1))  # IDOK, the Save button
         left, top, right, bottom = save.rect()
         save.click((left + right) // 2, (top + bottom) // 2)
-        saved = wait_for(lambda: target.exists() and target.stat().st_size > 0 and target.read_bytes(),
-                         what="the saved file")
+        saved = wait_for(
+            lambda: target.exists() and target.stat().st_size > 0 and target.read_bytes(), what="the saved file"
+        )
         content = saved.decode("utf-8-sig", errors="replace") if b"\x00" not in saved else saved.decode("utf-16")
         assert content.splitlines() == ["saved by deskwand", "line two"]
     assert held_keys() == []

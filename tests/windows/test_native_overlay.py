@@ -1,4 +1,5 @@
 """The overlay on win32 Tk with the native backend: frame and styles through the Windows API, pixels on the screen."""
+
 import os
 import tempfile
 import time
@@ -25,14 +26,19 @@ def test_styles_are_on_the_frame_around_tks_window(overlay):
     assert overlay._hwnd and overlay._hwnd != client
     assert user32.GetParent(client) == overlay._hwnd
     assert on_gui(overlay, lambda: int(overlay._root.wm_frame(), 16)) == overlay._hwnd
-    assert exstyle(overlay._hwnd) & (WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_LAYERED) \
+    assert (
+        exstyle(overlay._hwnd) & (WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_LAYERED)
         == WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_LAYERED
+    )
 
 
-@pytest.mark.parametrize("options, expected", [
-    pytest.param({"click_through": False}, WS_EX_TOPMOST | WS_EX_LAYERED, id="not-click-through"),
-    pytest.param({"topmost": False}, WS_EX_TRANSPARENT | WS_EX_LAYERED, id="not-topmost"),
-])
+@pytest.mark.parametrize(
+    "options, expected",
+    [
+        pytest.param({"click_through": False}, WS_EX_TOPMOST | WS_EX_LAYERED, id="not-click-through"),
+        pytest.param({"topmost": False}, WS_EX_TRANSPARENT | WS_EX_LAYERED, id="not-topmost"),
+    ],
+)
 def test_options_show_in_the_frames_styles(options, expected):
     ov = deskwand.Overlay(**options).start()
     try:
@@ -90,8 +96,7 @@ def test_shapes_show_over_a_see_through_background(foreign_window):
     under = target.client_to_screen(200, 200)
     overlay = deskwand.Overlay().start()
     try:
-        rect = overlay.add_rect(under[0], under[1], under[0] + 80, under[1] + 60, outline="blue", width=4,
-                                fill="blue")
+        rect = overlay.add_rect(under[0], under[1], under[0] + 80, under[1] + 60, outline="blue", width=4, fill="blue")
         circle = overlay.add_circle(under[0] + 300, under[1] + 100, 30, outline="lime", width=6, fill="lime")
         rect_inside = (under[0] + 40, under[1] + 30)
         circle_centre = (under[0] + 300, under[1] + 100)

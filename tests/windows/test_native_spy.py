@@ -1,4 +1,5 @@
 """The `deskwand` command against real windows of another process: windows, at, snippet, highlight."""
+
 import json
 import os
 import queue
@@ -21,8 +22,14 @@ RED = (255, 0, 0)
 @pytest.fixture
 def family():
     """The windows of spy_target.py (names -> handles, and "pid"), closed after the test."""
-    process = subprocess.Popen([sys.executable, TARGET, "150", "120"], stdin=subprocess.PIPE,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, encoding="utf-8")
+    process = subprocess.Popen(
+        [sys.executable, TARGET, "150", "120"],
+        stdin=subprocess.PIPE,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+        encoding="utf-8",
+    )
     lines = queue.Queue()
     threading.Thread(target=lambda: lines.put(process.stdout.readline()), daemon=True).start()
     try:
@@ -58,15 +65,19 @@ def test_windows_tree_and_json_show_the_family(family, capsys):
     frame = tops[0]
     assert (frame["title"], frame["class_name"], frame["process_id"]) == (TITLE, "DeskwandSpyTarget", family["pid"])
     assert [(c["handle"], c["title"], c["class_name"]) for c in frame["children"]] == [
-        (family["ok"], "OK", "Button"), (family["cancel"], "Cancel", "Button"), (family["label"], "", "Static"),
-        (family["panel"], "Details", "DeskwandSpyPanel")]
+        (family["ok"], "OK", "Button"),
+        (family["cancel"], "Cancel", "Button"),
+        (family["label"], "", "Static"),
+        (family["panel"], "Details", "DeskwandSpyPanel"),
+    ]
     assert [c["handle"] for c in frame["children"][3]["children"]] == [family["panel_ok"]]
     assert frame["rect"] == list(deskwand.Win32(family["frame"]).rect())
 
     code, out, _ = run(capsys, "windows", "--pid", family["pid"])
     assert code == 0
-    assert out.splitlines()[0].startswith(f"0x{family['frame']:08X} ({family['frame']})  \"{TITLE}\"  "
-                                          f"class \"DeskwandSpyTarget\"  pid {family['pid']}  rect ")
+    assert out.splitlines()[0].startswith(
+        f'0x{family["frame"]:08X} ({family["frame"]})  "{TITLE}"  class "DeskwandSpyTarget"  pid {family["pid"]}  rect '
+    )
 
 
 def test_at_finds_the_nested_button_under_a_point(family, capsys):
@@ -92,23 +103,27 @@ def test_snippet_of_a_closed_window(family, capsys):
     user32 = __import__("ctypes").windll.user32
     assert not user32.IsWindow(0x7FFF0000)
     code, out, err = run(capsys, "snippet", "0x7FFF0000")
-    assert (code, out) == (1, "") and err == ("deskwand snippet: no window 0x7FFF0000 (2147418112): it does not "
-                                              "exist or has closed\n")
+    assert (code, out) == (1, "") and err == (
+        "deskwand snippet: no window 0x7FFF0000 (2147418112): it does not exist or has closed\n"
+    )
 
 
 def test_highlight_outlines_the_window_on_screen(family, capsys):
     left, top, right, bottom = deskwand.Win32(family["frame"]).rect()
     result = {}
-    worker = threading.Thread(target=lambda: result.update(code=deskwand.main(
-        ["highlight", str(family["frame"]), "--seconds", "2"])))
+    worker = threading.Thread(
+        target=lambda: result.update(code=deskwand.main(["highlight", str(family["frame"]), "--seconds", "2"]))
+    )
     worker.start()
     seen = False
     deadline = time.monotonic() + 10
     try:
         while worker.is_alive() and time.monotonic() < deadline and not seen:
             shot = ImageGrab.grab().convert("RGB")
-            seen = shot.getpixel((left + 1, (top + bottom) // 2)) == RED and \
-                shot.getpixel(((left + right) // 2, top + 1)) == RED
+            seen = (
+                shot.getpixel((left + 1, (top + bottom) // 2)) == RED
+                and shot.getpixel(((left + right) // 2, top + 1)) == RED
+            )
             time.sleep(0.05)
     finally:
         worker.join(15)

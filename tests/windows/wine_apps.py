@@ -12,6 +12,7 @@ output pipe would keep the run's output open after python.exe ends. On leaving t
 main window is asked to close (WM_CLOSE); an application that is still there after a few
 seconds (one asking whether to save) is ended.
 """
+
 import contextlib
 import subprocess
 import time
@@ -26,9 +27,13 @@ WM_CLOSE = 0x0010
 class WineApp:
     def __init__(self, command, class_name=None, timeout=START_TIMEOUT):
         # Its own console-less process with nothing inherited: no pipe of ours stays open in it.
-        self.process = subprocess.Popen(command if isinstance(command, list) else [command],
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, close_fds=True)
+        self.process = subprocess.Popen(
+            command if isinstance(command, list) else [command],
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            close_fds=True,
+        )
         self.pid = self.process.pid
         try:
             self.window = deskwand.wait_window(class_name=class_name, process_id=self.pid, timeout=timeout)

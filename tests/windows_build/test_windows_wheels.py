@@ -4,6 +4,7 @@ Run on Linux with the host's pytest and no conftest (the suite's conftest import
     python -m pytest --noconftest tests/windows_build
 DESKWAND_WINDOWS_WHEELS names the folder (default dist/); every version must have its wheel.
 """
+
 import base64
 import csv
 import hashlib
@@ -37,11 +38,23 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll"}
 CRT_OBJECT_API = re.compile(
     r"^(PyRun_(Any|Simple|Interactive)\w*File\w*|PyRun_File\w*|PyRun_Interactive\w*|PyMarshal_\w*File\w*"
     r"|PyObject_Print|Py_FdIsInteractive|PyFile_FromFd|PyObject_AsFileDescriptor|PyErr_SetFromErrno\w*"
-    r"|_?Py_[w]?fopen\w*|Py_UniversalNewlineFgets|PyOS_Readline)$")
+    r"|_?Py_[w]?fopen\w*|Py_UniversalNewlineFgets|PyOS_Readline)$"
+)
 # msvcrt.dll functions whose state CPython's runtime does not share: the environment (os.environ
 # changes never reach msvcrt's copy) and the locale (setlocale would not change CPython's).
-CRT_SHARED_STATE = {"getenv", "_wgetenv", "_putenv", "_wputenv", "putenv", "_environ", "_wenviron",
-                    "setlocale", "_wsetlocale", "_getenv_s", "getenv_s"}
+CRT_SHARED_STATE = {
+    "getenv",
+    "_wgetenv",
+    "_putenv",
+    "_wputenv",
+    "putenv",
+    "_environ",
+    "_wenviron",
+    "setlocale",
+    "_wsetlocale",
+    "_getenv_s",
+    "getenv_s",
+}
 
 
 def wheel_path(version):
@@ -83,8 +96,9 @@ def test_wheel_metadata_and_tags(wheel):
     assert "Root-Is-Purelib: false" in wheel_meta.splitlines()
     metadata = files[f"{info}/METADATA"].decode().split("\n\n", 1)[0].splitlines()
     assert f"Name: {PROJECT['name']}" in metadata and f"Version: {PROJECT['version']}" in metadata
-    assert [f"Requires-Dist: {d}" for d in PROJECT["dependencies"]] == \
-        [line for line in metadata if line.startswith("Requires-Dist:") and "extra ==" not in line]
+    assert [f"Requires-Dist: {d}" for d in PROJECT["dependencies"]] == [
+        line for line in metadata if line.startswith("Requires-Dist:") and "extra ==" not in line
+    ]
     assert f"{PROJECT['name']}.{tag}-win_amd64.pyd" in files
     stubs = {p.name: p.read_bytes() for p in (ROOT / "stubs" / "deskwand-stubs").glob("*.pyi")}
     assert {n.split("/", 1)[1]: d for n, d in files.items() if n.startswith("deskwand-stubs/")} == stubs
@@ -113,8 +127,12 @@ def test_module_imports_only_its_python_and_windows_dlls(wheel, tmp_path):
     assert "PyModuleDef_Init" in table[python_dll] and "malloc" in table["msvcrt.dll"]  # the table was read
     assert [name for name in table[python_dll] if CRT_OBJECT_API.match(name)] == []
     assert sorted(set(table.get("msvcrt.dll", [])) & CRT_SHARED_STATE) == []
-    assert "PyInit_deskwand" in subprocess.run([OBJDUMP, "-p", str(tmp_path / "module.pyd")], capture_output=True,
-                                               text=True, check=True, timeout=120).stdout
+    assert (
+        "PyInit_deskwand"
+        in subprocess.run(
+            [OBJDUMP, "-p", str(tmp_path / "module.pyd")], capture_output=True, text=True, check=True, timeout=120
+        ).stdout
+    )
 
 
 def test_pip_installs_the_wheel_for_its_windows_cpython(wheel, tmp_path):
@@ -123,9 +141,31 @@ def test_pip_installs_the_wheel_for_its_windows_cpython(wheel, tmp_path):
     tag = "cp" + version.replace(".", "")
     target = tmp_path / "site-packages"
     done = subprocess.run(
-        [sys.executable, "-m", "pip", "install", "-q", "--no-deps", "--no-index", "--target", str(target),
-         "--platform", "win_amd64", "--python-version", version, "--implementation", "cp", "--abi", tag,
-         "--only-binary=:all:", str(path)], capture_output=True, text=True, timeout=300)
+        [
+            sys.executable,
+            "-m",
+            "pip",
+            "install",
+            "-q",
+            "--no-deps",
+            "--no-index",
+            "--target",
+            str(target),
+            "--platform",
+            "win_amd64",
+            "--python-version",
+            version,
+            "--implementation",
+            "cp",
+            "--abi",
+            tag,
+            "--only-binary=:all:",
+            str(path),
+        ],
+        capture_output=True,
+        text=True,
+        timeout=300,
+    )
     assert done.returncode == 0, done.stderr
     assert (target / f"deskwand.{tag}-win_amd64.pyd").is_file()
     assert (target / "deskwand-stubs" / "__init__.pyi").is_file()
