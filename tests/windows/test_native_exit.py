@@ -96,8 +96,14 @@ def test_no_key_is_held_after_exit_in_the_middle_of_combinations(foreign_window)
 
     target = foreign_window()
     for _ in range(5):
-        done = subprocess.run([sys.executable, "-c", PRESETS_AT_EXIT, str(target.hwnd)], stdin=subprocess.PIPE,
-                              capture_output=True, text=True, env=dict(os.environ), timeout=60)
+        done = subprocess.run(
+            [sys.executable, "-c", PRESETS_AT_EXIT, str(target.hwnd)],
+            stdin=subprocess.PIPE,
+            capture_output=True,
+            text=True,
+            env=dict(os.environ),
+            timeout=60,
+        )
         assert (done.returncode, done.stderr) == (0, "")
         assert held_keys() == []
     target.settle()
