@@ -32,7 +32,8 @@ VERSIONS = ["3.10", "3.11", "3.12", "3.13"]
 
 # Windows' own DLLs the module may import; anything else (libstdc++, libgcc, winpthread) would
 # have to ship beside it, and a Python DLL of another version would not load.
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll"}
+# ole32 and oleaut32: the COM runtime behind the UI Automation client (CoCreateInstance, VARIANT, BSTR).
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "ole32.dll", "oleaut32.dll"}
 # Python API that hands over a C-runtime object (FILE*, a C file descriptor, errno). CPython uses
 # the UCRT and the module msvcrt.dll: such an object would be read by the wrong runtime.
 CRT_OBJECT_API = re.compile(
