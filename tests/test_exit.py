@@ -65,6 +65,7 @@ CASES = {
     "threads-calling-at-exit": """
         import threading
         from deskwand import simulated
+        simulated.use()  # on Windows too: the window is the simulated desktop's
         hwnd = simulated.create_window()
         def work(n):
             while True:

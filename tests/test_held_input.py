@@ -41,6 +41,7 @@ class Stuck:
         threading.Event().wait()  # the pause never ends: the interpreter exits meanwhile
 
 deskwand.time = Stuck
+simulated.use()  # on Windows too: the window and the button are the simulated desktop's
 win = deskwand.Win32(simulated.create_window())
 threading.Thread(target=win.click, args=(300, 400), kwargs={"move": True}, daemon=True).start()
 pressed.wait(30)
