@@ -233,6 +233,7 @@ private:
         double message_delay = 0;
         // The window's thread is still handling a message whose sender stopped waiting.
         std::chrono::steady_clock::time_point busy_until{};
+        int late_answers = 0;  // such messages not yet answered (answer_late)
         MouseHandler mouse_handler = MouseHandler::plain;
         MouseLoop loop = MouseLoop::none;
         unsigned loop_up = 0;  // the button-up that ends a tracking loop
@@ -322,6 +323,9 @@ private:
     // `finished` on a thread standing in for the window's (SendMessageTimeoutW).
     void answer_late(Handle hwnd, unsigned msg, WParam wparam, LParam lparam,
                      std::chrono::steady_clock::time_point finished);
+    // Waits, the desktop unlocked, until the window has answered every such message (or is gone),
+    // at most until `until`; false when the time ran out first.
+    bool wait_for_late_answers(Call &call, Handle hwnd, std::chrono::steady_clock::time_point until);
 
     // GDI (sim_gdi.cpp); the mutex is held.
     void release_bitmap_from(DeviceContext &dc);

@@ -169,6 +169,11 @@ LParam SimDesktop::SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam
     call.unlock();
     std::unique_lock<std::timed_mutex> serial(*handling);
     call.lock();
+    // A message the window took from a sender that gave up is answered first.
+    call.wait(loops_changed_, -1, [&] {
+        const Window *late = find(hwnd);
+        return late == nullptr || late->late_answers == 0;
+    });
     if (Window *busy = find(hwnd); busy != nullptr && busy->busy_until > std::chrono::steady_clock::now()) {
         // Still handling a message whose sender stopped waiting for it.
         const auto until = busy->busy_until;
@@ -248,18 +253,30 @@ void SimDesktop::take_posted_key(Window &w, WParam vk, LParam lparam) {
 // never destroyed, so the thread may outlive the call.
 void SimDesktop::answer_late(Handle hwnd, unsigned msg, WParam wparam, LParam lparam,
                              std::chrono::steady_clock::time_point finished) {
-    const std::timed_mutex *window_identity = existing(hwnd).handling.get();  // not a later window of the same handle
+    Window &w = existing(hwnd);
+    const std::timed_mutex *window_identity = w.handling.get();  // not a later window of the same handle
+    ++w.late_answers;
     try {
         std::thread([this, hwnd, msg, wparam, lparam, finished, window_identity] {
             std::this_thread::sleep_until(finished);
             Lock lock(mutex_);
             Window *late = find(hwnd);
-            if (late != nullptr && late->handling.get() == window_identity)
+            if (late != nullptr && late->handling.get() == window_identity) {
                 handle_message(*late, msg, wparam, lparam);
+                --late->late_answers;
+            }
+            loops_changed_.notify_all();  // senders wait for the late answer (wait_for_late_answers)
         }).detach();
     } catch (const std::system_error &) {
-        // No thread to stand in: the message is dropped.
+        --w.late_answers;  // no thread to stand in: the message is dropped
     }
+}
+
+bool SimDesktop::wait_for_late_answers(Call &call, Handle hwnd, std::chrono::steady_clock::time_point until) {
+    return call.wait_until(loops_changed_, until, [&] {
+        const Window *w = find(hwnd);
+        return w == nullptr || w->late_answers == 0;
+    });
 }
 
 LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned flags,
@@ -290,6 +307,10 @@ LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam,
         return 0;
     }
     call.lock();
+    if (!wait_for_late_answers(call, hwnd, deadline)) {
+        fail(winerror::timeout);
+        return 0;
+    }
     w = window_or_fail(hwnd);
     if (w == nullptr)
         return 0;
