@@ -151,7 +151,10 @@ class SimulatedTarget:
     def messages(self):
         names = {0x0201: "WM_LBUTTONDOWN", 0x0202: "WM_LBUTTONUP", 0x0200: "WM_MOUSEMOVE"}
         mouse = []
-        for _call, hwnd, msg, _wparam, lparam in simulated.calls("SendMessage", "PostMessage"):
+        # Clicks wait with a bound (SendMessageTimeout); the record of either kind of send, and
+        # of posts, has the window, message, wParam and lParam first.
+        for call in simulated.calls("SendMessage", "SendMessageTimeout", "PostMessage"):
+            hwnd, msg, lparam = call[1], call[2], call[4]
             if hwnd == self.hwnd and msg in names:
                 x, y = lparam & 0xFFFF, (lparam >> 16) & 0xFFFF
                 mouse.append((names[msg], x - (x & 0x8000) * 2, y - (y & 0x8000) * 2))
