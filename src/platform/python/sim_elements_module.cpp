@@ -73,7 +73,7 @@ unsigned patterns_of(nb::handle names) {
     return bits;
 }
 
-// Applies one keyword of add_element / set_element to the spec.
+// Applies one keyword of add_element / set_element to the element description being built.
 void apply(sim::ElementSpec &spec, const std::string &key, nb::handle value, const char *function) {
     if (key == "name") {
         spec.name = text(value, "name");
