@@ -217,8 +217,6 @@ void set_cursor_pos(int x, int y) {
 
 void mouse_event(unsigned flags, long dx, long dy) { api().mouse_event(flags, dx, dy, 0, 0); }
 
-void keybd_event(std::uint8_t vk, std::uint8_t scan, unsigned flags) { api().keybd_event(vk, scan, flags, 0); }
-
 LParam send_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) {
     ReleasedGil unlocked;  // the target may take its time to handle the message
     return api().SendMessageW(hwnd, msg, wparam, lparam);

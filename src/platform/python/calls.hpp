@@ -88,7 +88,6 @@ bool show_window_async(Handle hwnd, int cmd);
 void set_window_pos(Handle hwnd, Handle insert_after, int x, int y, int cx, int cy, unsigned flags);  // raises
 void set_cursor_pos(int x, int y);                                                                    // raises
 void mouse_event(unsigned flags, long dx, long dy);
-void keybd_event(std::uint8_t vk, std::uint8_t scan, unsigned flags);
 LParam send_message(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);  // releases the GIL
 
 // The longest the module waits for another thread's window to take one message, in seconds:
