@@ -143,7 +143,10 @@ bool SimDesktop::wait_for_loop_end(Call &call, Handle hwnd, double budget) {
 }
 
 bool SimDesktop::wait_while_busy(Call &call, Handle hwnd, std::chrono::steady_clock::time_point until) {
-    call.wait_until(loops_changed_, until, [&] { return find(hwnd) == nullptr; });
+    // A time already passed is no wait: a timed wait on the condition would still sleep in the
+    // system (a scheduler tick under Wine) for every message answered at once.
+    if (until > std::chrono::steady_clock::now())
+        call.wait_until(loops_changed_, until, [&] { return find(hwnd) == nullptr; });
     if (find(hwnd) != nullptr)
         return true;
     fail(winerror::invalid_window_handle);
