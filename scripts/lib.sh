@@ -76,3 +76,28 @@ ensure_display() {
   start_xvfb 5 || return 1
   trap 'kill "$DESKWAND_XVFB_PID" 2>/dev/null || true' EXIT
 }
+
+# Runs one named step of a run and times it. With DESKWAND_STEP_TIMES naming a file, the step's
+# name, exit status, wall seconds and nesting depth are appended to it, for print_step_times;
+# steps run inside a step (a script's own steps) are recorded one level deeper.
+timed_step() {  # timed_step NAME command...
+  local name="$1" started=$SECONDS rc=0 depth="${DESKWAND_STEP_DEPTH:-0}"
+  shift
+  DESKWAND_STEP_DEPTH=$((depth + 1)) "$@" || rc=$?
+  if [ -n "${DESKWAND_STEP_TIMES:-}" ]; then
+    printf '%s\t%s\t%s\t%s\n' "$depth" "$name" "$rc" $((SECONDS - started)) >>"$DESKWAND_STEP_TIMES"
+  fi
+  return "$rc"
+}
+
+# Prints the table of the steps recorded in $1 (see timed_step): each script's own steps above
+# the step that ran them, indented under it.
+print_step_times() {  # print_step_times FILE
+  [ -s "$1" ] || return 0
+  echo "==> wall time of each step"
+  awk -F'\t' '{
+      indent = ""; for (i = 0; i < $1; i++) indent = indent "  ";
+      printf "  %-58s %-5s %6d s\n", indent $2, ($3 == 0 ? "ok" : "rc=" $3), $4
+      if ($1 == 0) total += $4
+    } END { printf "  %-58s %-5s %6d s (%.1f min)\n", "total of the top-level steps", "", total, total / 60 }' "$1"
+}
