@@ -335,11 +335,11 @@ void define_finding(nb::module_ &m) {
         nb::kw_only(), arg("title_re").none() = nb::none(), arg("class_name").none() = nb::none(),
         arg("process_id").none() = nb::none(), arg("visible_only").none() = true, arg("timeout").none() = 10.0);
     if (not_found_type == nullptr)
-        not_found_type =
-            make_error_type("deskwand.WindowNotFoundError", PyExc_LookupError, "No window matched the criteria of find_window.");
+        not_found_type = make_error_type("deskwand.WindowNotFoundError", PyExc_LookupError,
+                                         "No window matched the criteria of find_window.");
     if (ambiguous_type == nullptr)
-        ambiguous_type =
-            make_error_type("deskwand.AmbiguousWindowError", PyExc_LookupError, "Several windows matched the criteria of find_window.");
+        ambiguous_type = make_error_type("deskwand.AmbiguousWindowError", PyExc_LookupError,
+                                         "Several windows matched the criteria of find_window.");
     m.attr("WindowNotFoundError") = nb::handle(not_found_type);
     m.attr("AmbiguousWindowError") = nb::handle(ambiguous_type);
 }
