@@ -193,9 +193,38 @@ FIELD_TYPES: dict[str, str] = {
 def _sample_instances(m: types.ModuleType) -> dict[str, Any]:
     """One instance per class, made without side effects outside the process (the overlay is
     never started), to read the fields that the constructors set. The class-level objects of the
-    shared samples are left out: their fields are class data, described from the class itself."""
-    made = sample_instances(m, m.Overlay(dpi_aware=False))
-    return {name: value for name, value in made.items() if not isinstance(value, type)}
+    shared samples stay as the class itself: their fields are class data, described from the
+    class, and there is no instance to read."""
+    return sample_instances(m, m.Overlay(dpi_aware=False))
+
+
+# Public classes whose instances can hold fields but that have no sample instance, each with why
+# the stub loses nothing by it. Any other such class stops the generator: without an instance
+# the fields its constructor sets would be left out of the stub unseen.
+WITHOUT_SAMPLE = {
+    "WindowNotFoundError": "raised with a message alone: no fields of its own",
+    "AmbiguousWindowError": "raised with a message alone: no fields of its own",
+    "ElementNotFoundError": "raised with a message alone: no fields of its own",
+    "AmbiguousElementError": "raised with a message alone: no fields of its own",
+    "ElementGoneError": "raised with a message alone: no fields of its own",
+    "PatternNotSupportedError": "raised with a message alone: no fields of its own",
+    "Element": "made only by a UI Automation request; its one field, _state, is private",
+}
+
+
+def _fields_sample(cls: type, qual: str, samples: dict[str, Any]) -> Any:
+    """The sample instance whose fields the stub of `cls` lists, or None when there are none to
+    list: a class-level object, a class whose instances hold no fields, or one in WITHOUT_SAMPLE.
+    A class that can hold fields and has no sample raises StubError naming it."""
+    sample = samples.get(cls.__name__)
+    if isinstance(sample, type):
+        return None
+    if sample is None and cls.__dictoffset__ and cls.__name__ not in WITHOUT_SAMPLE:
+        raise StubError(
+            f"{qual}: no sample instance to read its fields from; add one to scripts/sample_instances.py"
+            " (or, if its instances hold no fields of their own, to WITHOUT_SAMPLE in scripts/gen_stubs.py)"
+        )
+    return sample
 
 
 class StubError(Exception):
@@ -374,7 +403,7 @@ def _class_lines(cls: type, module: types.ModuleType, mod_key: str, samples: dic
     annotations = cls.__dict__.get("__annotations__", {})
     inherited_fields: set[str] = set()
     for b in bases:
-        if b.__name__ in samples:
+        if b.__name__ in samples and not isinstance(samples[b.__name__], type):
             inherited_fields |= set(vars(samples[b.__name__]))
     for key, value in vars(cls).items():
         qual = f"{prefix}{cls.__name__}.{key}"
@@ -417,7 +446,7 @@ def _class_lines(cls: type, module: types.ModuleType, mod_key: str, samples: dic
             raise StubError(f"{qual}: a callable the generator does not know how to describe")
         else:
             body.append(f"    {key}: ClassVar[{_value_type(value, f'{cls.__name__}.{key}', module)}]")
-    sample = samples.get(cls.__name__)
+    sample = _fields_sample(cls, f"{prefix}{cls.__name__}", samples)
     if sample is not None:
         for key in _sample_fields(cls, sample):
             if key not in inherited_fields and key not in vars(cls):

@@ -3,6 +3,8 @@
 import re
 from pathlib import Path
 
+import pytest
+
 SRC = Path(__file__).resolve().parent.parent / "src"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 FEATURES = ("overlay", "window", "keyboard", "geometry", "finding", "elements", "spy")
@@ -54,6 +56,122 @@ def test_every_include_goes_down_or_stays_in_its_folder():
             continue
         wrong.append(f"{own} includes {target}")
     assert not wrong, "\n".join(wrong)
+
+
+def feature_arrows():
+    """{feature folder: {feature folders it includes}}, from the #include lines of src/."""
+    arrows = {}
+    for own, target in includes():
+        mine, theirs = own.split("/")[0], target.split("/")[0]
+        if layer(own) == layer(target) == "feature" and mine != theirs:
+            arrows.setdefault(mine, set()).add(theirs)
+    return arrows
+
+
+def cycle(arrows):
+    """A list of folders running in a circle (first == last), or None when the arrows have none."""
+    done, path = set(), []
+
+    def visit(node):
+        if node in path:
+            return path[path.index(node) :] + [node]
+        if node in done:
+            return None
+        path.append(node)
+        for target in sorted(arrows.get(node, ())):
+            found = visit(target)
+            if found:
+                return found
+        path.pop()
+        done.add(node)
+        return None
+
+    for start in sorted(arrows):
+        found = visit(start)
+        if found:
+            return found
+    return None
+
+
+@pytest.mark.parametrize(
+    "arrows, expected",
+    [
+        ({"window": {"keyboard", "finding"}, "spy": {"window"}}, None),
+        # A shared helper declared in window/ and read by keyboard/, which window/ assembles.
+        ({"window": {"keyboard"}, "keyboard": {"window"}}, ["keyboard", "window", "keyboard"]),
+        ({"spy": {"window"}, "window": {"finding"}, "finding": {"spy"}}, ["finding", "spy", "window", "finding"]),
+    ],
+    ids=["tree", "two-folder-loop", "three-folder-loop"],
+)
+def test_cycle_finds_a_loop_between_folders(arrows, expected):
+    assert cycle(arrows) == expected
+
+
+def test_no_feature_includes_a_feature_that_includes_it():
+    # Features may include each other's definitions.hpp, but only downwards: a loop means one of
+    # them holds a helper the other needs, which belongs a floor lower (platform/python, python).
+    loop = cycle(feature_arrows())
+    assert loop is None, "features include each other in a loop: " + " -> ".join(loop)
+
+
+# C++ raises a Python exception through python/raise.hpp, never by throwing nanobind's exception
+# classes (nb::type_error and the like) nor by setting the error by hand before throwing
+# nb::python_error(): only then does on_ordinary_error see it as the exception it is.
+# nb::python_error() itself stays, for an error a Python C API call has already set.
+FOREIGN_RAISE = re.compile(
+    r"throw\s+nb::(?!python_error\b)\w+_error\s*\("
+    r"|PyErr_(?:SetString|Format|SetObject)\([^;]*\);\s*throw\s+nb::python_error\s*\("
+)
+
+# Files still raising the old way, being changed elsewhere at the time of writing; each is
+# emptied from this list once its raises go through python/raise.hpp. A file listed here that no
+# longer raises the old way fails the test below, so the list only shrinks.
+PENDING_RAISE = {
+    "elements/element_class.cpp",
+    "elements/element_entry.cpp",
+    "elements/element_finding.cpp",
+    "elements/element_geometry_interface.cpp",
+    "elements/element_patterns.cpp",
+    "elements/element_state.cpp",
+    "platform/python/sim_elements_module.cpp",
+}
+
+
+def foreign_raises():
+    """{path relative to src/: [line numbers]} of every raise that bypasses python/raise.hpp."""
+    found = {}
+    for source in sorted(SRC.rglob("*.[ch]pp")):
+        if source == SRC / "python" / "raise.hpp":  # the raiser itself
+            continue
+        text = source.read_text(encoding="utf-8")
+        lines = [text.count("\n", 0, m.start()) + 1 for m in FOREIGN_RAISE.finditer(text)]
+        if lines:
+            found[source.relative_to(SRC).as_posix()] = lines
+    return found
+
+
+@pytest.mark.parametrize(
+    "code, caught",
+    [
+        ('throw nb::type_error("x must be a str");', True),
+        ("throw  nb::value_error(message.c_str());", True),
+        ('PyErr_SetString(PyExc_TypeError, "no");\n        throw nb::python_error();', True),
+        ("if (result == nullptr)\n        throw nb::python_error();", False),
+        ('raise(PyExc_TypeError, "%s must be an int", name);', False),
+        ('PyErr_SetString(PyExc_TypeError, "no");\n        return nullptr;', False),
+    ],
+    ids=["nb-type-error", "nb-value-error", "set-by-hand-then-throw", "rethrow-api-error", "raise", "c-api-slot"],
+)
+def test_foreign_raise_pattern(code, caught):
+    assert bool(FOREIGN_RAISE.search(code)) is caught
+
+
+def test_every_raise_goes_through_the_raiser():
+    found = foreign_raises()
+    wrong = {path: lines for path, lines in found.items() if path not in PENDING_RAISE}
+    assert not wrong, f"raise through deskwand::raise (python/raise.hpp) instead: {wrong}"
+    cleared = sorted(PENDING_RAISE - set(found))
+    assert not cleared, f"these raise through python/raise.hpp now; drop them from PENDING_RAISE: {cleared}"
 
 
 def test_the_platform_core_includes_nothing_of_python():

@@ -59,6 +59,19 @@ def test_generator_refuses_to_leave_a_name_untyped(params, declared, missing):
         gen._def_lines("f", "nowhere.f", params, declared, None, "", is_method=False, prefer_table=False)
 
 
+@pytest.mark.parametrize("dropped", ["Win32", "Circle"])
+def test_generator_refuses_a_class_without_a_sample_instance(monkeypatch, tmp_path, capsys, dropped):
+    # Without an instance the fields its constructor sets would silently be missing from the stub.
+    real = gen.sample_instances
+
+    def without(*args, **kwargs):
+        return {name: value for name, value in real(*args, **kwargs).items() if name != dropped}
+
+    monkeypatch.setattr(gen, "sample_instances", without)
+    assert gen.main(["--check", "--out", str(tmp_path)]) != 0
+    assert f"{dropped}: no sample instance" in capsys.readouterr().err
+
+
 def _mypy(tmp_path, source_file):
     """Runs mypy --strict on one file with the committed stubs as the deskwand package."""
     pytest.importorskip("mypy", reason="mypy is not installed (pip install .[test] brings it)")

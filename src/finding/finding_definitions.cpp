@@ -14,10 +14,11 @@
 #include "platform/python/calls.hpp"
 #include "platform/python/win_error.hpp"
 #include "python/class_builder.hpp"
+#include "python/error_type.hpp"
 #include "python/host.hpp"
+#include "python/object_text.hpp"
 #include "python/raise.hpp"
 #include "python/truth.hpp"
-#include "window/definitions.hpp"
 
 namespace deskwand {
 
@@ -34,19 +35,6 @@ constexpr double wait_poll_seconds = 0.1;
 // the module's Windows error type.
 PyObject *not_found_type = nullptr;
 PyObject *ambiguous_type = nullptr;
-
-PyObject *make_error_type(const char *qualified_name, const char *doc) {
-    nb::dict ns;
-    ns["__doc__"] = doc;
-    PyObject *type = PyErr_NewException(qualified_name, PyExc_LookupError, ns.ptr());
-    if (type == nullptr)
-        throw nb::python_error();
-    return type;
-}
-
-std::string repr_text(nb::handle value) { return nb::repr(value).c_str(); }
-
-std::string type_text(nb::handle value) { return nb::type_name(value.type()).c_str(); }
 
 // What the caller asked for, checked and converted before any Windows call.
 struct Search {
@@ -68,8 +56,7 @@ Search parse(nb::handle title, nb::handle title_re, nb::handle class_name, nb::h
         if (value.is_none())
             return;
         if (!PyUnicode_Check(value.ptr()))
-            raise(PyExc_TypeError,
-                  (std::string(name) + " must be a str or None, not '" + type_text(value) + "'").c_str());
+            raise_wrong_type(name, "a str or None", value);
         into = to_utf16(value);
         mention(name, repr_text(value));
     };
@@ -77,8 +64,7 @@ Search parse(nb::handle title, nb::handle title_re, nb::handle class_name, nb::h
     if (!title_re.is_none()) {
         nb::object re = module_attr("re");
         if (!PyUnicode_Check(title_re.ptr()) && !nb::isinstance(title_re, re.attr("Pattern")))
-            raise(PyExc_TypeError,
-                  ("title_re must be a str, a compiled pattern or None, not '" + type_text(title_re) + "'").c_str());
+            raise_wrong_type("title_re", "a str, a compiled pattern or None", title_re);
         nb::object compiled = re.attr("compile")(title_re);  // a bad pattern raises re.error here
         nb::object text = compiled.attr("pattern");
         if (!PyUnicode_Check(text.ptr()))
@@ -90,10 +76,10 @@ Search parse(nb::handle title, nb::handle title_re, nb::handle class_name, nb::h
     text_criterion("class_name", class_name, search.criteria.class_name);
     if (!process_id.is_none()) {
         if (!PyLong_Check(process_id.ptr()) || PyBool_Check(process_id.ptr()))
-            raise(PyExc_TypeError, ("process_id must be an int or None, not '" + type_text(process_id) + "'").c_str());
+            raise_wrong_type("process_id", "an int or None", process_id);
         std::optional<long long> pid = platform::integer_within(process_id, 0, UINT32_MAX);
         if (!pid)
-            raise(PyExc_ValueError, ("process_id must be from 0 to 4294967295, not " + repr_text(process_id)).c_str());
+            raise_wrong_value("process_id", "from 0 to 4294967295", process_id);
         search.criteria.process_id = static_cast<unsigned long>(*pid);
         mention("process_id", repr_text(process_id));
     }
@@ -189,7 +175,7 @@ nb::object wait_window(nb::handle title, nb::handle title_re, nb::handle class_n
     Search search = parse(title, title_re, class_name, process_id, visible_only);
     double limit = platform::to_double(timeout);
     if (!(limit >= 0) || std::isinf(limit))
-        raise(PyExc_ValueError, ("timeout must be a finite number of seconds >= 0, not " + repr_text(timeout)).c_str());
+        raise_wrong_value("timeout", "a finite number of seconds >= 0", timeout);
     using clock = std::chrono::steady_clock;
     const auto started = clock::now();
     // Time passes by the clock or by the pauses asked of time.sleep, whichever says more, so
@@ -255,28 +241,13 @@ nb::list children(nb::handle self, nb::handle title, nb::handle title_re, nb::ha
     return window_objects(run(search, window_handle(self)));
 }
 
-long coordinate(nb::handle value, const char *name) {
-    nb::object index = nb::steal(PyNumber_Index(value.ptr()));
-    if (!index.is_valid()) {
-        PyErr_Clear();
-        raise(PyExc_TypeError, (std::string(name) + " must be an int, not '" + type_text(value) + "'").c_str());
-    }
-    std::optional<long long> v = platform::integer_within(index, INT32_MIN, INT32_MAX);
-    if (!v)
-        raise(PyExc_ValueError, (std::string(name) + " is outside the screen's coordinate range").c_str());
-    return static_cast<long>(*v);
-}
-
 nb::object child_at(nb::handle self, nb::handle x, nb::handle y) {
-    platform::Point point{coordinate(x, "x"), coordinate(y, "y")};
+    platform::Point point{platform::screen_coordinate(x, "x"), platform::screen_coordinate(y, "y")};
     Handle hwnd = window_handle(self);
     platform::Rect r = platform::get_window_rect(hwnd);
     if (point.x < r.left || point.x >= r.right || point.y < r.top || point.y >= r.bottom)
-        raise(PyExc_ValueError,
-              ("the point (" + std::to_string(point.x) + ", " + std::to_string(point.y) +
-               ") is outside the window's rectangle (" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
-               std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")")
-                  .c_str());
+        raise(PyExc_ValueError, "the point (%ld, %ld) is outside the window's rectangle (%ld, %ld, %ld, %ld)", point.x,
+              point.y, r.left, r.top, r.right, r.bottom);
     Handle found = 0;
     {
         nb::gil_scoped_release unlocked;
@@ -364,11 +335,11 @@ void define_finding(nb::module_ &m) {
         nb::kw_only(), arg("title_re").none() = nb::none(), arg("class_name").none() = nb::none(),
         arg("process_id").none() = nb::none(), arg("visible_only").none() = true, arg("timeout").none() = 10.0);
     if (not_found_type == nullptr)
-        not_found_type =
-            make_error_type("deskwand.WindowNotFoundError", "No window matched the criteria of find_window.");
+        not_found_type = make_error_type("deskwand.WindowNotFoundError", PyExc_LookupError,
+                                         "No window matched the criteria of find_window.");
     if (ambiguous_type == nullptr)
-        ambiguous_type =
-            make_error_type("deskwand.AmbiguousWindowError", "Several windows matched the criteria of find_window.");
+        ambiguous_type = make_error_type("deskwand.AmbiguousWindowError", PyExc_LookupError,
+                                         "Several windows matched the criteria of find_window.");
     m.attr("WindowNotFoundError") = nb::handle(not_found_type);
     m.attr("AmbiguousWindowError") = nb::handle(ambiguous_type);
 }

@@ -9,7 +9,6 @@
 #include "platform/win_constants.hpp"
 #include "python/gil.hpp"
 #include "python/host.hpp"
-#include "window/definitions.hpp"
 
 namespace deskwand::keyboard {
 

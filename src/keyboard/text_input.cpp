@@ -7,7 +7,6 @@
 #include "platform/win_constants.hpp"
 #include "python/host.hpp"
 #include "python/ordinary_errors.hpp"
-#include "window/definitions.hpp"
 
 namespace deskwand::keyboard {
 

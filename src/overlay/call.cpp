@@ -34,11 +34,10 @@ void drop_frame_locals(nb::handle tb) {
 nb::tuple unpack(nb::handle iterable, size_t n) {
     nb::tuple items = nb::tuple(nb::borrow(iterable));
     if (items.size() > n) {
-        raise(PyExc_ValueError, "too many values to unpack (expected " + std::to_string(n) + ")");
+        raise(PyExc_ValueError, "too many values to unpack (expected %zu)", n);
     }
     if (items.size() < n) {
-        raise(PyExc_ValueError, "not enough values to unpack (expected " + std::to_string(n) + ", got " +
-                                    std::to_string(items.size()) + ")");
+        raise(PyExc_ValueError, "not enough values to unpack (expected %zu, got %zu)", n, items.size());
     }
     return items;
 }

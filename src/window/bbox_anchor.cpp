@@ -87,7 +87,7 @@ Box unpack_four(nb::handle iterable) {
         if (item == nullptr) {
             if (PyErr_Occurred())
                 throw nb::python_error();
-            raise(PyExc_ValueError, "not enough values to unpack (expected 4, got " + std::to_string(i) + ")");
+            raise(PyExc_ValueError, "not enough values to unpack (expected 4, got %zu)", i);
         }
         items[i] = nb::steal(item);
     }

@@ -14,8 +14,6 @@
 
 namespace deskwand {
 
-platform::Handle window_handle(nb::handle win) { return platform::to_handle(win.attr("hwnd")); }
-
 namespace window {
 
 void draw_debug_marker(nb::handle self, nb::handle x, nb::handle y) {

@@ -12,6 +12,7 @@
 #include "platform/win_constants.hpp"
 #include "python/gil.hpp"
 #include "python/host.hpp"
+#include "python/object_text.hpp"
 #include "python/raise.hpp"
 
 namespace deskwand::platform {
@@ -19,10 +20,8 @@ namespace deskwand::platform {
 Handle to_handle(nb::handle value) {
     if (value.is_none())
         return 0;  // None stands for NULL, as the host's Windows modules accept it
-    if (!PyLong_Check(value.ptr())) {
-        std::string type = nb::type_name(value.type()).c_str();
-        raise(PyExc_TypeError, "a window or object handle must be an int, not '" + type + "'");
-    }
+    if (!PyLong_Check(value.ptr()))
+        raise_wrong_type("a window or object handle", "an int", value);
     int overflow = 0;
     long long signed_value = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
     if (overflow == 0) {
@@ -53,8 +52,8 @@ long to_long(nb::handle value) {
 }
 
 void raise_argument_type(const char *function, const std::string &which, const char *expected, nb::handle value) {
-    std::string given = value.is_none() ? "None" : nb::type_name(value.type()).c_str();
-    raise(PyExc_TypeError, std::string(function) + "() argument " + which + " must be " + expected + ", not " + given);
+    const std::string given = value.is_none() ? "None" : type_text(value);
+    raise(PyExc_TypeError, "%s() argument %s must be %s, not %s", function, which.c_str(), expected, given.c_str());
 }
 
 double to_double(nb::handle value) {
@@ -105,6 +104,18 @@ std::optional<long long> integer_within(nb::handle value, long long low, long lo
     if (index.overflow != 0 || index.value < low || index.value > high)
         return std::nullopt;
     return index.value;
+}
+
+long screen_coordinate(nb::handle value, const char *name) {
+    nb::object index = nb::steal(PyNumber_Index(value.ptr()));
+    if (!index.is_valid()) {
+        PyErr_Clear();
+        raise_wrong_type(name, "an int", value);
+    }
+    std::optional<long long> v = integer_within(index, INT32_MIN, INT32_MAX);
+    if (!v)
+        raise(PyExc_ValueError, "%s is outside the screen's coordinate range", name);
+    return static_cast<long>(*v);
 }
 
 int c_int(nb::handle value) {
@@ -232,9 +243,7 @@ double send_timeout_seconds() {
     // NaN and infinity are no bound either; a day is more than any script means.
     if (!(seconds > 0 && seconds <= 86400.0)) {
         PyErr_Clear();
-        nb::str message = nb::str("DESKWAND_SEND_TIMEOUT must be a number of seconds above 0, not {!r}").format(text);
-        PyErr_SetObject(PyExc_ValueError, message.ptr());
-        throw nb::python_error();
+        raise_wrong_value("DESKWAND_SEND_TIMEOUT", "a number of seconds above 0", text);
     }
     return seconds;
 }
@@ -404,3 +413,9 @@ void delete_dc(Handle dc) {
 }
 
 }  // namespace deskwand::platform
+
+namespace deskwand {
+
+platform::Handle window_handle(nb::handle win) { return platform::to_handle(win.attr("hwnd")); }
+
+}  // namespace deskwand

@@ -43,6 +43,11 @@ double to_double(nb::handle value);
 // arguments whose range error is the module's own (process ids, coordinates).
 std::optional<long long> integer_within(nb::handle value, long long low, long long high);
 
+// A screen coordinate argument `name` (an int, or an object with __index__) as a C long: anything
+// else raises TypeError "<name> must be an int, not '<type>'", a value outside the 32-bit range
+// ValueError "<name> is outside the screen's coordinate range".
+long screen_coordinate(nb::handle value, const char *name);
+
 // The host argument parser's TypeError for an argument of the wrong type, "<function>()
 // argument <which> must be <expected>, not <given>": `which` is a position ("1") or a quoted
 // name ("'show'"); the given value is named by its type, None as "None".
@@ -159,3 +164,14 @@ void delete_object(Handle object);                                  // raises
 void delete_dc(Handle dc);                                          // raises
 
 }  // namespace deskwand::platform
+
+namespace deskwand {
+
+// The window handle a Win32 object holds now, with the host's TypeError for one that is not an
+// int: `win.hwnd` is read afresh for every platform call, so reassigning it retargets the object.
+// Every feature that acts on a Win32 object's window reads the handle here; it sits at this
+// floor, not in src/window, so that the features Win32 is assembled from can read it without
+// including the feature that includes them.
+platform::Handle window_handle(nb::handle win);
+
+}  // namespace deskwand

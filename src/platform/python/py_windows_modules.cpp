@@ -11,6 +11,7 @@
 #include "platform/virtual_keys.hpp"
 #include "platform/win_constants.hpp"
 #include "python/class_builder.hpp"
+#include "python/object_text.hpp"
 #include "python/raise.hpp"
 #include "python/truth.hpp"
 
@@ -34,7 +35,7 @@ std::pair<int, int> point_arg(nb::handle value, const char *what) {
     nb::object items = nb::steal(PySequence_Tuple(value.ptr()));
     if (!items.is_valid() || PyTuple_GET_SIZE(items.ptr()) != 2) {
         PyErr_Clear();
-        raise(PyExc_TypeError, (std::string(what) + " must be a tuple of 2 integers").c_str());
+        raise(PyExc_TypeError, "%s must be a tuple of 2 integers", what);
     }
     int x = platform::c_int(PyTuple_GET_ITEM(items.ptr(), 0));
     return {x, platform::c_int(PyTuple_GET_ITEM(items.ptr(), 1))};
@@ -178,10 +179,9 @@ constexpr platform::NamedConstant win32con_constants[] = {
 template <typename T>
 T &self_as(nb::handle self, const char *type, const char *method) {
     if (!nb::isinstance<T>(self)) {
-        std::string given = self.is_none() ? "NoneType" : nb::type_name(self.type()).c_str();
-        raise(PyExc_TypeError, ("descriptor '" + std::string(method) + "' for '" + type +
-                                "' objects doesn't apply to a '" + given + "' object")
-                                   .c_str());
+        const std::string given = self.is_none() ? "NoneType" : type_text(self);
+        raise(PyExc_TypeError, "descriptor '%s' for '%s' objects doesn't apply to a '%s' object", method, type,
+              given.c_str());
     }
     return nb::cast<T &>(self);
 }

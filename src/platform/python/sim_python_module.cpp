@@ -31,7 +31,7 @@ std::vector<long> numbers(nb::handle sequence, std::size_t count, const char *wh
     if (!items.is_valid())
         throw nb::python_error();
     if (nb::len(items) != count)
-        raise(PyExc_ValueError, (std::string(what) + " needs " + std::to_string(count) + " numbers").c_str());
+        raise(PyExc_ValueError, "%s needs %zu numbers", what, count);
     std::vector<long> out;
     for (nb::handle item : items)
         out.push_back(platform::to_long(item));
@@ -56,7 +56,7 @@ sim::MouseHandler mouse_handler(const std::string &name) {
         return sim::MouseHandler::menu;
     if (name == "dialog")
         return sim::MouseHandler::dialog;
-    throw nb::value_error(("mouse handler must be 'plain', 'drag', 'menu' or 'dialog', not '" + name + "'").c_str());
+    raise(PyExc_ValueError, "mouse handler must be 'plain', 'drag', 'menu' or 'dialog', not '%s'", name.c_str());
 }
 
 const char *show_name(sim::ShowState s) {

@@ -7,6 +7,8 @@
 #include <nanobind/stl/string.h>
 
 #include "platform/win_api.hpp"
+#include "python/error_type.hpp"
+#include "python/raise.hpp"
 
 namespace deskwand::platform {
 
@@ -18,11 +20,8 @@ PyObject *error_type = nullptr;  // created once at import, lives for the proces
 // their `error`, while the module binds it as `deskwand.error` at the end of its import.
 nb::handle win_error_type() {
     if (error_type == nullptr) {
-        nb::dict ns;
-        ns["__doc__"] = "A Windows function failed; winerror holds its error code and funcname its name.";
-        error_type = PyErr_NewException("deskwand.error", PyExc_OSError, ns.ptr());
-        if (error_type == nullptr)
-            throw nb::python_error();
+        error_type = make_error_type("deskwand.error", PyExc_OSError,
+                                     "A Windows function failed; winerror holds its error code and funcname its name.");
     }
     return error_type;
 }
@@ -49,8 +48,7 @@ void raise_win_error(const char *funcname, unsigned long code, const std::string
     nb::object exc = nb::borrow(win_error_type())(code, message);
     exc.attr("winerror") = code;
     exc.attr("funcname") = funcname;
-    PyErr_SetObject(error_type, exc.ptr());
-    throw nb::python_error();
+    raise_exception(exc);
 }
 
 void raise_last_error(const char *funcname) { raise_win_error(funcname, api().last_error()); }

@@ -104,10 +104,10 @@ Handle SimDesktop::new_handle() {
     return h;
 }
 
-Rect SimDesktop::virtual_screen() const {
-    Rect r{monitors_.front().left, monitors_.front().top, monitors_.front().left + monitors_.front().width,
-           monitors_.front().top + monitors_.front().height};
-    for (const Monitor &m : monitors_) {
+Rect virtual_screen_of(const std::vector<Monitor> &monitors) {
+    Rect r{monitors.front().left, monitors.front().top, monitors.front().left + monitors.front().width,
+           monitors.front().top + monitors.front().height};
+    for (const Monitor &m : monitors) {
         r.left = std::min(r.left, m.left);
         r.top = std::min(r.top, m.top);
         r.right = std::max(r.right, m.left + m.width);
@@ -115,6 +115,8 @@ Rect SimDesktop::virtual_screen() const {
     }
     return r;
 }
+
+Rect SimDesktop::virtual_screen() const { return virtual_screen_of(monitors_); }
 
 // ---------------------------------------------------------------- record and injected failures
 

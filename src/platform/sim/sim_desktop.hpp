@@ -26,6 +26,10 @@ struct Monitor {
     long height = 0;
 };
 
+// The virtual screen: the smallest rectangle holding every monitor (never empty: there is
+// always a primary one).
+Rect virtual_screen_of(const std::vector<Monitor> &monitors);
+
 enum class ShowState { normal, minimized, maximized, hidden };
 
 // How a window's procedure treats mouse buttons, for the mechanisms that make a sent click wait:
