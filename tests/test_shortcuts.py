@@ -20,7 +20,7 @@ COMBINATIONS = [
     pytest.param("{CTRL}{V}", [17, 86], id="ctrl-v"),
     pytest.param("{LCTRL}{V}", [162, 86], id="left-ctrl"),
     pytest.param("{ctrl}{shift}{s}", [17, 16, 83], id="lower-case-modifiers"),
-    pytest.param("{Alt}{f4}", [18, 115], id="mixed-case"),
+    pytest.param("{Shift}{f4}", [16, 115], id="mixed-case"),
     pytest.param("{SHIFT}{shift}", [16, 16], id="twice-pressed-twice"),
     pytest.param("CTRL+V", [], id="no-braces"),
     pytest.param("", [], id="empty"),
@@ -42,6 +42,51 @@ def test_combination_posts_each_key_and_holds_nothing(desk, win, timeline, keys,
     assert desk.calls("keybd_event") == []  # nothing is pressed for the rest of the system
     assert desk.thread_keys_down(win.hwnd) == []
     assert timeline.pauses() == [0.1]
+
+
+# Alt without Ctrl, and F10, go as system keys, as Windows delivers them: each message's lParam
+# has the context bit (29) while Alt is down.
+SYSTEM_KEYS = [
+    pytest.param("{Alt}{f4}", [("sysdown", 18, True), ("sysdown", 115, True), ("sysup", 115, True),
+                               ("sysup", 18, True)], id="alt-f4"),
+    pytest.param("{LALT}{F}", [("sysdown", 164, True), ("sysdown", 70, True), ("sysup", 70, True),
+                               ("sysup", 164, True)], id="left-alt"),
+    pytest.param("{F10}", [("sysdown", 121, False), ("sysup", 121, False)], id="f10"),
+    pytest.param("{SHIFT}{F10}", [("down", 16, False), ("sysdown", 121, False), ("sysup", 121, False),
+                                  ("up", 16, False)], id="shift-f10"),
+    pytest.param("{CTRL}{ALT}{DEL}", [("down", 17, False), ("down", 18, True), ("down", 46, True),
+                                      ("up", 46, True), ("up", 18, True), ("up", 17, False)], id="ctrl-alt"),
+]
+
+
+@pytest.mark.parametrize("keys, expected", SYSTEM_KEYS)
+def test_alt_combinations_go_as_system_keys(desk, win, timeline, keys, expected):
+    win.send_keys_shortcut(keys)
+    kinds = {0x100: "down", 0x101: "up", 0x104: "sysdown", 0x105: "sysup"}
+    posted = [(kinds[c[2]], c[3], bool(c[4] & (1 << 29))) for c in desk.calls("PostMessage") if c[2] in kinds]
+    assert posted == expected
+    assert desk.thread_keys_down(win.hwnd) == [] and desk.calls("keybd_event") == []
+
+
+@pytest.mark.parametrize(
+    "keys, opens",
+    [
+        pytest.param("{ALT}{F}", True, id="alt-letter"),
+        pytest.param("{ALT}", True, id="alt-alone"),
+        pytest.param("{F10}", True, id="f10"),
+        pytest.param("{ALT}{SHIFT}", False, id="alt-then-another-key"),
+        pytest.param("{CTRL}{F}", False, id="ctrl-letter"),
+    ],
+)
+def test_system_keys_open_the_menu_of_a_background_window(desk, timeline, keys, opens):
+    win, _ = background_pair(desk, "text")
+    desk.set_menu(win.hwnd)
+    win.send_keys_shortcut(keys)
+    assert desk.mouse_loop(win.hwnd) == ("modal" if opens else None)
+    assert desk.window_text(win.hwnd) == "text"  # no letter typed
+    assert desk.thread_keys_down(win.hwnd) == [] and desk.keys_down() == []
+    win.send_keys_shortcut("{ESC}")
+    assert desk.mouse_loop(win.hwnd) is None
 
 
 def background_pair(desk, text):
@@ -173,7 +218,8 @@ def test_preset_control_key_follows_environment(desk, win, timeline, monkeypatch
     else:
         monkeypatch.setenv("DORAVUDO_CTRL", setting)
     win.shortcut_copy()
-    assert key_messages(desk, win.hwnd) == pressed_then_released(ctrl, 67)
+    # Alt goes as a system key (test_alt_combinations_go_as_system_keys); the order is the same.
+    assert [vk for _, vk in key_messages(desk, win.hwnd)] == [ctrl, 67, 67, ctrl]
 
 
 def test_preset_reads_environment_at_every_call(desk, win, timeline, monkeypatch):
@@ -181,7 +227,7 @@ def test_preset_reads_environment_at_every_call(desk, win, timeline, monkeypatch
     win.shortcut_select_all()
     monkeypatch.setenv("DORAVUDO_CTRL", "rctrl")
     win.shortcut_select_all()
-    presses = [vk for kind, vk in key_messages(desk, win.hwnd) if kind == "down" and vk != 65]
+    presses = [vk for kind, vk in key_messages(desk, win.hwnd) if kind in ("down", "sysdown") and vk != 65]
     assert presses == [18, 163]
 
 

@@ -304,6 +304,16 @@ void define_simulated_module(nb::module_ &m) {
         },
         arg("hwnd"), arg("handler"));
     def(
+        "set_menu", "(hwnd: int, has_menu: bool = True) -> None",
+        "Give the window a menu bar (or take it away): Alt+letter, Alt alone and F10, posted as system keys, "
+        "open it (menu mode, which mouse_loop reports as 'modal' until Escape is posted).",
+        [](nb::handle hwnd, nb::handle has_menu) { desk().set_menu(to_handle(hwnd), truth(has_menu)); }, arg("hwnd"),
+        arg("has_menu") = true);
+    def(
+        "end_calling_thread", "() -> None",
+        "Act as if the calling thread ended now: the named mutexes it owns are left abandoned (a killed caller).",
+        [] { desk().abandon_mutexes_of_caller(); });
+    def(
         "mouse_loop", "(hwnd: int) -> str | None",
         "Where the window's mouse handler is: None (no loop), 'tracking' (waiting for the button-up) or 'modal' (a "
         "menu or message box is open).",

@@ -118,6 +118,11 @@ void SimDesktop::set_mouse_handler(Handle hwnd, MouseHandler handler) {
     loops_changed_.notify_all();
 }
 
+void SimDesktop::set_menu(Handle hwnd, bool has_menu) {
+    Lock lock(mutex_);
+    existing(hwnd).has_menu = has_menu;
+}
+
 MouseLoop SimDesktop::mouse_loop(Handle hwnd) const {
     Lock lock(mutex_);
     return existing(hwnd).loop;
