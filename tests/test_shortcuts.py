@@ -274,3 +274,126 @@ def test_extraction_matches_regular_expression_on_seeded_strings():
     for _ in range(500):
         text = "".join(rng.choices(TRICKY, weights, k=rng.randrange(0, 60)))
         assert extracted_names(text) == FIND_NAMES.findall(text), repr(text)
+
+
+# ---- a window that goes away, one code per cause
+
+
+@pytest.mark.parametrize(
+    "keys, closing_key",
+    [
+        pytest.param("{ENTER}", 13, id="enter-closes-dialog"),
+        pytest.param("{ESC}", 27, id="escape-closes-dialog"),
+        pytest.param("{SHIFT}{ENTER}", 13, id="with-a-modifier"),
+    ],
+)
+def test_window_closed_by_its_keys_is_a_delivered_combination(desk, timeline, keys, closing_key):
+    owner = desk.create_window()
+    dialog = desk.create_window(parent=owner)  # a child shares its owner's thread, which outlives it
+    desk.set_closing_key(dialog, closing_key)
+    assert deskwand.Win32(dialog).send_keys_shortcut(keys) is None
+    assert dialog not in simulated_windows(desk)
+    assert desk.thread_keys_down(owner) == []  # the thread's state given back all the same
+
+
+def simulated_windows(desk):
+    return set(desk.z_order()) | {h for top in desk.z_order() for h in deskwand.Win32(top).children(visible_only=False)}
+
+
+@pytest.mark.parametrize(
+    "call, code, refuses",
+    [
+        pytest.param("SendMessageTimeout", 5, True, id="send-refused"),
+        pytest.param("PostMessage", 5, True, id="post-refused"),
+        pytest.param("SendMessageTimeout", 1460, False, id="bound"),
+    ],
+)
+def test_window_that_is_there_keeps_its_code(desk, win, timeline, call, code, refuses):
+    desk.fail_next(call, error=code)
+    with pytest.raises(deskwand.error) as raised:
+        win.send_keys_shortcut("{CTRL}{A}")
+    assert raised.value.winerror == code
+    assert ("refuses input from this process" in str(raised.value)) == refuses
+    assert desk.thread_keys_down(win.hwnd) == []
+
+
+def test_window_gone_answering_5_is_error_1400(desk, timeline):
+    # Wine answers 5 for a window whose thread ended; the window is checked, and it is gone.
+    hwnd = desk.create_window()
+    win = deskwand.Win32(hwnd)
+    desk.fail_next("SendMessageTimeout", error=5)
+    desk.fail_next("IsWindow", error=1400)
+    with pytest.raises(deskwand.error) as raised:
+        win.send_keys_shortcut("{CTRL}{A}")
+    assert raised.value.winerror == 1400
+    assert desk.calls("PostMessage") == []
+
+
+# ---- deliveries to one window thread take turns
+
+
+def test_threads_delivering_to_one_window_never_interleave(desk, timeline):
+    import threading
+
+    hwnd = desk.create_window(text="keep")
+    win = deskwand.Win32(hwnd)
+    errors = []
+
+    def select_all_many():
+        try:
+            for _ in range(50):
+                win.send_keys_shortcut("{CTRL}{A}")
+        except Exception as e:  # pragma: no cover - reported below
+            errors.append(e)
+
+    threads = [threading.Thread(target=select_all_many) for _ in range(8)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(60)
+    assert errors == []
+    # A plain "a" would have replaced the selected text: 400 combinations, 0 plain letters.
+    assert desk.window_text(hwnd) == "keep"
+    kinds = [kind for kind, _ in key_messages(desk, hwnd)]
+    assert kinds == ["down", "down", "up", "up"] * 400  # each delivery whole, none inside another
+    assert desk.thread_keys_down(hwnd) == []
+    assert not desk.mutex_owned(f"deskwand-keys-{desk.window_thread(hwnd)}")
+
+
+def test_turn_held_past_the_bound_is_error_1460_and_posts_nothing(desk, win, timeline, monkeypatch):
+    monkeypatch.setenv("DESKWAND_SEND_TIMEOUT", "0.05")
+    desk.fail_next("WaitForSingleObject", error=1460)
+    with pytest.raises(deskwand.error) as raised:
+        win.send_keys_shortcut("{CTRL}{A}")
+    assert raised.value.winerror == 1460
+    assert "WaitForSingleObject" in str(raised.value)
+    assert desk.calls("PostMessage") == []
+
+
+# ---- keys a killed caller left
+
+
+def test_next_combination_gives_back_what_a_killed_caller_left(desk, win, timeline):
+    mutex = f"deskwand-keys-{desk.window_thread(win.hwnd)}"
+    desk.leave_killed_delivery(win.hwnd, [17, 162], mutex)
+    win.send_keys_shortcut("{B}")
+    assert desk.window_text(win.hwnd) == "b"  # a plain b: Ctrl was given back before it
+    assert desk.thread_keys_down(win.hwnd) == []
+
+
+def test_release_keys_gives_back_stale_keys_and_leaves_real_ones(desk, win, timeline):
+    desk.leave_killed_delivery(win.hwnd, [16, 17, 65], "unrelated")
+    deskwand.win32api.keybd_event(16, 0, 0, 0)  # Shift really held on the keyboard
+    try:
+        released = deskwand.release_keys(win)
+    finally:
+        deskwand.win32api.keybd_event(16, 0, 2, 0)
+    assert released == [17, 65]
+    assert desk.thread_keys_down(win.hwnd) == []  # the Shift's key-up reached the foreground thread
+    assert deskwand.release_keys(win.hwnd) == []
+
+
+def test_release_keys_of_a_gone_window_is_error_1400(desk, timeline):
+    with pytest.raises(deskwand.error) as raised:
+        deskwand.release_keys(0xBAD0)
+    assert raised.value.winerror == 1400

@@ -726,6 +726,14 @@ class ElementGoneError(LookupError):
 class PatternNotSupportedError(Exception):
     """The element lacks the control pattern the action needs."""
 
+def release_keys(window: Win32 | int) -> list[int]:
+    """Give back every key marked down in the keyboard state of the window's thread that is not down on the keyboard, and return their virtual-key codes.
+
+A script killed in the middle of a key combination (os._exit, TerminateProcess) can leave its modifiers marked down for the window's thread, so that the user's typing there arrives as Ctrl+key. The next combination sent to that thread gives them back by itself; this call does it at once.
+
+Args:
+    window: a Win32 object or a window handle (int).
+"""
 def main(argv: Optional[Sequence[str]] = None) -> int:
     """Run the deskwand console command (the window spy) and return its exit code.
 

@@ -107,6 +107,9 @@ public:
     // mouse_loop reports, ended by a posted Escape) on a system character (Alt+letter), on Alt
     // pressed and released alone and on F10.
     void set_menu(Handle hwnd, bool has_menu);
+    // Makes the window a dialog that one key closes (Enter, Escape): it is destroyed when it
+    // takes that key's posted key-down. 0: no such key.
+    void set_closing_key(Handle hwnd, int vk);
     std::u16string window_text(Handle hwnd) const;
 
     Point cursor() const;
@@ -246,6 +249,7 @@ private:
         MouseLoop loop = MouseLoop::none;
         unsigned loop_up = 0;  // the button-up that ends a tracking loop
         bool has_menu = false;
+        WParam closing_key = 0;  // a posted key-down of this key destroys the window
         // The last system key-down was Alt or F10 with no other key after it: its release
         // enters menu mode.
         bool menu_key_pending = false;
@@ -319,11 +323,14 @@ private:
     void enter_menu_mode(Window &w);
     void edit_char(Window &w, char16_t unit);
 
-    // Named mutexes (sim_mutexes.cpp). Ends the calling thread's ownerships as its death would.
 public:
-    void abandon_mutexes_of_caller();
     // Whether a named mutex is owned now (tests look at serialisation with it).
     bool mutex_owned(const std::u16string &name) const;
+    // What a caller killed in the middle of a key combination leaves: `keys` marked down in
+    // the keyboard state of the window's thread, and the named mutex `mutex` abandoned.
+    void leave_killed_delivery(Handle hwnd, const std::vector<int> &keys, const std::u16string &mutex);
+    // The thread id of the window (GetWindowThreadProcessId's answer).
+    unsigned long window_thread(Handle hwnd) const;
 
 private:
     // Thread input (sim_thread_input.cpp); the mutex is held.
@@ -367,7 +374,7 @@ private:
     std::map<unsigned long, std::shared_ptr<KeyState>> thread_inputs_;
     // Named mutexes (sim_mutexes.cpp): the owner's thread id (0: unowned) and its recursion
     // count, by name; handles name them. A calling thread that ends while it owns one leaves
-    // it abandoned (abandon_mutexes_of), as Windows does for a thread or process that dies.
+    // it abandoned (leave_killed_delivery), as Windows does for a thread or process that dies.
     struct NamedMutex {
         unsigned long owner = 0;
         int count = 0;

@@ -222,7 +222,12 @@ bool SimDesktop::PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam l
         return false;
     if (take_into_loop(*w, msg, wparam))
         return true;
-    if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN)
+    if (msg == WM_KEYDOWN && w->closing_key != 0 && w->closing_key == wparam) {
+        // The dialog's key: the dialog ends, its window is destroyed by the key's handling.
+        take_posted_key(*w, msg, wparam, lparam);
+        destroy_with_children(hwnd);
+        loops_changed_.notify_all();
+    } else if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN)
         take_posted_key(*w, msg, wparam, lparam);
     else if (msg == WM_SYSKEYUP)
         take_posted_system_key_up(*w, wparam, lparam);

@@ -76,22 +76,27 @@ bool SimDesktop::CloseHandle(Handle object) {
     return true;
 }
 
-void SimDesktop::abandon_mutexes_of_caller() {
-    Lock lock(mutex_);
-    const unsigned long me = calling_thread_id();
-    for (auto &[name, m] : mutexes_)
-        if (m.owner == me) {
-            m.owner = 0;
-            m.count = 0;
-            m.abandoned = true;
-        }
-    mutexes_changed_.notify_all();
-}
-
 bool SimDesktop::mutex_owned(const std::u16string &name) const {
     Lock lock(mutex_);
     auto it = mutexes_.find(name);
     return it != mutexes_.end() && it->second.owner != 0;
+}
+
+void SimDesktop::leave_killed_delivery(Handle hwnd, const std::vector<int> &keys, const std::u16string &mutex) {
+    Lock lock(mutex_);
+    KeyState &state = thread_state(thread_of(existing(hwnd)));
+    for (int vk : keys)
+        state[static_cast<std::size_t>(vk & 0xFF)] |= 0x80;
+    NamedMutex &m = mutexes_[mutex];
+    m.owner = 0;
+    m.count = 0;
+    m.abandoned = true;
+    mutexes_changed_.notify_all();
+}
+
+unsigned long SimDesktop::window_thread(Handle hwnd) const {
+    Lock lock(mutex_);
+    return thread_of(existing(hwnd));
 }
 
 }  // namespace deskwand::platform::sim
