@@ -48,6 +48,8 @@ void deliver(nb::handle self, const std::vector<std::uint8_t> &keys, const char 
         ReleasedGil unlocked;
         delivery = deliver_keys(hwnd, keys, timeout_ms);
     }
+    if (delivery.failure && delivery_refused_for_exit())
+        park_holding_gil();  // the exit ended the wait: no traceback from an ending program
     if (delivery.own_thread)
         raise_own_thread_window(what, hwnd);
     if (delivery.failure)

@@ -19,7 +19,6 @@ namespace {
 using platform::api;
 using platform::Handle;
 using KeyState = std::array<std::uint8_t, 256>;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::uint8_t down_bit = 0x80;
 constexpr std::uint8_t vk_control = 0x11;
@@ -27,10 +26,6 @@ constexpr std::uint8_t vk_menu = 0x12;  // Alt
 constexpr std::uint8_t vk_f10 = 0x79;
 constexpr platform::LParam context_bit = platform::LParam{1} << 29;  // Alt is down
 constexpr platform::LParam released_bits = static_cast<platform::LParam>(0xC0000000u);
-
-// The waits for the window are asked in slices of this length, so that an exiting
-// interpreter can cut them short (finish_deliveries_for_exit) without a key left down.
-constexpr unsigned slice_ms = 100;
 
 // Deliveries running now, and whether the interpreter is exiting.
 std::atomic<bool> exiting{false};
@@ -67,29 +62,14 @@ std::uint8_t generic_of(std::uint8_t vk) {
     }
 }
 
-unsigned ms_left(Clock::time_point end) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    return left > 0 ? static_cast<unsigned>(left) : 0u;
-}
-
-// One WM_NULL answered within `timeout_ms`: the window's thread is at its message loop. A
-// hung window (SMTO_ABORTIFHUNG gives up at once) fails at once; a busy one is asked again
-// slice by slice until the bound.
+// One WM_NULL answered within `timeout_ms`: the window's thread is at its message loop. One
+// send for the whole bound: a window that takes its time over every message would never answer
+// a shorter one.
 DeliveryFailure answered(Handle hwnd, unsigned timeout_ms) {
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        const unsigned slice = std::max(1u, std::min(ms_left(end), slice_ms));
-        const Clock::time_point asked = Clock::now();
-        platform::WParam answer = 0;
-        if (api().SendMessageTimeoutW(hwnd, platform::WM_NULL, 0, 0, platform::SMTO_ABORTIFHUNG, slice, &answer))
-            return {};
-        unsigned long code = api().last_error();
-        if (code == 0)
-            code = platform::winerror::timeout;
-        const bool waited_out = Clock::now() - asked >= std::chrono::milliseconds(slice);
-        if (code != platform::winerror::timeout || !waited_out || ms_left(end) == 0 || exiting.load())
-            return window_failure(hwnd, "SendMessageTimeout", platform::WM_NULL, true, code);
-    }
+    platform::WParam answer = 0;
+    if (api().SendMessageTimeoutW(hwnd, platform::WM_NULL, 0, 0, platform::SMTO_ABORTIFHUNG, timeout_ms, &answer))
+        return {};
+    return window_failure(hwnd, "SendMessageTimeout", platform::WM_NULL, true);
 }
 
 // Whether the window's thread has taken what was posted to it before. A sent message is

@@ -67,9 +67,9 @@ Delivery deliver_keys(platform::Handle hwnd, const std::vector<std::uint8_t> &ke
 // Returns the keys given back; a failure in `failure`.
 std::vector<std::uint8_t> release_thread_keys(platform::Handle hwnd, unsigned timeout_ms, DeliveryFailure &failure);
 
-// At interpreter exit: deliveries still running stop waiting and give the state back at once,
-// new ones do not start (delivery_refused_for_exit()); waits up to `seconds` for the running
-// ones to end. Returns whether they all ended.
+// At interpreter exit: new deliveries do not start (delivery_refused_for_exit()); waits up to
+// `seconds` for the running ones to end, each giving its keys back. Returns whether they all
+// ended.
 bool finish_deliveries_for_exit(double seconds);
 bool delivery_refused_for_exit();
 
