@@ -74,18 +74,28 @@ DeliveryFailure answered(Handle hwnd, unsigned timeout_ms) {
 
 // Whether the window's thread has taken what was posted to it before. A sent message is
 // handled before posted ones, so the first answered WM_NULL only says that the thread reached
-// its message loop; the posted keys come next in that loop. The next WM_NULL is sent only
-// once the first is answered: Windows takes the next posted message in the same pass of the
-// thread's message retrieval that answered the first, so the second answer comes after the
-// keys were taken. Under Wine the server could hand the second WM_NULL over before the
-// thread asks for its next message, so a third is asked too. Between rounds the calling
-// thread yields its processor to the window's thread; nothing sleeps.
+// its message loop; the posted keys come next in that loop. The next WM_NULL must reach the
+// thread only once it has gone back for its next message, which comes after the keys: asked
+// at once, Wine's server can hand it over before the thread asks for that message (under load
+// a third of the letters of 800 combinations were read after their Ctrl was given back). So
+// between questions the calling thread gives the window's thread as long as one answer took
+// (the time the thread needs to come back for more), yielding its processor meanwhile: no
+// sleep, which Windows could stretch to a scheduler tick, and no fixed time. Three answers in
+// all.
 DeliveryFailure drain(Handle hwnd, unsigned timeout_ms) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto least = std::chrono::microseconds(100);
+    constexpr auto most = std::chrono::milliseconds(2);
     for (int round = 0; round < 3; ++round) {
-        if (round > 0)
-            std::this_thread::yield();
+        const Clock::time_point asked = Clock::now();
         if (DeliveryFailure failure = answered(hwnd, timeout_ms))
             return failure;
+        if (round == 2)
+            break;
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point next = now + std::clamp<Clock::duration>(now - asked, least, most);
+        while (Clock::now() < next)
+            std::this_thread::yield();
     }
     return {};
 }
