@@ -72,20 +72,20 @@ DeliveryFailure answered(Handle hwnd, unsigned timeout_ms) {
     return window_failure(hwnd, "SendMessageTimeout", platform::WM_NULL, true);
 }
 
-// Whether the window's thread has taken what was posted to it before. A sent message is
-// handled before posted ones, so the first answered WM_NULL only says that the thread reached
-// its message loop; the posted keys come next in that loop. The next WM_NULL must reach the
-// thread only once it has gone back for its next message, which comes after the keys: asked
-// at once, Wine's server can hand it over before the thread asks for that message (under load
-// a third of the letters of 800 combinations were read after their Ctrl was given back). So
-// between questions the calling thread gives the window's thread as long as one answer took
-// (the time the thread needs to come back for more), yielding its processor meanwhile: no
-// sleep, which Windows could stretch to a scheduler tick, and no fixed time. Three answers in
-// all.
+// Whether the window's thread has taken (and translated) the keys posted to it before. A sent
+// message is handled before posted ones, so the first answered WM_NULL only says that the
+// thread reached its message loop; the posted keys come next in that loop. The next WM_NULL
+// must reach the thread only once it has gone back for its next message, which comes after
+// the keys: asked at once, Wine's server can hand it over before the thread asks for that
+// message (a third of the letters of 800 combinations were read after their Ctrl was given
+// back). So between questions the window's thread gets twice as long as one answer took, at
+// least 0.3 ms and at most 3 ms, the calling thread yielding its processor meanwhile: no sleep,
+// which Windows stretches to a scheduler tick, and no time fixed for every window. Three
+// answers in all.
 DeliveryFailure drain(Handle hwnd, unsigned timeout_ms) {
     using Clock = std::chrono::steady_clock;
-    constexpr auto least = std::chrono::microseconds(100);
-    constexpr auto most = std::chrono::milliseconds(2);
+    constexpr auto least = std::chrono::microseconds(300);
+    constexpr auto most = std::chrono::milliseconds(3);
     for (int round = 0; round < 3; ++round) {
         const Clock::time_point asked = Clock::now();
         if (DeliveryFailure failure = answered(hwnd, timeout_ms))
@@ -93,7 +93,7 @@ DeliveryFailure drain(Handle hwnd, unsigned timeout_ms) {
         if (round == 2)
             break;
         const Clock::time_point now = Clock::now();
-        const Clock::time_point next = now + std::clamp<Clock::duration>(now - asked, least, most);
+        const Clock::time_point next = now + std::clamp<Clock::duration>(2 * (now - asked), least, most);
         while (Clock::now() < next)
             std::this_thread::yield();
     }
@@ -266,8 +266,10 @@ Delivery deliver_keys(Handle hwnd, const std::vector<std::uint8_t> &keys, unsign
         post_key(hwnd, state, keys[i], false);
         state.set(keys[i], false);
     }
+    // The key-ups read no modifier: one answer says the window is back at its loop, so the
+    // next delivery's keys queue behind them.
     if (pressed > 0 && !out.failure)
-        if (DeliveryFailure late = drain(hwnd, timeout_ms); late && !gone(late))
+        if (DeliveryFailure late = answered(hwnd, timeout_ms); late && !gone(late))
             out.failure = late;
     return out;
 }
