@@ -18,6 +18,7 @@ import ctypes
 import json
 import statistics
 import subprocess
+import threading
 import sys
 import time
 import types
@@ -60,6 +61,8 @@ def native_window():
         text=True,
     )
     hwnd = json.loads(target.stdout.readline())["hwnd"]
+    # The target reports every message it handles: read them, or its pipe fills and it stops.
+    threading.Thread(target=target.stdout.read, daemon=True).start()
     user32 = ctypes.WinDLL("user32", use_last_error=True)
     user32.SendMessageTimeoutW.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_size_t, ctypes.c_ssize_t,
                                            ctypes.c_uint, ctypes.c_uint, ctypes.POINTER(ctypes.c_size_t)]

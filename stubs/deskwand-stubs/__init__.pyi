@@ -738,6 +738,6 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     """Run the deskwand console command (the window spy) and return its exit code.
 
 argv: the arguments after the program name; None reads sys.argv[1:].
-Subcommands: windows, at, snippet, highlight, elements; main(['--help']) prints them with examples.
+Subcommands: windows, at, snippet, highlight, elements, release-keys; main(['--help']) prints them with examples.
 Returns 0 when done, 1 when nothing matched or the window is gone, 2 for a wrong
 command line. Never calls sys.exit; the installed `deskwand` command does."""
