@@ -91,6 +91,7 @@ PARAM_TYPES: dict[str, dict[str, str]] = {
     "IsElementInWindow": {"win": "object", "ele": "object", "bias": "int"},
     "GetElementPositionDescription": {"win": "object", "ele": "object", "bias": "int"},
     "main": {"argv": "Optional[Sequence[str]]"},
+    "release_keys": {"window": "Win32 | int"},
     "Element.__init__": {"args": "Any", "kwargs": "Any"},
     "Element.__eq__": {"other": "object"},
     # The simulated desktop and platform modules annotate loosely (object, bare containers).

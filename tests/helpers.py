@@ -151,8 +151,9 @@ WM_KEYDOWN, WM_KEYUP = 0x100, 0x101
 
 
 def key_messages(desk, hwnd):
-    """The key messages posted to `hwnd`, in order, as ("down", vk) and ("up", vk)."""
-    kinds = {WM_KEYDOWN: "down", WM_KEYUP: "up"}
+    """The key messages posted to `hwnd`, in order, as ("down", vk) and ("up", vk), and system
+    keys (WM_SYSKEYDOWN, WM_SYSKEYUP) as ("sysdown", vk) and ("sysup", vk)."""
+    kinds = {WM_KEYDOWN: "down", WM_KEYUP: "up", 0x104: "sysdown", 0x105: "sysup"}
     return [(kinds[c[2]], c[3]) for c in desk.calls("PostMessage") if c[1] == hwnd and c[2] in kinds]
 
 

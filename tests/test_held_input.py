@@ -1,4 +1,5 @@
-"""A mouse button pressed for the whole system is let go on every path: a pause interrupted, the interpreter exiting."""
+"""A mouse button pressed for the whole system, and keys marked down for a window's thread, are let go on every
+path: a pause interrupted, the interpreter exiting."""
 
 import os
 import subprocess
@@ -60,3 +61,45 @@ def test_button_held_by_a_thread_stopped_at_exit_is_released():
     )
     assert (done.returncode, done.stderr) == (0, "")
     assert done.stdout.splitlines() == ["held in the pause: [1]", "held at the end: []"]
+
+
+# A daemon thread in the middle of a key combination to a slow window (1 s a message: the keys
+# stay marked down about 3 s, longer than the exit waits for threads inside the module) when the
+# interpreter exits: the exit waits for it to give the window thread's keys back.
+EXITING_MID_COMBINATION = """
+import atexit, sys, threading, time
+# Registered before deskwand's exit step, so it runs after it.
+atexit.register(lambda: print("held at the end:", simulated.thread_keys_down(hwnd), flush=True))
+import deskwand
+from deskwand import simulated
+simulated.use()
+hwnd = simulated.create_window()
+simulated.set_message_delay(hwnd, 1.0)
+win = deskwand.Win32(hwnd)
+threading.Thread(target=win.send_keys_shortcut, args=("{CTRL}{SHIFT}{A}",), daemon=True).start()
+end = time.monotonic() + 30
+while not simulated.thread_keys_down(hwnd) and time.monotonic() < end:
+    time.sleep(0.001)
+print("held mid-combination:", simulated.thread_keys_down(hwnd), flush=True)
+EXIT
+"""
+
+
+@pytest.mark.parametrize(
+    "how",
+    [
+        pytest.param("", id="end-of-script"),
+        pytest.param("threading.Thread(target=sys.exit).start()", id="sys-exit-in-another-thread"),
+    ],
+)
+def test_keys_of_a_combination_cut_by_the_exit_are_given_back(how):
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    done = subprocess.run(
+        [sys.executable, "-c", textwrap.dedent(EXITING_MID_COMBINATION).replace("EXIT", how)],
+        capture_output=True,
+        text=True,
+        env=env,
+        timeout=60,
+    )
+    assert (done.returncode, done.stderr) == (0, "")
+    assert done.stdout.splitlines() == ["held mid-combination: [16, 17, 65]", "held at the end: []"]

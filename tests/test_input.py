@@ -127,7 +127,8 @@ def test_bad_handle_is_reported_per_character(desk, timeline, capsys):
     assert timeline.merged() == [pause(0.2), pause(0.2)]
 
 
-def test_typing_stops_at_a_window_that_is_gone(desk, timeline, capsys):
+def test_window_gone_after_taking_characters_ends_typing_as_done(desk, timeline, capsys):
+    # A dialog that the typed Enter closes: the text was delivered, so the call returns.
     hwnd = desk.create_window()
     win = deskwand.Win32(hwnd)
     sent = []
@@ -138,11 +139,32 @@ def test_typing_stops_at_a_window_that_is_gone(desk, timeline, capsys):
             desk.destroy_window(hwnd)
 
     timeline.on_sleep = close_after_two
+    assert win.input("abcdef" * 1000, delay=0.2) is None
+    assert len(desk.calls("SendMessageTimeout")) == 3  # two typed, the third found the window gone
+    assert capsys.readouterr().out == ""
+
+
+@pytest.mark.parametrize("code", [1400, 5], ids=["gone", "gone-answering-5-as-wine-does"])
+def test_window_gone_before_any_character_is_error_1400(desk, timeline, capsys, code):
+    hwnd = desk.create_window()
+    desk.destroy_window(hwnd)
+    if code == 5:
+        # Wine answers 5 for a window whose thread ended: the window is checked, and it is gone.
+        desk.fail_next("SendMessageTimeout", error=5)
     with pytest.raises(deskwand.error) as raised:
-        win.input("abcdef" * 1000, delay=0.2)
+        deskwand.Win32(hwnd).input("abc", delay=0.2)
     assert raised.value.winerror == 1400
     assert f"window 0x{hwnd:X}, WM_CHAR" in str(raised.value)
-    assert len(desk.calls("SendMessageTimeout")) == 3  # two typed, the third found the window gone
+    assert capsys.readouterr().out == ""
+
+
+def test_window_that_refuses_input_is_error_5_saying_so(desk, win, timeline, capsys):
+    desk.fail_next("SendMessageTimeout", error=5)  # the window is there: it refuses us
+    with pytest.raises(deskwand.error) as raised:
+        win.input("abc", delay=0.2)
+    assert raised.value.winerror == 5
+    assert "refuses input from this process" in str(raised.value)
+    assert desk.window_text(win.hwnd) == ""  # typing ended at the first refusal
     assert capsys.readouterr().out == ""
 
 
@@ -175,3 +197,30 @@ def test_errors_outside_the_character_step_propagate(desk, win, timeline, conten
     with pytest.raises(TypeError):
         win.input(content, delay)
     assert timeline.merged() == [char(win, unit) for unit in expected_sent]
+
+
+@pytest.mark.parametrize("text", ["\n" * 200_000, "a" * 200_000], ids=["line-breaks", "letters"])
+def test_ctrl_c_stops_typing_at_any_character(desk, win, text):
+    # No pause between line breaks and none asked for letters (delay is tiny and time.sleep is
+    # skipped): the interrupt is taken at the next character, not once the text is through.
+    import _thread
+    import threading
+
+    deskwand_time = deskwand.time
+    deskwand.time = types.SimpleNamespace(sleep=lambda seconds: None)
+    started = threading.Event()
+    desk.set_message_delay(win.hwnd, 0.0001)  # every character takes a moment, so typing lasts
+
+    def interrupt():
+        started.wait(10)
+        _thread.interrupt_main()
+
+    threading.Thread(target=interrupt, daemon=True).start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            started.set()
+            win.input(text, delay=0.001)
+    finally:
+        deskwand.time = deskwand_time
+    typed = desk.window_text(win.hwnd).replace("\r\n", "\n")
+    assert 0 < len(typed) < len(text)  # stopped part-way through

@@ -20,7 +20,7 @@ COMBINATIONS = [
     pytest.param("{CTRL}{V}", [17, 86], id="ctrl-v"),
     pytest.param("{LCTRL}{V}", [162, 86], id="left-ctrl"),
     pytest.param("{ctrl}{shift}{s}", [17, 16, 83], id="lower-case-modifiers"),
-    pytest.param("{Alt}{f4}", [18, 115], id="mixed-case"),
+    pytest.param("{Shift}{f4}", [16, 115], id="mixed-case"),
     pytest.param("{SHIFT}{shift}", [16, 16], id="twice-pressed-twice"),
     pytest.param("CTRL+V", [], id="no-braces"),
     pytest.param("", [], id="empty"),
@@ -42,6 +42,51 @@ def test_combination_posts_each_key_and_holds_nothing(desk, win, timeline, keys,
     assert desk.calls("keybd_event") == []  # nothing is pressed for the rest of the system
     assert desk.thread_keys_down(win.hwnd) == []
     assert timeline.pauses() == [0.1]
+
+
+# Alt without Ctrl, and F10, go as system keys, as Windows delivers them: each message's lParam
+# has the context bit (29) while Alt is down.
+SYSTEM_KEYS = [
+    pytest.param("{Alt}{f4}", [("sysdown", 18, True), ("sysdown", 115, True), ("sysup", 115, True),
+                               ("sysup", 18, True)], id="alt-f4"),
+    pytest.param("{LALT}{F}", [("sysdown", 164, True), ("sysdown", 70, True), ("sysup", 70, True),
+                               ("sysup", 164, True)], id="left-alt"),
+    pytest.param("{F10}", [("sysdown", 121, False), ("sysup", 121, False)], id="f10"),
+    pytest.param("{SHIFT}{F10}", [("down", 16, False), ("sysdown", 121, False), ("sysup", 121, False),
+                                  ("up", 16, False)], id="shift-f10"),
+    pytest.param("{CTRL}{ALT}{DEL}", [("down", 17, False), ("down", 18, True), ("down", 46, True),
+                                      ("up", 46, True), ("up", 18, True), ("up", 17, False)], id="ctrl-alt"),
+]
+
+
+@pytest.mark.parametrize("keys, expected", SYSTEM_KEYS)
+def test_alt_combinations_go_as_system_keys(desk, win, timeline, keys, expected):
+    win.send_keys_shortcut(keys)
+    kinds = {0x100: "down", 0x101: "up", 0x104: "sysdown", 0x105: "sysup"}
+    posted = [(kinds[c[2]], c[3], bool(c[4] & (1 << 29))) for c in desk.calls("PostMessage") if c[2] in kinds]
+    assert posted == expected
+    assert desk.thread_keys_down(win.hwnd) == [] and desk.calls("keybd_event") == []
+
+
+@pytest.mark.parametrize(
+    "keys, opens",
+    [
+        pytest.param("{ALT}{F}", True, id="alt-letter"),
+        pytest.param("{ALT}", True, id="alt-alone"),
+        pytest.param("{F10}", True, id="f10"),
+        pytest.param("{ALT}{SHIFT}", False, id="alt-then-another-key"),
+        pytest.param("{CTRL}{F}", False, id="ctrl-letter"),
+    ],
+)
+def test_system_keys_open_the_menu_of_a_background_window(desk, timeline, keys, opens):
+    win, _ = background_pair(desk, "text")
+    desk.set_menu(win.hwnd)
+    win.send_keys_shortcut(keys)
+    assert desk.mouse_loop(win.hwnd) == ("modal" if opens else None)
+    assert desk.window_text(win.hwnd) == "text"  # no letter typed
+    assert desk.thread_keys_down(win.hwnd) == [] and desk.keys_down() == []
+    win.send_keys_shortcut("{ESC}")
+    assert desk.mouse_loop(win.hwnd) is None
 
 
 def background_pair(desk, text):
@@ -173,7 +218,8 @@ def test_preset_control_key_follows_environment(desk, win, timeline, monkeypatch
     else:
         monkeypatch.setenv("DORAVUDO_CTRL", setting)
     win.shortcut_copy()
-    assert key_messages(desk, win.hwnd) == pressed_then_released(ctrl, 67)
+    # Alt goes as a system key (test_alt_combinations_go_as_system_keys); the order is the same.
+    assert [vk for _, vk in key_messages(desk, win.hwnd)] == [ctrl, 67, 67, ctrl]
 
 
 def test_preset_reads_environment_at_every_call(desk, win, timeline, monkeypatch):
@@ -181,7 +227,7 @@ def test_preset_reads_environment_at_every_call(desk, win, timeline, monkeypatch
     win.shortcut_select_all()
     monkeypatch.setenv("DORAVUDO_CTRL", "rctrl")
     win.shortcut_select_all()
-    presses = [vk for kind, vk in key_messages(desk, win.hwnd) if kind == "down" and vk != 65]
+    presses = [vk for kind, vk in key_messages(desk, win.hwnd) if kind in ("down", "sysdown") and vk != 65]
     assert presses == [18, 163]
 
 
@@ -228,3 +274,126 @@ def test_extraction_matches_regular_expression_on_seeded_strings():
     for _ in range(500):
         text = "".join(rng.choices(TRICKY, weights, k=rng.randrange(0, 60)))
         assert extracted_names(text) == FIND_NAMES.findall(text), repr(text)
+
+
+# ---- a window that goes away, one code per cause
+
+
+@pytest.mark.parametrize(
+    "keys, closing_key",
+    [
+        pytest.param("{ENTER}", 13, id="enter-closes-dialog"),
+        pytest.param("{ESC}", 27, id="escape-closes-dialog"),
+        pytest.param("{SHIFT}{ENTER}", 13, id="with-a-modifier"),
+    ],
+)
+def test_window_closed_by_its_keys_is_a_delivered_combination(desk, timeline, keys, closing_key):
+    owner = desk.create_window()
+    dialog = desk.create_window(parent=owner)  # a child shares its owner's thread, which outlives it
+    desk.set_closing_key(dialog, closing_key)
+    assert deskwand.Win32(dialog).send_keys_shortcut(keys) is None
+    assert dialog not in simulated_windows(desk)
+    assert desk.thread_keys_down(owner) == []  # the thread's state given back all the same
+
+
+def simulated_windows(desk):
+    return set(desk.z_order()) | {h for top in desk.z_order() for h in deskwand.Win32(top).children(visible_only=False)}
+
+
+@pytest.mark.parametrize(
+    "call, code, refuses",
+    [
+        pytest.param("SendMessageTimeout", 5, True, id="send-refused"),
+        pytest.param("PostMessage", 5, True, id="post-refused"),
+        pytest.param("SendMessageTimeout", 1460, False, id="bound"),
+    ],
+)
+def test_window_that_is_there_keeps_its_code(desk, win, timeline, call, code, refuses):
+    desk.fail_next(call, error=code)
+    with pytest.raises(deskwand.error) as raised:
+        win.send_keys_shortcut("{CTRL}{A}")
+    assert raised.value.winerror == code
+    assert ("refuses input from this process" in str(raised.value)) == refuses
+    assert desk.thread_keys_down(win.hwnd) == []
+
+
+def test_window_gone_answering_5_is_error_1400(desk, timeline):
+    # Wine answers 5 for a window whose thread ended; the window is checked, and it is gone.
+    hwnd = desk.create_window()
+    win = deskwand.Win32(hwnd)
+    desk.fail_next("SendMessageTimeout", error=5)
+    desk.fail_next("IsWindow", error=1400)
+    with pytest.raises(deskwand.error) as raised:
+        win.send_keys_shortcut("{CTRL}{A}")
+    assert raised.value.winerror == 1400
+    assert desk.calls("PostMessage") == []
+
+
+# ---- deliveries to one window thread take turns
+
+
+def test_threads_delivering_to_one_window_never_interleave(desk, timeline):
+    import threading
+
+    hwnd = desk.create_window(text="keep")
+    win = deskwand.Win32(hwnd)
+    errors = []
+
+    def select_all_many():
+        try:
+            for _ in range(50):
+                win.send_keys_shortcut("{CTRL}{A}")
+        except Exception as e:  # pragma: no cover - reported below
+            errors.append(e)
+
+    threads = [threading.Thread(target=select_all_many) for _ in range(8)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(60)
+    assert errors == []
+    # A plain "a" would have replaced the selected text: 400 combinations, 0 plain letters.
+    assert desk.window_text(hwnd) == "keep"
+    kinds = [kind for kind, _ in key_messages(desk, hwnd)]
+    assert kinds == ["down", "down", "up", "up"] * 400  # each delivery whole, none inside another
+    assert desk.thread_keys_down(hwnd) == []
+    assert not desk.mutex_owned(f"deskwand-keys-{desk.window_thread(hwnd)}")
+
+
+def test_turn_held_past_the_bound_is_error_1460_and_posts_nothing(desk, win, timeline, monkeypatch):
+    monkeypatch.setenv("DESKWAND_SEND_TIMEOUT", "0.05")
+    desk.fail_next("WaitForSingleObject", error=1460)
+    with pytest.raises(deskwand.error) as raised:
+        win.send_keys_shortcut("{CTRL}{A}")
+    assert raised.value.winerror == 1460
+    assert "WaitForSingleObject" in str(raised.value)
+    assert desk.calls("PostMessage") == []
+
+
+# ---- keys a killed caller left
+
+
+def test_next_combination_gives_back_what_a_killed_caller_left(desk, win, timeline):
+    mutex = f"deskwand-keys-{desk.window_thread(win.hwnd)}"
+    desk.leave_killed_delivery(win.hwnd, [17, 162], mutex)
+    win.send_keys_shortcut("{B}")
+    assert desk.window_text(win.hwnd) == "b"  # a plain b: Ctrl was given back before it
+    assert desk.thread_keys_down(win.hwnd) == []
+
+
+def test_release_keys_gives_back_stale_keys_and_leaves_real_ones(desk, win, timeline):
+    desk.leave_killed_delivery(win.hwnd, [16, 17, 65], "unrelated")
+    deskwand.win32api.keybd_event(16, 0, 0, 0)  # Shift really held on the keyboard
+    try:
+        released = deskwand.release_keys(win)
+    finally:
+        deskwand.win32api.keybd_event(16, 0, 2, 0)
+    assert released == [17, 65]
+    assert desk.thread_keys_down(win.hwnd) == []  # the Shift's key-up reached the foreground thread
+    assert deskwand.release_keys(win.hwnd) == []
+
+
+def test_release_keys_of_a_gone_window_is_error_1400(desk, timeline):
+    with pytest.raises(deskwand.error) as raised:
+        deskwand.release_keys(0xBAD0)
+    assert raised.value.winerror == 1400

@@ -76,6 +76,7 @@ def office(desk):
         pytest.param(["at", "-h"], "usage: deskwand at X Y [--json] [--follow]", id="at"),
         pytest.param(["snippet", "--help"], "usage: deskwand snippet HWND", id="snippet"),
         pytest.param(["highlight", "5", "--help"], "usage: deskwand highlight HWND [--seconds S]", id="highlight"),
+        pytest.param(["release-keys", "--help"], "usage: deskwand release-keys HWND", id="release-keys"),
     ],
 )
 def test_help_has_usage_and_examples(desk, capsys, argv, first_line):
@@ -582,6 +583,17 @@ def test_highlight_flashes_on_a_running_overlay_and_leaves_it_running(office, de
 
 def on_canvas(ov):
     return ov._call(lambda: ov._canvas.find_all(), need_result=True)
+
+
+def test_release_keys_prints_and_gives_back_what_a_killed_script_left(desk, capsys):
+    hwnd = desk.create_window()
+    desk.leave_killed_delivery(hwnd, [17, 65], "unrelated")
+    assert run(capsys, "release-keys", hex(hwnd)) == (0, "17\n65\n", "")
+    assert desk.thread_keys_down(hwnd) == []
+    desk.destroy_window(hwnd)
+    code, out, err = run(capsys, "release-keys", hwnd)
+    assert (code, out) == (1, "")
+    assert err == f"deskwand release-keys: no window 0x{hwnd:08X} ({hwnd}): it does not exist or has closed\n"
 
 
 def test_highlight_of_a_closed_window_starts_no_overlay(desk, capsys):

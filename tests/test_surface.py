@@ -438,6 +438,8 @@ SURFACE = [
     ("ElementGoneError", NO_CHECK,
      "The element is no longer there (its window closed or its provider removed it)."),
     ("PatternNotSupportedError", NO_CHECK, "The element lacks the control pattern the action needs."),
+    # keys a killed caller left marked down
+    ("release_keys", "(window) -> list[int]", lambda doc: "killed" in doc and "os._exit" in doc),
     # the console command
     ("main", "(argv=None) -> int", lambda doc: doc.startswith("Run the deskwand console command")),
 ]

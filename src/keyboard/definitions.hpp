@@ -13,6 +13,9 @@ class ClassBuilder;
 void define_key_tables(nb::module_ &m);
 void define_clipboard(nb::module_ &m);
 
+// release_keys(window), and the exit step that lets running key deliveries give their keys back.
+void define_key_recovery(nb::module_ &m);
+
 // input, send_keys_shortcut and the four presets, in that order.
 void add_keyboard_methods(ClassBuilder &win32);
 

@@ -1,6 +1,7 @@
 // Key combinations from braced names, and the Ctrl+letter shortcut presets.
 #include <vector>
 
+#include "keyboard/delivery_errors.hpp"
 #include "keyboard/key_arguments.hpp"
 #include "keyboard/key_names.hpp"
 #include "keyboard/keyboard_methods.hpp"
@@ -34,17 +35,24 @@ nb::object preset_control_key() {
 
 // Hands the keys to the window's thread with the GIL released: the delivery waits for the
 // window (up to the send bound) and makes no Python call, so a thread parked at exit is never
-// caught between pressing and releasing.
-void deliver(nb::handle self, const std::vector<std::uint8_t> &keys) {
+// caught between pressing and releasing. Once the interpreter exits no delivery starts: the
+// thread parks here instead (the exit would end it in the middle, with keys marked down).
+void deliver(nb::handle self, const std::vector<std::uint8_t> &keys, const char *what) {
     const platform::Handle hwnd = window_handle(self);
     const unsigned timeout_ms = platform::send_timeout_ms();
-    DeliveryFailure failure;
+    if (delivery_refused_for_exit())
+        park_holding_gil();
+    Delivery delivery;
     {
         ReleasedGil unlocked;
-        failure = deliver_keys(hwnd, keys, timeout_ms);
+        delivery = deliver_keys(hwnd, keys, timeout_ms);
     }
-    if (failure)
-        platform::raise_window_failure(failure.call, hwnd, failure.msg, failure.has_msg, failure.code);
+    if (delivery.failure && delivery_refused_for_exit())
+        park_holding_gil();  // the exit ended the wait: no traceback from an ending program
+    if (delivery.own_thread)
+        raise_own_thread_window(what, hwnd);
+    if (delivery.failure)
+        raise_delivery_failure(hwnd, delivery.failure);
 }
 
 }  // namespace
@@ -58,13 +66,13 @@ void send_keys_shortcut(nb::handle self, nb::handle keys) {
             codes.push_back(virtual_key(code));
     }
     if (!codes.empty())
-        deliver(self, codes);
+        deliver(self, codes, "send_keys_shortcut");
     host_sleep(0.1);
 }
 
 void send_control_shortcut(nb::handle self, int letter_code) {
     const std::uint8_t ctrl = virtual_key(preset_control_key());
-    deliver(self, {ctrl, static_cast<std::uint8_t>(letter_code)});
+    deliver(self, {ctrl, static_cast<std::uint8_t>(letter_code)}, "shortcut");
     host_sleep(0.1);
 }
 

@@ -1,10 +1,13 @@
 // Typing text into a window as WM_CHAR messages, each send bounded, line feeds as Enter.
+#include "keyboard/delivery_errors.hpp"
 #include "keyboard/key_arguments.hpp"
+#include "keyboard/thread_keys.hpp"
 #include "keyboard/keyboard_methods.hpp"
 #include "platform/python/calls.hpp"
 #include "platform/python/win_error.hpp"
 #include "platform/virtual_keys.hpp"
 #include "platform/win_constants.hpp"
+#include "python/gil.hpp"
 #include "python/host.hpp"
 #include "python/ordinary_errors.hpp"
 
@@ -12,47 +15,58 @@ namespace deskwand::keyboard {
 
 namespace {
 
-// Sends one code unit, waiting for the window at most `timeout_ms`.
-void send_char(nb::handle self, unsigned code_unit, unsigned timeout_ms) {
-    platform::send_message_bounded(window_handle(self), platform::WM_CHAR, code_unit, 0, timeout_ms);
+// A window failure while typing: raised, unless the window is gone after it took characters.
+struct WindowFailed {
+    DeliveryFailure failure;
+};
+
+// Sends one message, waiting for the window at most `timeout_ms` with the GIL released; a
+// failure is thrown as WindowFailed, classified (gone, bound, refusing) as for key combinations.
+void send_bounded(platform::Handle hwnd, unsigned msg, platform::WParam wparam, platform::LParam lparam,
+                  unsigned timeout_ms) {
+    DeliveryFailure failure;
+    {
+        ReleasedGil unlocked;  // the target may take its time, up to the bound
+        platform::WParam answer = 0;
+        if (!platform::api().SendMessageTimeoutW(hwnd, msg, wparam, lparam,
+                                                 platform::SMTO_NORMAL | platform::SMTO_ABORTIFHUNG, timeout_ms,
+                                                 &answer))
+            failure = window_failure(hwnd, "SendMessageTimeout", msg, true);
+    }
+    if (failure)
+        throw WindowFailed{failure};
 }
 
 // The Enter key as a window's thread sees it typed: its key-down, the carriage return that
 // TranslateMessage makes of it, its key-up. Edit controls break the line on the character,
 // rich edit controls on the key-down (and ignore the character), windows that read characters
 // get the carriage return; no clipboard and no modifier is involved.
-void type_enter(nb::handle self, unsigned timeout_ms) {
+void type_enter(platform::Handle hwnd, unsigned timeout_ms) {
     constexpr platform::WParam enter_key = platform::virtual_key("VK_RETURN");
     constexpr platform::LParam scan_code = 0x1C << 16;  // the Enter key's, repeat count 1
-    const platform::Handle hwnd = window_handle(self);
-    platform::send_message_bounded(hwnd, platform::WM_KEYDOWN, enter_key, scan_code | 1, timeout_ms);
-    platform::send_message_bounded(hwnd, platform::WM_CHAR, '\r', scan_code | 1, timeout_ms);
-    platform::send_message_bounded(hwnd, platform::WM_KEYUP, enter_key,
-                                   static_cast<platform::LParam>(0xC0000001u) | scan_code, timeout_ms);
+    send_bounded(hwnd, platform::WM_KEYDOWN, enter_key, scan_code | 1, timeout_ms);
+    send_bounded(hwnd, platform::WM_CHAR, '\r', scan_code | 1, timeout_ms);
+    send_bounded(hwnd, platform::WM_KEYUP, enter_key, static_cast<platform::LParam>(0xC0000001u) | scan_code,
+                 timeout_ms);
 }
 
 // One character: a line feed is typed as the Enter key (true: no pause follows); anything else
 // is sent as its UTF-16 code units.
 bool type_character(nb::handle self, nb::handle character, nb::handle line_feed, nb::handle ord, unsigned timeout_ms) {
     if (character.equal(line_feed)) {
-        type_enter(self, timeout_ms);
+        type_enter(window_handle(self), timeout_ms);
         return true;
     }
     const unsigned long code_point = nb::cast<unsigned long>(ord(character));
+    const platform::Handle hwnd = window_handle(self);
     if (code_point <= 0xFFFF) {
-        send_char(self, static_cast<unsigned>(code_point), timeout_ms);
+        send_bounded(hwnd, platform::WM_CHAR, static_cast<unsigned>(code_point), 0, timeout_ms);
     } else {
         const unsigned long offset = code_point - 0x10000;
-        send_char(self, 0xD800 + static_cast<unsigned>(offset >> 10), timeout_ms);
-        send_char(self, 0xDC00 + static_cast<unsigned>(offset & 0x3FF), timeout_ms);
+        send_bounded(hwnd, platform::WM_CHAR, 0xD800 + static_cast<unsigned>(offset >> 10), 0, timeout_ms);
+        send_bounded(hwnd, platform::WM_CHAR, 0xDC00 + static_cast<unsigned>(offset & 0x3FF), 0, timeout_ms);
     }
     return false;
-}
-
-// A window that is gone or does not answer ends the typing: every further character would
-// fail the same way, or wait the whole send bound.
-bool window_failed(nb::python_error &e) {
-    return PyErr_GivenExceptionMatches(e.type().ptr(), platform::win_error_type().ptr()) != 0;
 }
 
 void report_failure(nb::handle character, nb::handle error) {
@@ -81,7 +95,12 @@ void input_text(nb::handle self, nb::handle content, nb::handle delay) {
     nb::str line_feed("\n");
     nb::object ord = nb::module_::import_("builtins").attr("ord");
 
+    bool delivered = false;  // the window took a character
     while (true) {
+        // Every character is a point where Ctrl+C stops typing: no character, a line break
+        // included, goes out once an interrupt is pending.
+        if (PyErr_CheckSignals() != 0)
+            throw nb::python_error();
         nb::object character = nb::steal(PyIter_Next(characters.ptr()));
         if (!character.is_valid()) {
             if (PyErr_Occurred())
@@ -89,15 +108,27 @@ void input_text(nb::handle self, nb::handle content, nb::handle delay) {
             break;
         }
         // Each character stands alone: an ordinary failure is reported and typing goes on,
-        // while interrupts and exits still end the call.
-        const bool skip_pause =
-            on_ordinary_error([&] { return type_character(self, character, line_feed, ord, timeout_ms); },
-                              [&](nb::python_error &e) {
-                                  if (window_failed(e))
-                                      throw;
-                                  report_failure(character, e.value());
-                                  return false;
-                              });
+        // while interrupts and exits still end the call. A window failure ends the typing:
+        // every further character would fail the same way, or wait the whole send bound. A
+        // window that goes away once it has taken characters (Enter closed its dialog) ends
+        // it as done.
+        bool skip_pause = false;
+        try {
+            skip_pause = on_ordinary_error(
+                [&] {
+                    const bool enter = type_character(self, character, line_feed, ord, timeout_ms);
+                    delivered = true;
+                    return enter;
+                },
+                [&](nb::python_error &e) {
+                    report_failure(character, e.value());
+                    return false;
+                });
+        } catch (const WindowFailed &failed) {
+            if (delivered && failed.failure.code == platform::winerror::invalid_window_handle)
+                return;
+            raise_delivery_failure(window_handle(self), failed.failure);
+        }
         if (skip_pause)
             continue;
         pause_after_character(delay);

@@ -78,6 +78,9 @@ void initialise(nb::module_ m) {
     // UI Automation elements, found the way windows are.
     define_elements(m);
 
+    // Keys a killed caller left marked down, given back.
+    define_key_recovery(m);
+
     // The console command, built on finding windows.
     define_spy(m);
 }

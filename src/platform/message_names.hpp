@@ -11,11 +11,13 @@ namespace deskwand::platform {
 
 // "WM_CHAR" for a message the module sends, "message 0x0401" for any other.
 inline std::string message_name(unsigned msg) {
-    static constexpr std::array<std::pair<unsigned, const char *>, 15> names{{
+    static constexpr std::array<std::pair<unsigned, const char *>, 17> names{{
         {WM_NULL, "WM_NULL"},
         {WM_KEYDOWN, "WM_KEYDOWN"},
         {WM_KEYUP, "WM_KEYUP"},
         {WM_CHAR, "WM_CHAR"},
+        {WM_SYSKEYDOWN, "WM_SYSKEYDOWN"},
+        {WM_SYSKEYUP, "WM_SYSKEYUP"},
         {WM_MOUSEMOVE, "WM_MOUSEMOVE"},
         {WM_LBUTTONDOWN, "WM_LBUTTONDOWN"},
         {WM_LBUTTONUP, "WM_LBUTTONUP"},

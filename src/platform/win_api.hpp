@@ -47,7 +47,16 @@ inline constexpr unsigned long timeout = 1460;                // ERROR_TIMEOUT
 inline constexpr unsigned long access_denied = 5;             // ERROR_ACCESS_DENIED
 inline constexpr unsigned long message_sync_only = 1159;      // ERROR_MESSAGE_SYNC_ONLY
 inline constexpr unsigned long invalid_index = 1413;          // ERROR_INVALID_INDEX
+inline constexpr unsigned long not_owner = 288;               // ERROR_NOT_OWNER
 }  // namespace winerror
+
+// What WaitForSingleObject answers.
+namespace wait_result {
+inline constexpr unsigned long object_0 = 0;          // WAIT_OBJECT_0
+inline constexpr unsigned long abandoned = 0x80;      // WAIT_ABANDONED
+inline constexpr unsigned long timeout = 0x102;       // WAIT_TIMEOUT
+inline constexpr unsigned long failed = 0xFFFFFFFF;   // WAIT_FAILED
+}  // namespace wait_result
 
 // Every Windows function the module uses, under its Windows name and argument shape.
 // Results follow Windows: a failing call returns its failure value (0, FALSE, NULL) and
@@ -132,6 +141,15 @@ public:
     virtual bool AttachThreadInput(unsigned long thread, unsigned long to_thread, bool attach) = 0;
     virtual bool GetKeyboardState(std::uint8_t *state) = 0;
     virtual bool SetKeyboardState(const std::uint8_t *state) = 0;
+
+    // kernel32: a named mutex, shared by every process of the user's session that opens the
+    // same name. CreateMutexW opens it (creating it unowned when it does not exist) and returns
+    // a handle, 0 on failure. WaitForSingleObject answers wait_object_0, wait_abandoned (its
+    // owner ended without releasing it: the caller owns it now), wait_timeout or wait_failed.
+    virtual Handle CreateMutexW(const char16_t *name) = 0;
+    virtual unsigned long WaitForSingleObject(Handle object, unsigned timeout_ms) = 0;
+    virtual bool ReleaseMutex(Handle mutex) = 0;
+    virtual bool CloseHandle(Handle object) = 0;
 
     // user32 + gdi32: capture.
     virtual Handle GetWindowDC(Handle hwnd) = 0;

@@ -24,6 +24,7 @@ constexpr const char *general_help =
     "  snippet HWND print the Python line that finds that window with deskwand's own functions\n"
     "  highlight HWND  outline the window on the overlay, flashing, then gone\n"
     "  elements HWND   the window's UI Automation element tree (--depth N, --json)\n"
+    "  release-keys HWND  give back keys a killed script left marked down for the window's thread\n"
     "\n"
     "examples:\n"
     "  deskwand windows\n"
@@ -135,6 +136,18 @@ constexpr const char *highlight_help =
     "examples:\n"
     "  deskwand highlight 0x000A01F2\n"
     "  deskwand highlight 655858 --seconds 5\n"
+    "\n"
+    "Exit code 1 when the window does not exist.\n";
+
+constexpr const char *release_keys_help =
+    "usage: deskwand release-keys HWND\n"
+    "\n"
+    "Gives back every key marked down in the keyboard state of the window's thread that is not\n"
+    "down on the keyboard (what a script killed in the middle of a key combination left), and\n"
+    "prints their virtual-key codes, one a line.\n"
+    "\n"
+    "examples:\n"
+    "  deskwand release-keys 0x000A01F2\n"
     "\n"
     "Exit code 1 when the window does not exist.\n";
 
@@ -297,6 +310,8 @@ std::string help_text(const std::string &topic) {
         return highlight_help;
     if (topic == "elements")
         return elements_help;
+    if (topic == "release-keys")
+        return release_keys_help;
     return general_help;
 }
 
@@ -327,9 +342,11 @@ std::variant<Command, UsageError> parse_command_line(const std::vector<std::u32s
     } else if (sub == "elements") {
         command.action = Action::elements;
         specs = {{"--depth", true}, {"--json", false}};
+    } else if (sub == "release-keys") {
+        command.action = Action::release_keys;
     } else {
         return UsageError{"", "unknown command " + shown(first) +
-                                  ": use windows, at, snippet, highlight or elements (see deskwand --help)"};
+                                  ": use windows, at, snippet, highlight, elements or release-keys (see deskwand --help)"};
     }
 
     auto split_result = split(sub, args, specs);

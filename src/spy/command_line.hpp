@@ -9,7 +9,7 @@
 
 namespace deskwand::spy {
 
-enum class Action { help, windows, at, snippet, highlight, elements };
+enum class Action { help, windows, at, snippet, highlight, elements, release_keys };
 
 struct Command {
     Action action = Action::help;

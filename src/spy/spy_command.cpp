@@ -389,6 +389,22 @@ int run_elements(const Command &c) {
     return exit_done;
 }
 
+// Keys a killed script left marked down for the window's thread, given back (release_keys).
+int run_release_keys(const Command &c) {
+    nb::list released;
+    try {
+        released = nb::list(module_attr("release_keys")(c.hwnd));
+    } catch (nb::python_error &e) {
+        if (is_gone(e))
+            return fail("release-keys", "no window " + handle_text(c.hwnd) + ": it does not exist or has closed",
+                        exit_nothing);
+        throw;
+    }
+    for (nb::handle vk : released)
+        out(std::to_string(nb::cast<int>(vk)) + "\n");
+    return exit_done;
+}
+
 // The element under the point, then its ancestors up to the top-level window's element:
 // returned outermost first, each as Element.tree(depth=0) gives it.
 std::vector<nb::object> element_chain(long x, long y, std::intptr_t top_handle) {
@@ -738,6 +754,7 @@ int run(nb::handle argv) {
         case Action::snippet: return run_snippet(command);
         case Action::highlight: return run_highlight(command);
         case Action::elements: return run_elements(command);
+        case Action::release_keys: return run_release_keys(command);
         }
     } catch (nb::python_error &e) {
         // A reader that stops early (deskwand windows | head -1) is not an error of ours.
@@ -752,7 +769,7 @@ constexpr const char *main_doc =
     "Run the deskwand console command (the window spy) and return its exit code.\n"
     "\n"
     "argv: the arguments after the program name; None reads sys.argv[1:].\n"
-    "Subcommands: windows, at, snippet, highlight, elements; main(['--help']) prints them with examples.\n"
+    "Subcommands: windows, at, snippet, highlight, elements, release-keys; main(['--help']) prints them with examples.\n"
     "Returns 0 when done, 1 when nothing matched or the window is gone, 2 for a wrong\n"
     "command line. Never calls sys.exit; the installed `deskwand` command does.";
 

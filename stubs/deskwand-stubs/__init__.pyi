@@ -726,10 +726,18 @@ class ElementGoneError(LookupError):
 class PatternNotSupportedError(Exception):
     """The element lacks the control pattern the action needs."""
 
+def release_keys(window: Win32 | int) -> list[int]:
+    """Give back every key marked down in the keyboard state of the window's thread that is not down on the keyboard, and return their virtual-key codes.
+
+A script killed in the middle of a key combination (os._exit, TerminateProcess) can leave its modifiers marked down for the window's thread, so that the user's typing there arrives as Ctrl+key. The next combination sent to that thread gives them back by itself; this call does it at once.
+
+Args:
+    window: a Win32 object or a window handle (int).
+"""
 def main(argv: Optional[Sequence[str]] = None) -> int:
     """Run the deskwand console command (the window spy) and return its exit code.
 
 argv: the arguments after the program name; None reads sys.argv[1:].
-Subcommands: windows, at, snippet, highlight, elements; main(['--help']) prints them with examples.
+Subcommands: windows, at, snippet, highlight, elements, release-keys; main(['--help']) prints them with examples.
 Returns 0 when done, 1 when nothing matched or the window is gone, 2 for a wrong
 command line. Never calls sys.exit; the installed `deskwand` command does."""

@@ -23,6 +23,16 @@ def set_message_delay(hwnd: int, seconds: float) -> None:
     """The window takes this long to handle each sent message: SendMessage blocks that long (one message at a time per window); PostMessage does not."""
 def set_mouse_handler(hwnd: int, handler: str) -> None:
     """How the window's procedure treats mouse buttons: 'plain' (the default), 'drag' (a button-down handler tracks the mouse until a posted button-up), 'menu' (as 'drag', then a context menu's modal loop until Escape is posted), 'dialog' (a button-up handler opens a modal loop until Escape is posted)."""
+def set_menu(hwnd: int, has_menu: bool = True) -> None:
+    """Give the window a menu bar (or take it away): Alt+letter, Alt alone and F10, posted as system keys, open it (menu mode, which mouse_loop reports as 'modal' until Escape is posted)."""
+def set_closing_key(hwnd: int, vk: int) -> None:
+    """Make the window a dialog that one key closes (13 Enter, 27 Escape): it is destroyed when it takes that key's posted key-down; 0 takes it back."""
+def leave_killed_delivery(hwnd: int, keys: list[int], mutex: str) -> None:
+    """Leave what a caller killed in the middle of a key combination leaves: the keys marked down in the keyboard state of the window's thread, and the named mutex abandoned."""
+def window_thread(hwnd: int) -> int:
+    """The id of the window's thread, as GetWindowThreadProcessId answers."""
+def mutex_owned(name: str) -> bool:
+    """Whether the named mutex is owned now."""
 def mouse_loop(hwnd: int) -> str | None:
     """Where the window's mouse handler is: None (no loop), 'tracking' (waiting for the button-up) or 'modal' (a menu or message box is open)."""
 def window_text(hwnd: int) -> str:

@@ -6,7 +6,7 @@ message it handled, and ends when its window is closed or standard input reaches
 never outlives the test that started it).
 
 Usage: target_window.py LEFT TOP RIGHT BOTTOM RED GREEN BLUE [--title TEXT] [--children]
-                        [--behaviour dragdetect|track|popup|messagebox]
+                        [--behaviour dragdetect|track|popup|messagebox] [--key-delay MS]
 --children adds two standard controls to the client area, a "Button" ("OK", client rectangle
 10,10-90,40) and an "Edit" (10,50-210,80), whose handles the ready line names. A message
 WM_APP (0x8000) posted to the window makes its thread stop for WPARAM milliseconds (it reports
@@ -208,7 +208,8 @@ class TargetWindow:
 
     _windows = {}  # hwnd -> TargetWindow, for the shared window procedure
 
-    def __init__(self, rect, colour, report, title="deskwand test target", behaviour=None):
+    def __init__(self, rect, colour, report, title="deskwand test target", behaviour=None, key_delay_ms=0):
+        self.key_delay_ms = key_delay_ms  # each key-down takes this long to handle (a slow application)
         self.rect = rect
         self.colour = colour  # (red, green, blue)
         self.report = report
@@ -331,6 +332,8 @@ class TargetWindow:
         if msg in KEY_MESSAGES:
             keys = self._key_state()
             self.report({"msg": KEY_MESSAGES[msg], "wparam": wparam, **keys})
+            if msg == WM_KEYDOWN and self.key_delay_ms:
+                kernel32.Sleep(self.key_delay_ms)
             if msg == WM_KEYDOWN and wparam == ord("V") and keys["ctrl"]:
                 # Pasted on the key-down, as applications that handle their shortcuts there do:
                 # a key-down sent with SendMessage never passes TranslateMessage.
@@ -408,6 +411,7 @@ def main(argv):
     parser.add_argument("--title", default="deskwand test target")
     parser.add_argument("--children", action="store_true")
     parser.add_argument("--behaviour", choices=("dragdetect", "track", "popup", "messagebox"))
+    parser.add_argument("--key-delay", type=int, default=0, help="milliseconds each key-down takes to handle")
     args = parser.parse_args(argv[1:])
     out_lock = threading.Lock()
 
@@ -422,6 +426,7 @@ def main(argv):
         report,
         args.title,
         args.behaviour,
+        args.key_delay,
     )
     hwnd = window.create()
     children = window.add_children() if args.children else {}

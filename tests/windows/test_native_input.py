@@ -166,17 +166,19 @@ def test_standard_controls_react_to_message_input(foreign_window):
     assert window_text(edit) == "héllo 🙂"
 
 
-def test_typing_stops_with_an_error_once_the_window_is_gone(foreign_window):
+def test_typing_ends_as_done_once_the_window_is_gone(foreign_window):
+    # The window took characters, then went away: the text was delivered, the call returns.
     target = foreign_window()
     closing = threading.Timer(0.5, lambda: user32.PostMessageW(target.hwnd, 0x0010, 0, 0))  # WM_CLOSE
     closing.start()
     try:
-        with pytest.raises(deskwand.error) as caught:
-            deskwand.Win32(target.hwnd).input("x" * 100_000, delay=0)
+        assert deskwand.Win32(target.hwnd).input("x" * 100_000, delay=0) is None
     finally:
         closing.join(10)
-    # A window that is gone answers 1400; under Wine a send that meets the window's thread
-    # while it ends answers 5 (access denied).
-    assert caught.value.winerror in (1400, 5)
-    assert "WM_CHAR" in str(caught.value)
     assert not user32.IsWindow(target.hwnd)
+    # A window gone before the first character is error 1400 (Wine's 5 for a window whose
+    # thread ended is checked and reported as 1400 too).
+    with pytest.raises(deskwand.error) as caught:
+        deskwand.Win32(target.hwnd).input("x", delay=0)
+    assert caught.value.winerror == 1400
+    assert "WM_CHAR" in str(caught.value)

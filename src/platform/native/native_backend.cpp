@@ -230,6 +230,34 @@ public:
         return false;
     }
 
+    Handle CreateMutexW(const char16_t *name) override {
+        HANDLE mutex = ::CreateMutexW(nullptr, FALSE, reinterpret_cast<const wchar_t *>(name));
+        if (mutex == nullptr)
+            capture_last_error();
+        return handle_of(mutex);
+    }
+
+    unsigned long WaitForSingleObject(Handle object, unsigned timeout_ms) override {
+        DWORD result = ::WaitForSingleObject(as<HANDLE>(object), timeout_ms);
+        if (result == WAIT_FAILED)
+            capture_last_error();
+        return result;
+    }
+
+    bool ReleaseMutex(Handle mutex) override {
+        if (::ReleaseMutex(as<HANDLE>(mutex)))
+            return true;
+        capture_last_error();
+        return false;
+    }
+
+    bool CloseHandle(Handle object) override {
+        if (::CloseHandle(as<HANDLE>(object)))
+            return true;
+        capture_last_error();
+        return false;
+    }
+
     bool GetKeyboardState(std::uint8_t *state) override {
         if (::GetKeyboardState(state))
             return true;

@@ -304,6 +304,35 @@ void define_simulated_module(nb::module_ &m) {
         },
         arg("hwnd"), arg("handler"));
     def(
+        "set_menu", "(hwnd: int, has_menu: bool = True) -> None",
+        "Give the window a menu bar (or take it away): Alt+letter, Alt alone and F10, posted as system keys, "
+        "open it (menu mode, which mouse_loop reports as 'modal' until Escape is posted).",
+        [](nb::handle hwnd, nb::handle has_menu) { desk().set_menu(to_handle(hwnd), truth(has_menu)); }, arg("hwnd"),
+        arg("has_menu") = true);
+    def(
+        "set_closing_key", "(hwnd: int, vk: int) -> None",
+        "Make the window a dialog that one key closes (13 Enter, 27 Escape): it is destroyed when it takes that "
+        "key's posted key-down; 0 takes it back.",
+        [](nb::handle hwnd, nb::handle vk) { desk().set_closing_key(to_handle(hwnd), platform::c_int(vk)); },
+        arg("hwnd"), arg("vk"));
+    def(
+        "leave_killed_delivery", "(hwnd: int, keys: list[int], mutex: str) -> None",
+        "Leave what a caller killed in the middle of a key combination leaves: the keys marked down in the "
+        "keyboard state of the window's thread, and the named mutex abandoned.",
+        [](nb::handle hwnd, nb::handle keys, nb::handle mutex) {
+            std::vector<int> codes;
+            for (nb::handle vk : keys)
+                codes.push_back(platform::c_int(vk));
+            desk().leave_killed_delivery(to_handle(hwnd), codes, to_utf16(mutex));
+        },
+        arg("hwnd"), arg("keys"), arg("mutex"));
+    def(
+        "window_thread", "(hwnd: int) -> int", "The id of the window's thread, as GetWindowThreadProcessId answers.",
+        [](nb::handle hwnd) { return desk().window_thread(to_handle(hwnd)); }, arg("hwnd"));
+    def(
+        "mutex_owned", "(name: str) -> bool", "Whether the named mutex is owned now.",
+        [](nb::handle name) { return desk().mutex_owned(to_utf16(name)); }, arg("name"));
+    def(
         "mouse_loop", "(hwnd: int) -> str | None",
         "Where the window's mouse handler is: None (no loop), 'tracking' (waiting for the button-up) or 'modal' (a "
         "menu or message box is open).",

@@ -55,6 +55,11 @@ inline constexpr CallName call_names[] = {
     {"AttachThreadInput"},
     {"GetKeyboardState"},
     {"SetKeyboardState"},
+    // kernel32: named mutexes
+    {"CreateMutex", true, "CreateMutexW"},
+    {"WaitForSingleObject"},
+    {"ReleaseMutex"},
+    {"CloseHandle"},
     // GDI (GetObject: the bitmap query; GetBitmapBits also stands for handing the bits over shared)
     {"GetWindowDC"},
     {"ReleaseDC"},

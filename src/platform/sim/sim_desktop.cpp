@@ -58,6 +58,9 @@ void SimDesktop::reset_locked() {
     cursor_ = Point{0, 0};
     keys_.fill(false);
     thread_inputs_.clear();
+    mutexes_.clear();
+    mutex_handles_.clear();
+    mutexes_changed_.notify_all();  // waiters find a fresh, unowned mutex
     clipboard_.reset();
     clipboard_held_ = false;
     clipboard_open_ = false;

@@ -107,6 +107,13 @@ public:
     void set_message_delay(Handle hwnd, double seconds);
     void set_mouse_handler(Handle hwnd, MouseHandler handler);
     MouseLoop mouse_loop(Handle hwnd) const;
+    // Gives the window a menu bar: its default procedure enters menu mode (a modal loop, as
+    // mouse_loop reports, ended by a posted Escape) on a system character (Alt+letter), on Alt
+    // pressed and released alone and on F10.
+    void set_menu(Handle hwnd, bool has_menu);
+    // Makes the window a dialog that one key closes (Enter, Escape): it is destroyed when it
+    // takes that key's posted key-down. 0: no such key.
+    void set_closing_key(Handle hwnd, int vk);
     std::u16string window_text(Handle hwnd) const;
 
     Point cursor() const;
@@ -168,6 +175,10 @@ public:
     bool AttachThreadInput(unsigned long thread, unsigned long to_thread, bool attach) override;
     bool GetKeyboardState(std::uint8_t *state) override;
     bool SetKeyboardState(const std::uint8_t *state) override;
+    Handle CreateMutexW(const char16_t *name) override;
+    unsigned long WaitForSingleObject(Handle object, unsigned timeout_ms) override;
+    bool ReleaseMutex(Handle mutex) override;
+    bool CloseHandle(Handle object) override;
     LParam SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) override;
     bool PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) override;
 
@@ -241,6 +252,11 @@ private:
         MouseHandler mouse_handler = MouseHandler::plain;
         MouseLoop loop = MouseLoop::none;
         unsigned loop_up = 0;  // the button-up that ends a tracking loop
+        bool has_menu = false;
+        WParam closing_key = 0;  // a posted key-down of this key destroys the window
+        // The last system key-down was Alt or F10 with no other key after it: its release
+        // enters menu mode.
+        bool menu_key_pending = false;
         // One window thread handles one sent message at a time; senders queue on this.
         std::shared_ptr<std::timed_mutex> handling = std::make_shared<std::timed_mutex>();
     };
@@ -304,9 +320,23 @@ private:
     LParam handle_message(Window &w, unsigned msg, WParam wparam, LParam lparam);
     // A posted key-down as the window's message loop takes it: the message, then the
     // character TranslateMessage makes of it against the thread's keyboard state.
-    void take_posted_key(Window &w, WParam vk, LParam lparam);
+    void take_posted_key(Window &w, unsigned msg, WParam vk, LParam lparam);
+    // A posted WM_SYSKEYUP through the default window procedure.
+    void take_posted_system_key_up(Window &w, WParam vk, LParam lparam);
+    // The default procedure's menu mode, for a window with a menu.
+    void enter_menu_mode(Window &w);
     void edit_char(Window &w, char16_t unit);
 
+public:
+    // Whether a named mutex is owned now (tests look at serialisation with it).
+    bool mutex_owned(const std::u16string &name) const;
+    // What a caller killed in the middle of a key combination leaves: `keys` marked down in
+    // the keyboard state of the window's thread, and the named mutex `mutex` abandoned.
+    void leave_killed_delivery(Handle hwnd, const std::vector<int> &keys, const std::u16string &mutex);
+    // The thread id of the window (GetWindowThreadProcessId's answer).
+    unsigned long window_thread(Handle hwnd) const;
+
+private:
     // Thread input (sim_thread_input.cpp); the mutex is held.
     using KeyState = std::array<std::uint8_t, 256>;
     unsigned long thread_of(const Window &w) const;
@@ -346,6 +376,17 @@ private:
     std::array<bool, 256> keys_{};
     // Each thread's keyboard state; threads whose input is attached share one.
     std::map<unsigned long, std::shared_ptr<KeyState>> thread_inputs_;
+    // Named mutexes (sim_mutexes.cpp): the owner's thread id (0: unowned) and its recursion
+    // count, by name; handles name them. A calling thread that ends while it owns one leaves
+    // it abandoned (leave_killed_delivery), as Windows does for a thread or process that dies.
+    struct NamedMutex {
+        unsigned long owner = 0;
+        int count = 0;
+        bool abandoned = false;
+    };
+    std::map<std::u16string, NamedMutex> mutexes_;
+    std::map<Handle, std::u16string> mutex_handles_;
+    std::condition_variable mutexes_changed_;
     std::optional<std::u16string> clipboard_;
     bool clipboard_held_ = false;
     bool clipboard_open_ = false;

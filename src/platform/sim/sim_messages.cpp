@@ -21,6 +21,10 @@ namespace {
 constexpr double hung_after_seconds = 5.0;
 
 constexpr WParam vk_escape = 0x1B;
+constexpr WParam vk_menu = 0x12;  // Alt, and its left and right keys
+constexpr WParam vk_lmenu = 0xA4;
+constexpr WParam vk_rmenu = 0xA5;
+constexpr WParam vk_f10 = 0x79;
 
 // A zero-terminated UTF-16 text at an address the caller gave (WM_SETTEXT's lParam).
 std::u16string read_wide(LParam address) {
@@ -218,20 +222,52 @@ bool SimDesktop::PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam l
         return false;
     if (take_into_loop(*w, msg, wparam))
         return true;
-    if (msg == WM_KEYDOWN)
-        take_posted_key(*w, wparam, lparam);
+    if (msg == WM_KEYDOWN && w->closing_key != 0 && w->closing_key == wparam) {
+        // The dialog's key: the dialog ends, its window is destroyed by the key's handling.
+        take_posted_key(*w, msg, wparam, lparam);
+        destroy_with_children(hwnd);
+        loops_changed_.notify_all();
+    } else if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN)
+        take_posted_key(*w, msg, wparam, lparam);
+    else if (msg == WM_SYSKEYUP)
+        take_posted_system_key_up(*w, wparam, lparam);
     else
         handle_message(*w, msg, wparam, lparam);
     return true;
 }
 
+void SimDesktop::enter_menu_mode(Window &w) {
+    if (!w.has_menu || w.loop != MouseLoop::none)
+        return;
+    w.loop = MouseLoop::modal;
+    loops_changed_.notify_all();
+}
+
+// DefWindowProc's part: Alt or F10 released with no other key since its press opens the menu
+// bar (SC_KEYMENU).
+void SimDesktop::take_posted_system_key_up(Window &w, WParam vk, LParam lparam) {
+    handle_message(w, WM_SYSKEYUP, vk, lparam);
+    const bool menu_key = vk == vk_menu || vk == vk_lmenu || vk == vk_rmenu || vk == vk_f10;
+    if (menu_key && w.menu_key_pending)
+        enter_menu_mode(w);
+    w.menu_key_pending = false;
+}
+
 // TranslateMessage's part: letters, digits, space, Enter, Tab, Backspace and Escape make a
-// character; with Ctrl down a letter makes its control character (Ctrl+A is 1), with Alt
-// down none is made here (Windows makes a system character instead).
-void SimDesktop::take_posted_key(Window &w, WParam vk, LParam lparam) {
-    handle_message(w, WM_KEYDOWN, vk, lparam);
+// character; with Ctrl down a letter makes its control character (Ctrl+A is 1). A system
+// key-down (Alt held, Ctrl not) makes a system character of a letter or digit, which the
+// default procedure turns into the menu of that mnemonic (menu mode, for a window with a menu).
+void SimDesktop::take_posted_key(Window &w, unsigned msg, WParam vk, LParam lparam) {
+    handle_message(w, msg, vk, lparam);
     const KeyState &state = thread_state(thread_of(w));
-    if (held(state, 0x12, 0xA4, 0xA5))  // VK_MENU, VK_LMENU, VK_RMENU
+    if (msg == WM_SYSKEYDOWN) {
+        w.menu_key_pending = vk == vk_menu || vk == vk_lmenu || vk == vk_rmenu || vk == vk_f10;
+        if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
+            enter_menu_mode(w);  // WM_SYSCHAR -> WM_SYSCOMMAND SC_KEYMENU
+        return;
+    }
+    w.menu_key_pending = false;
+    if (held(state, 0x12, 0xA4, 0xA5))  // VK_MENU, VK_LMENU, VK_RMENU: a WM_KEYDOWN with Alt makes no character
         return;
     const bool ctrl = held(state, 0x11, 0xA2, 0xA3);   // VK_CONTROL, VK_LCONTROL, VK_RCONTROL
     const bool shift = held(state, 0x10, 0xA0, 0xA1);  // VK_SHIFT, VK_LSHIFT, VK_RSHIFT

@@ -118,6 +118,16 @@ void SimDesktop::set_mouse_handler(Handle hwnd, MouseHandler handler) {
     loops_changed_.notify_all();
 }
 
+void SimDesktop::set_menu(Handle hwnd, bool has_menu) {
+    Lock lock(mutex_);
+    existing(hwnd).has_menu = has_menu;
+}
+
+void SimDesktop::set_closing_key(Handle hwnd, int vk) {
+    Lock lock(mutex_);
+    existing(hwnd).closing_key = static_cast<WParam>(vk);
+}
+
 MouseLoop SimDesktop::mouse_loop(Handle hwnd) const {
     Lock lock(mutex_);
     return existing(hwnd).loop;

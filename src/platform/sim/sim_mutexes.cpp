@@ -1,0 +1,102 @@
+// The simulated desktop's named mutexes: owned by one calling thread at a time, abandoned by a thread that dies owning one.
+#include <string>
+
+#include "platform/sim/sim_call.hpp"
+#include "platform/sim/sim_desktop.hpp"
+#include "platform/sim/sim_internal.hpp"
+
+namespace deskwand::platform::sim {
+
+Handle SimDesktop::CreateMutexW(const char16_t *name) {
+    Call call(*this, "CreateMutex");
+    std::u16string text = name != nullptr ? std::u16string(name) : std::u16string();
+    call.record({text});
+    if (call.injected_failure())
+        return 0;
+    mutexes_.try_emplace(text);
+    Handle handle = new_handle();
+    mutex_handles_[handle] = text;
+    return handle;
+}
+
+unsigned long SimDesktop::WaitForSingleObject(Handle object, unsigned timeout_ms) {
+    Call call(*this, "WaitForSingleObject", {object, static_cast<std::int64_t>(timeout_ms)});
+    if (call.injected_failure())
+        return wait_result::failed;
+    auto named = mutex_handles_.find(object);
+    if (named == mutex_handles_.end()) {
+        fail(winerror::invalid_handle);
+        return wait_result::failed;
+    }
+    const std::u16string name = named->second;
+    const unsigned long me = calling_thread_id();
+    const auto free_or_mine = [&] {
+        auto it = mutexes_.find(name);
+        return it == mutexes_.end() || it->second.owner == 0 || it->second.owner == me;
+    };
+    if (!call.wait(mutexes_changed_, timeout_ms / 1000.0, free_or_mine))
+        return wait_result::timeout;
+    NamedMutex &m = mutexes_[name];  // a reset meanwhile made a fresh one
+    const bool abandoned = m.abandoned;
+    m.abandoned = false;
+    m.owner = me;
+    ++m.count;
+    return abandoned ? wait_result::abandoned : wait_result::object_0;
+}
+
+bool SimDesktop::ReleaseMutex(Handle mutex) {
+    Call call(*this, "ReleaseMutex", {mutex});
+    if (call.injected_failure())
+        return false;
+    auto named = mutex_handles_.find(mutex);
+    if (named == mutex_handles_.end()) {
+        fail(winerror::invalid_handle);
+        return false;
+    }
+    auto it = mutexes_.find(named->second);
+    if (it == mutexes_.end() || it->second.owner != calling_thread_id()) {
+        fail(winerror::not_owner);
+        return false;
+    }
+    if (--it->second.count == 0) {
+        it->second.owner = 0;
+        mutexes_changed_.notify_all();
+    }
+    return true;
+}
+
+bool SimDesktop::CloseHandle(Handle object) {
+    Call call(*this, "CloseHandle", {object});
+    if (call.injected_failure())
+        return false;
+    if (mutex_handles_.erase(object) == 0) {
+        fail(winerror::invalid_handle);
+        return false;
+    }
+    return true;
+}
+
+bool SimDesktop::mutex_owned(const std::u16string &name) const {
+    Lock lock(mutex_);
+    auto it = mutexes_.find(name);
+    return it != mutexes_.end() && it->second.owner != 0;
+}
+
+void SimDesktop::leave_killed_delivery(Handle hwnd, const std::vector<int> &keys, const std::u16string &mutex) {
+    Lock lock(mutex_);
+    KeyState &state = thread_state(thread_of(existing(hwnd)));
+    for (int vk : keys)
+        state[static_cast<std::size_t>(vk & 0xFF)] |= 0x80;
+    NamedMutex &m = mutexes_[mutex];
+    m.owner = 0;
+    m.count = 0;
+    m.abandoned = true;
+    mutexes_changed_.notify_all();
+}
+
+unsigned long SimDesktop::window_thread(Handle hwnd) const {
+    Lock lock(mutex_);
+    return thread_of(existing(hwnd));
+}
+
+}  // namespace deskwand::platform::sim
