@@ -7,8 +7,10 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/native/native_backend.hpp"
 
@@ -19,6 +21,16 @@ namespace {
 // failure, because the interpreter may make Windows calls of its own (and reset
 // GetLastError) before the caller asks.
 thread_local unsigned long thread_last_error = 0;
+// Tokens of the calling thread's SendMessageCallbackW messages whose answers have arrived.
+thread_local std::vector<std::uintptr_t> thread_answers;
+
+// The SendMessageCallback completion: runs on the sending thread, inside its PeekMessage.
+void CALLBACK note_answer(HWND, UINT, ULONG_PTR token, LRESULT) {
+    try {
+        thread_answers.push_back(static_cast<std::uintptr_t>(token));
+    } catch (...) {  // nothing may escape into the system; the caller then waits for WM_NULL only
+    }
+}
 
 void capture_last_error() { thread_last_error = ::GetLastError(); }
 
@@ -286,6 +298,27 @@ public:
             return true;
         capture_last_error();
         return false;
+    }
+
+    bool SendMessageCallbackW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam,
+                              std::uintptr_t token) override {
+        if (::SendMessageCallbackW(as<HWND>(hwnd), msg, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam),
+                                   note_answer, static_cast<ULONG_PTR>(token)))
+            return true;
+        capture_last_error();
+        return false;
+    }
+
+    bool sent_answered(std::uintptr_t token) override {
+        MSG msg;
+        // Runs the thread's arrived answers (note_answer); posted messages stay where they are.
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        auto &answers = thread_answers;
+        const bool answered = std::find(answers.begin(), answers.end(), token) != answers.end();
+        // The caller waits for one message at a time: older answers are no longer asked for.
+        answers.erase(std::remove_if(answers.begin(), answers.end(), [&](std::uintptr_t t) { return t <= token; }),
+                      answers.end());
+        return answered;
     }
 
     Handle GetWindowDC(Handle hwnd) override {

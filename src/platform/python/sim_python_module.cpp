@@ -320,6 +320,17 @@ void define_simulated_module(nb::module_ &m) {
         "The window's text, as typed into it by WM_CHAR (a posted key-down is translated as its thread's "
         "keyboard state says), pasted with Ctrl+V or set with WM_SETTEXT.",
         [](nb::handle hwnd) { return from_utf16(desk().window_text(to_handle(hwnd))); }, arg("hwnd"));
+    def(
+        "messages_taken", "(hwnd: int) -> list[tuple[int, int, int]]",
+        "The messages the window's handler ran, oldest first, as (message, wParam, lParam): sent ones when its "
+        "thread took them (in the order they were sent), posted ones when its queue or mouse loop took them.",
+        [](nb::handle hwnd) {
+            nb::list out;
+            for (const auto &m : desk().messages_taken(to_handle(hwnd)))
+                out.append(nb::make_tuple(m[0], m[1], m[2]));
+            return out;
+        },
+        arg("hwnd"));
     def("cursor", "()", "The cursor position (x, y).", [] {
         platform::Point p = desk().cursor();
         return nb::make_tuple(p.x, p.y);

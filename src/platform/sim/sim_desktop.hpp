@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/sim/sim_sent_queue.hpp"
 #include "platform/win_api.hpp"
 
 namespace deskwand::platform::sim {
@@ -104,6 +106,11 @@ public:
     void set_mouse_handler(Handle hwnd, MouseHandler handler);
     MouseLoop mouse_loop(Handle hwnd) const;
     std::u16string window_text(Handle hwnd) const;
+    // The messages the window's handler ran (sent ones when its thread took them, posted ones
+    // when its loop or queue took them), oldest first: message, wParam, lParam. The last
+    // `taken_limit` are kept.
+    static constexpr std::size_t taken_limit = 1 << 20;
+    std::vector<std::array<std::int64_t, 3>> messages_taken(Handle hwnd) const;
 
     Point cursor() const;
     bool key_down(int vk) const;
@@ -166,6 +173,8 @@ public:
     bool SetKeyboardState(const std::uint8_t *state) override;
     LParam SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) override;
     bool PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) override;
+    bool SendMessageCallbackW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, std::uintptr_t token) override;
+    bool sent_answered(std::uintptr_t token) override;
 
     Handle GetWindowDC(Handle hwnd) override;
     int ReleaseDC(Handle hwnd, Handle dc) override;
@@ -237,8 +246,10 @@ private:
         MouseHandler mouse_handler = MouseHandler::plain;
         MouseLoop loop = MouseLoop::none;
         unsigned loop_up = 0;  // the button-up that ends a tracking loop
-        // One window thread handles one sent message at a time; senders queue on this.
-        std::shared_ptr<std::timed_mutex> handling = std::make_shared<std::timed_mutex>();
+        // One window thread handles one sent message at a time, in the order they were sent;
+        // senders queue on this.
+        std::shared_ptr<SentQueue> handling = std::make_shared<SentQueue>();
+        std::deque<std::array<std::int64_t, 3>> taken;  // messages_taken
     };
     struct DeviceContext {
         bool memory = false;  // from CreateCompatibleDC; otherwise a window DC
@@ -298,6 +309,11 @@ private:
 
     // Messages (sim_messages.cpp) and input (sim_input.cpp); the mutex is held.
     LParam handle_message(Window &w, unsigned msg, WParam wparam, LParam lparam);
+    // A sent message once its sender's turn has come (`serial` held): answers owed to earlier
+    // senders first, the handling, and the mouse loop it may open (the turn is given back
+    // meanwhile). Records the call as taken; false (last error 1400) for a window gone by then.
+    bool take_sent(Call &call, std::unique_lock<SentQueue> &serial, Handle hwnd, unsigned msg, WParam wparam,
+                   LParam lparam, std::vector<EventArg> args, LParam &result);
     // A posted key-down as the window's message loop takes it: the message, then the
     // character TranslateMessage makes of it against the thread's keyboard state.
     void take_posted_key(Window &w, WParam vk, LParam lparam);
@@ -311,7 +327,9 @@ private:
     const KeyState *thread_state_if_any(unsigned long thread) const;
     Handle foreground_locked() const;
     // A posted message as the window's mouse loop takes it; false when no loop took it.
-    bool take_into_loop(Window &w, unsigned msg, WParam wparam);
+    bool take_into_loop(Window &w, unsigned msg, WParam wparam, LParam lparam);
+    // Adds a message to the window's messages_taken.
+    static void note_taken(Window &w, unsigned msg, WParam wparam, LParam lparam);
     // After `call` handled a sent message that opened a mouse loop: waits, the desktop
     // unlocked, until the loop ends (or the window goes), at most `budget` seconds (negative:
     // no limit). False when the budget ran out first.
@@ -351,6 +369,8 @@ private:
     std::map<Handle, MemoryBlock> memory_;
     std::map<std::size_t, Injected> failures_;  // by index in the table of call names
     std::vector<Event> events_;
+    // Answered SendMessageCallbackW tokens by sending thread, until it asks (sent_answered).
+    std::map<unsigned long, std::vector<std::uintptr_t>> sent_answers_;
     Handle next_handle_ = 0;
     std::uint64_t created_ = 0;  // windows made so far: the place of the next new child
 };

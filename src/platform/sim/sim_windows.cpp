@@ -128,6 +128,12 @@ std::u16string SimDesktop::window_text(Handle hwnd) const {
     return existing(hwnd).text;
 }
 
+std::vector<std::array<std::int64_t, 3>> SimDesktop::messages_taken(Handle hwnd) const {
+    Lock lock(mutex_);
+    const auto &taken = existing(hwnd).taken;
+    return {taken.begin(), taken.end()};
+}
+
 // ---------------------------------------------------------------- window records (mutex held)
 
 SimDesktop::Window &SimDesktop::add_window(Handle hwnd) {
