@@ -393,3 +393,104 @@ def test_a_slow_window_gets_the_whole_click(desk, window, send_timeout):
     Win32(window).click(300, 400)
     assert [(KINDS[c[0]], c[2]) for c in desk.calls()] == [("queued", 0x201), ("sent", 0), ("queued", 0x202), ("sent", 0)]
     assert [m[0] for m in desk.messages_taken(window)] == [0x201, 0, 0x202, 0]
+
+
+# ---- a window that goes away, and one busy with other senders
+
+
+def occupy(desk, window, seconds):
+    """Another sender keeps the window's thread busy for `seconds` (or until the window goes)."""
+    desk.set_message_delay(window, seconds)
+    sender = threading.Thread(target=lambda: deskwand.win32api.SendMessage(window, 0x400, 0, 0), daemon=True)
+    sender.start()
+    deadline = time.monotonic() + JOIN_SECONDS
+    while not desk.messages_taken(window) and time.monotonic() < deadline:
+        time.sleep(0.001)
+    desk.set_message_delay(window, 0)  # the click's own messages are handled at once
+    return sender
+
+
+def test_a_double_click_whose_navigation_destroys_the_list_returns(desk, window):
+    desk.set_mouse_handler(window, "navigate")
+    assert Win32(window).double_click(300, 400) is None
+    # Everything up to the double click's own message was taken; its last button-up found no window.
+    assert [(KINDS[c[0]], c[2]) for c in desk.calls() if c[2]] == [
+        ("queued", 0x201),
+        ("queued", 0x202),
+        ("queued", 0x203),
+        ("queued", 0x202),
+    ]
+    assert window not in desk.z_order()
+
+
+@pytest.mark.parametrize(
+    "how",
+    [
+        pytest.param("destroy_window", id="destroyed"),
+        # Wine answers 5 for a window whose thread ended: the window is checked, and that is 1400.
+        pytest.param("end_window_thread", id="thread-ended"),
+    ],
+)
+def test_a_click_none_of_whose_messages_were_taken_is_error_1400(desk, window, how):
+    sender = occupy(desk, window, 3.0)
+    outcome = {}
+
+    def click():
+        try:
+            outcome["result"] = Win32(window).click(300, 400)
+        except deskwand.error as error:
+            outcome["error"] = error
+
+    worker = threading.Thread(target=click, daemon=True)
+    worker.start()
+    # The down waits in the queue behind the other sender's message; the window goes before taking it.
+    while worker.is_alive() and not desk.calls("SendMessageTimeout"):
+        time.sleep(0.001)
+    getattr(desk, how)(window)
+    worker.join(JOIN_SECONDS)
+    sender.join(JOIN_SECONDS)
+    assert not worker.is_alive()
+    error = outcome.get("error")
+    assert isinstance(error, deskwand.error) and error.winerror == 1400, outcome
+    assert "WM_LBUTTONDOWN" in str(error)
+
+
+def test_a_window_that_refuses_our_messages_is_error_5_saying_so(desk, window):
+    desk.fail_next("SendMessageCallback", 5, 1)  # as a window of a higher integrity level answers
+    with pytest.raises(deskwand.error) as caught:
+        Win32(window).click(300, 400)
+    assert caught.value.winerror == 5
+    assert "refuses messages from this process" in str(caught.value) and "WM_LBUTTONDOWN" in str(caught.value)
+
+
+@pytest.mark.parametrize("handler", ["plain", "drag"])
+def test_clicks_from_many_threads_into_a_busy_window_arrive_whole_and_in_order(desk, window, handler):
+    # Each message takes the window 25 ms and eight threads click at once, so a message waits
+    # in the queue behind up to seven others, longer than a settling time would allow: none may
+    # be lost, doubled or overtaken by its own click's button-up.
+    desk.set_message_delay(window, 0.025)
+    desk.set_mouse_handler(window, handler)
+    threads, clicks = 8, 3
+    errors = []
+
+    def clicker(index):
+        try:
+            for _ in range(clicks):
+                Win32(window).click(200 + index, 300)
+        except BaseException as error:  # reported by the test's thread
+            errors.append(error)
+
+    workers = [threading.Thread(target=clicker, args=(i,), daemon=True) for i in range(threads)]
+    for worker in workers:
+        worker.start()
+    for worker in workers:
+        worker.join(JOIN_SECONDS)
+    assert errors == [] and not any(w.is_alive() for w in workers)
+    deadline = time.monotonic() + JOIN_SECONDS  # the last queued up may still be in handling
+    while len([m for m in desk.messages_taken(window) if m[0] == 0x202]) < threads * clicks:
+        assert time.monotonic() < deadline
+        time.sleep(0.01)
+    for index in range(threads):
+        lparam = packed(200 + index - 108, 300 - 131)
+        mine = [m[0] for m in desk.messages_taken(window) if m[0] in (0x201, 0x202) and m[2] == lparam]
+        assert mine == [0x201, 0x202] * clicks, f"thread {index}"

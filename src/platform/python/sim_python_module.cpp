@@ -56,7 +56,10 @@ sim::MouseHandler mouse_handler(const std::string &name) {
         return sim::MouseHandler::menu;
     if (name == "dialog")
         return sim::MouseHandler::dialog;
-    throw nb::value_error(("mouse handler must be 'plain', 'drag', 'menu' or 'dialog', not '" + name + "'").c_str());
+    if (name == "navigate")
+        return sim::MouseHandler::navigate;
+    throw nb::value_error(
+        ("mouse handler must be 'plain', 'drag', 'menu', 'dialog' or 'navigate', not '" + name + "'").c_str());
 }
 
 const char *show_name(sim::ShowState s) {
@@ -315,6 +318,11 @@ void define_simulated_module(nb::module_ &m) {
             }
         },
         arg("hwnd"));
+    def(
+        "end_window_thread", "(hwnd: int) -> None",
+        "The window's thread ends: the window and its children are destroyed, and messages sent or posted to them "
+        "afterwards fail with error 5 (access denied), as Wine answers them, instead of 1400.",
+        [](nb::handle hwnd) { desk().end_window_thread(to_handle(hwnd)); }, arg("hwnd"));
     def(
         "window_text", "(hwnd: int) -> str",
         "The window's text, as typed into it by WM_CHAR (a posted key-down is translated as its thread's "

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -39,7 +40,9 @@ enum class ShowState { normal, minimized, maximized, hidden };
 // menu: as drag, and once the button-up came the handler opens a context menu, a modal loop
 //   that answers sent messages until Escape (a WM_KEYDOWN of VK_ESCAPE) is posted to the window.
 // dialog: a button-up handler opens a modal loop (a message box) that ends the same way.
-enum class MouseHandler { plain, drag, menu, dialog };
+// navigate: a list whose double click opens what it shows, which destroys the list (its
+// window and children) when its handler of WM_LBUTTONDBLCLK returns.
+enum class MouseHandler { plain, drag, menu, dialog, navigate };
 // Where a window's thread is: in no loop, tracking the mouse in a button-down handler, or in a modal loop.
 enum class MouseLoop { none, tracking, modal };
 
@@ -98,6 +101,9 @@ public:
 
     Handle create_window(const WindowSpec &spec);
     void destroy_window(Handle hwnd);
+    // The window's thread ends: its windows go, and messages sent or posted to their handles
+    // fail with error 5 (access denied) rather than 1400, as Wine answers them.
+    void end_window_thread(Handle hwnd);
     WindowInfo window_info(Handle hwnd) const;
     std::vector<Handle> z_order() const;
     void set_pixels(Handle hwnd, Color color);
@@ -246,6 +252,7 @@ private:
         MouseHandler mouse_handler = MouseHandler::plain;
         MouseLoop loop = MouseLoop::none;
         unsigned loop_up = 0;  // the button-up that ends a tracking loop
+        bool closing = false;  // its handler destroys it once it returns (MouseHandler::navigate)
         // One window thread handles one sent message at a time, in the order they were sent;
         // senders queue on this.
         std::shared_ptr<SentQueue> handling = std::make_shared<SentQueue>();
@@ -296,6 +303,8 @@ private:
     const Window *find(Handle hwnd) const;
     // find(), failing as Windows does for a handle that names no window: last error 1400.
     Window *window_or_fail(Handle hwnd);
+    // The same for the receiver of a message: error 5 for a window whose thread ended.
+    Window *receiver_or_fail(Handle hwnd);
     Window &existing(Handle hwnd);
     const Window &existing(Handle hwnd) const;
     void raise_in_z_order(Handle hwnd);
@@ -330,6 +339,8 @@ private:
     bool take_into_loop(Window &w, unsigned msg, WParam wparam, LParam lparam);
     // Adds a message to the window's messages_taken.
     static void note_taken(Window &w, unsigned msg, WParam wparam, LParam lparam);
+    // After a handler ran: destroys the window if the handler closed it; true then.
+    bool close_if_closing(Handle hwnd);
     // After `call` handled a sent message that opened a mouse loop: waits, the desktop
     // unlocked, until the loop ends (or the window goes), at most `budget` seconds (negative:
     // no limit). False when the budget ran out first.
@@ -371,6 +382,7 @@ private:
     std::vector<Event> events_;
     // Answered SendMessageCallbackW tokens by sending thread, until it asks (sent_answered).
     std::map<unsigned long, std::vector<std::uintptr_t>> sent_answers_;
+    std::set<Handle> ended_threads_;  // windows gone with their thread (end_window_thread)
     Handle next_handle_ = 0;
     std::uint64_t created_ = 0;  // windows made so far: the place of the next new child
 };

@@ -40,6 +40,15 @@ bool held(const std::array<std::uint8_t, 256> &state, unsigned vk, unsigned left
 
 }  // namespace
 
+bool SimDesktop::close_if_closing(Handle hwnd) {
+    const Window *w = find(hwnd);
+    if (w == nullptr || !w->closing)
+        return false;
+    destroy_with_children(hwnd);
+    loops_changed_.notify_all();  // senders waiting on the window: it is gone
+    return true;
+}
+
 void SimDesktop::note_taken(Window &w, unsigned msg, WParam wparam, LParam lparam) {
     if (w.taken.size() >= taken_limit)
         w.taken.pop_front();
@@ -120,6 +129,10 @@ LParam SimDesktop::handle_message(Window &w, unsigned msg, WParam wparam, LParam
             w.loop_up = msg + 1;  // WM_xBUTTONUP follows its WM_xBUTTONDOWN
         }
         return 0;
+    case WM_LBUTTONDBLCLK:
+        if (w.mouse_handler == MouseHandler::navigate)
+            w.closing = true;
+        return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
@@ -155,10 +168,7 @@ bool SimDesktop::wait_while_busy(Call &call, Handle hwnd, std::chrono::steady_cl
     // system (a scheduler tick under Wine) for every message answered at once.
     if (until > std::chrono::steady_clock::now())
         call.wait_until(loops_changed_, until, [&] { return find(hwnd) == nullptr; });
-    if (find(hwnd) != nullptr)
-        return true;
-    fail(winerror::invalid_window_handle);
-    return false;
+    return receiver_or_fail(hwnd) != nullptr;
 }
 
 bool SimDesktop::take_sent(Call &call, std::unique_lock<SentQueue> &serial, Handle hwnd, unsigned msg, WParam wparam,
@@ -169,20 +179,23 @@ bool SimDesktop::take_sent(Call &call, std::unique_lock<SentQueue> &serial, Hand
         return late == nullptr || late->late_answers == 0;
     });
     if (Window *busy = find(hwnd); busy != nullptr && busy->busy_until > std::chrono::steady_clock::now()) {
-        // Still handling a message whose sender stopped waiting for it.
+        // Still handling a message whose sender stopped waiting for it; a window destroyed
+        // meanwhile ends the wait.
         const auto until = busy->busy_until;
-        call.unlock();
-        std::this_thread::sleep_until(until);
-        call.lock();
+        call.wait_until(loops_changed_, until, [&] { return find(hwnd) == nullptr; });
     }
     if (!args.empty())
         call.record(std::move(args));
-    Window *w = window_or_fail(hwnd);
+    Window *w = receiver_or_fail(hwnd);
     if (w == nullptr)  // destroyed while the message waited
         return false;
     const bool idle = w->loop == MouseLoop::none;
+    const double delay = w->message_delay;  // as the window was when it took the message
     result = handle_message(*w, msg, wparam, lparam);
-    double delay = w->message_delay;
+    if (close_if_closing(hwnd)) {
+        call.unlock();
+        return true;
+    }
     if (idle && w->loop != MouseLoop::none) {
         // The handler runs a loop that pumps messages: the window's thread answers other
         // senders meanwhile, and this one waits as long as the loop lasts.
@@ -212,7 +225,7 @@ LParam SimDesktop::SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam
     if (failing || w == nullptr) {
         call.record(std::move(args));
         if (!failing)
-            fail(winerror::invalid_window_handle);
+            receiver_or_fail(hwnd);
         return 0;
     }
     std::shared_ptr<SentQueue> handling = w->handling;
@@ -239,7 +252,7 @@ bool SimDesktop::SendMessageCallbackW(Handle hwnd, unsigned msg, WParam wparam, 
         fail(winerror::message_sync_only);  // pointers cannot be sent without a wait
         return false;
     }
-    Window *w = window_or_fail(hwnd);
+    Window *w = receiver_or_fail(hwnd);
     if (w == nullptr)
         return false;
     std::shared_ptr<SentQueue> handling = w->handling;
@@ -287,7 +300,7 @@ bool SimDesktop::PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam l
     }
     if (hwnd == 0)  // a thread message: nothing in the simulation receives it
         return true;
-    Window *w = window_or_fail(hwnd);
+    Window *w = receiver_or_fail(hwnd);
     if (w == nullptr)
         return false;
     if (take_into_loop(*w, msg, wparam, lparam))
@@ -296,6 +309,7 @@ bool SimDesktop::PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam l
         take_posted_key(*w, wparam, lparam);
     else
         handle_message(*w, msg, wparam, lparam);
+    close_if_closing(hwnd);
     return true;
 }
 
@@ -366,7 +380,7 @@ LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam,
         {hwnd, msg, as_arg(wparam), lparam, static_cast<std::int64_t>(flags), static_cast<std::int64_t>(timeout_ms)});
     if (call.injected_failure())
         return 0;
-    Window *w = window_or_fail(hwnd);
+    Window *w = receiver_or_fail(hwnd);
     if (w == nullptr)
         return 0;
     if ((flags & SMTO_ABORTIFHUNG) && w->message_delay >= hung_after_seconds) {
@@ -388,7 +402,7 @@ LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam,
         fail(winerror::timeout);
         return 0;
     }
-    w = window_or_fail(hwnd);
+    w = receiver_or_fail(hwnd);
     if (w == nullptr)
         return 0;
     if (const Clock::time_point busy = w->busy_until; busy > Clock::now()) {
@@ -412,6 +426,11 @@ LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam,
         return 0;
     }
     LParam answer = handle_message(*w, msg, wparam, lparam);
+    if (close_if_closing(hwnd)) {
+        if (result != nullptr)
+            *result = static_cast<WParam>(answer);
+        return 1;  // the handler returned; its window is gone since
+    }
     if (idle && w->loop != MouseLoop::none) {
         // The handler runs a loop that pumps: other senders are answered meanwhile, and this
         // one waits for the loop's end at most the rest of its time. Given up, the loop goes on.

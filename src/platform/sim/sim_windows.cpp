@@ -48,6 +48,14 @@ void SimDesktop::destroy_window(Handle hwnd) {
     destroy_with_children(hwnd);
 }
 
+void SimDesktop::end_window_thread(Handle hwnd) {
+    Lock lock(mutex_);
+    existing(hwnd);
+    ended_threads_.insert(hwnd);
+    destroy_with_children(hwnd);
+    loops_changed_.notify_all();
+}
+
 void SimDesktop::destroy_with_children(Handle hwnd) {
     std::vector<Handle> doomed{hwnd};
     for (std::size_t i = 0; i < doomed.size(); ++i)
@@ -203,6 +211,13 @@ SimDesktop::Window *SimDesktop::window_or_fail(Handle hwnd) {
     Window *w = find(hwnd);
     if (w == nullptr)
         fail(winerror::invalid_window_handle);
+    return w;
+}
+
+SimDesktop::Window *SimDesktop::receiver_or_fail(Handle hwnd) {
+    Window *w = find(hwnd);
+    if (w == nullptr)
+        fail(ended_threads_.count(hwnd) != 0 ? winerror::access_denied : winerror::invalid_window_handle);
     return w;
 }
 
