@@ -47,6 +47,19 @@ QueuedSend send_queued(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, 
     return {Queued::pumping};
 }
 
+void window_answers_within(Handle hwnd, unsigned msg, const SendDeadline &deadline) {
+    unsigned long code = 0;
+    {
+        ReleasedGil unlocked;  // the window may take up to the whole bound
+        WParam answer = 0;
+        if (!api().SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, deadline.left_ms(),
+                                       &answer))
+            code = window_failure_code(hwnd, api().last_error());
+    }
+    if (code != 0)
+        raise_not_taken(hwnd, msg, code);
+}
+
 void raise_not_taken(Handle hwnd, unsigned msg, unsigned long code) {
     if (code != winerror::access_denied)
         raise_send_failure(hwnd, msg, code);

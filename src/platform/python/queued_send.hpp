@@ -34,6 +34,11 @@ QueuedSend send_queued(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, 
 // whatever the system said (Wine answers 5, access denied, for a window whose thread ended).
 unsigned long window_failure_code(Handle hwnd, unsigned long code);
 
+// answer_within with one code per cause: waits, the GIL released, until the window answers
+// WM_NULL, at most until the deadline; raises the bounded-send error naming `msg` otherwise,
+// 1400 for a window that is gone whatever the system said.
+void window_answers_within(Handle hwnd, unsigned msg, const SendDeadline &deadline);
+
 // Raises the module's error for a message the window did not take: 1400 for a window that is
 // gone, 1460 for the bound ("SendMessageTimeout failed: ... (window 0x..., WM_LBUTTONUP)"),
 // 5 for a window that refuses this process's messages, saying so.
