@@ -323,6 +323,11 @@ private:
     // meanwhile). Records the call as taken; false (last error 1400) for a window gone by then.
     bool take_sent(Call &call, std::unique_lock<SentQueue> &serial, Handle hwnd, unsigned msg, WParam wparam,
                    LParam lparam, std::vector<EventArg> args, LParam &result);
+    // SendMessageCallbackW to a window that is idle with nothing queued: handled at once in the
+    // caller's thread, and answered (or, when its handler opened a loop, answered when the loop
+    // ends). False, with nothing done, when the window is busy.
+    bool take_at_once(Window &w, Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned long sender,
+                      std::uintptr_t token);
     // A posted key-down as the window's message loop takes it: the message, then the
     // character TranslateMessage makes of it against the thread's keyboard state.
     void take_posted_key(Window &w, WParam vk, LParam lparam);

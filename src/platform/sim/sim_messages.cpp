@@ -256,8 +256,10 @@ bool SimDesktop::SendMessageCallbackW(Handle hwnd, unsigned msg, WParam wparam, 
     if (w == nullptr)
         return false;
     std::shared_ptr<SentQueue> handling = w->handling;
-    const SentQueue::Ticket ticket = handling->take_ticket();
     const unsigned long sender = calling_thread_id();
+    if (take_at_once(*w, hwnd, msg, wparam, lparam, sender, token))
+        return true;
+    const SentQueue::Ticket ticket = handling->take_ticket();
     try {
         std::thread([this, handling, ticket, sender, token, hwnd, msg, wparam, lparam] {
             handling->wait_turn(ticket);
@@ -275,6 +277,38 @@ bool SimDesktop::SendMessageCallbackW(Handle hwnd, unsigned msg, WParam wparam, 
         fail(winerror::not_enough_memory);
         return false;
     }
+    return true;
+}
+
+// An idle window with nothing queued takes the message at once, in the caller's thread, as
+// its thread would at its next look at the queue; no thread needs to stand in for the wait
+// (which keeps a simulated click at a few microseconds). A handler that opens a loop keeps
+// its answer until the loop ends: a thread waits for that.
+bool SimDesktop::take_at_once(Window &w, Handle hwnd, unsigned msg, WParam wparam, LParam lparam,
+                              unsigned long sender, std::uintptr_t token) {
+    if (w.message_delay > 0 || w.late_answers != 0 || w.busy_until > std::chrono::steady_clock::now())
+        return false;
+    std::shared_ptr<SentQueue> handling = w.handling;
+    std::unique_lock<SentQueue> serial(*handling, std::try_to_lock);
+    if (!serial.owns_lock())
+        return false;
+    const bool idle = w.loop == MouseLoop::none;
+    handle_message(w, msg, wparam, lparam);
+    if (!close_if_closing(hwnd) && idle && w.loop != MouseLoop::none) {
+        serial.unlock();
+        try {
+            std::thread([this, hwnd, sender, token] {
+                Call waiting(*this, "SendMessageCallback");
+                wait_for_loop_end(waiting, hwnd, -1);
+                sent_answers_[sender].push_back(token);
+            }).detach();
+        } catch (const std::system_error &) {
+            // No thread to wait for the loop: the message stays unanswered, as one whose
+            // handler never returns.
+        }
+        return true;
+    }
+    sent_answers_[sender].push_back(token);
     return true;
 }
 
