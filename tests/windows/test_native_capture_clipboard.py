@@ -38,6 +38,23 @@ def test_capture_of_a_window_that_paints_itself(own_window):
     assert_one_colour(image, (30, 160, 60))
 
 
+def test_the_capture_of_a_framed_window_lines_up_with_its_rectangle(own_window):
+    # The window's own pixels where the window's rectangle says, its client area at the frame's
+    # offset (under Wine, whose PrintWindow leaves the DC unmoved, the module moves it).
+    window = own_window(colour=(30, 160, 60))
+    rect = wintypes.RECT()
+    assert user32.GetWindowRect(wintypes.HWND(window.hwnd), ctypes.byref(rect))
+    client = client_box(window.hwnd, 0, 0, 0, 0)[:2]
+    size = wintypes.RECT()
+    assert user32.GetClientRect(wintypes.HWND(window.hwnd), ctypes.byref(size))
+    image = deskwand.Win32(window.hwnd).capture((rect.left, rect.top, rect.right, rect.bottom))
+    assert image.size == (rect.right - rect.left, rect.bottom - rect.top)
+    dx, dy = client[0] - rect.left, client[1] - rect.top
+    assert (dx, dy) != (0, 0)  # a framed window
+    assert_one_colour(image.crop((dx, dy, dx + size.right, dy + size.bottom)), (30, 160, 60))
+    assert image.getpixel((0, 0)) != (30, 160, 60)  # the frame's corner is no part of the client
+
+
 @pytest.mark.xfail(
     under_wine(),
     strict=True,

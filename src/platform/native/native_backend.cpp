@@ -34,6 +34,24 @@ void CALLBACK note_answer(HWND, UINT, ULONG_PTR token, LRESULT) {
 
 void capture_last_error() { thread_last_error = ::GetLastError(); }
 
+// Whether this is Wine (its ntdll exports wine_get_version), asked once.
+bool under_wine() {
+    static const bool wine = [] {
+        HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+        return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    }();
+    return wine;
+}
+
+// Where the window's client area starts within its rectangle (the frame's left and top).
+POINT client_offset(HWND hwnd) {
+    RECT window{};
+    POINT origin{0, 0};
+    if (!::GetWindowRect(hwnd, &window) || !::ClientToScreen(hwnd, &origin))
+        return POINT{0, 0};
+    return POINT{origin.x - window.left, origin.y - window.top};
+}
+
 // For calls whose failure value is also a valid result (0 from GetWindowLongW, GetParent,
 // SendMessageW, ShowWindow, GlobalUnlock): the caller clears the last error before the call,
 // so what is captured is exactly what GetLastError() reports afterwards, NO_ERROR included.
@@ -357,10 +375,24 @@ public:
     }
 
     bool PrintWindow(Handle hwnd, Handle dc, unsigned flags) override {
-        if (::PrintWindow(as<HWND>(hwnd), as<HDC>(dc), flags))
-            return true;
-        capture_last_error();
-        return false;
+        // Wine's PrintWindow hands the window the DC unmoved for its client area: a framed
+        // window paints its client at the bitmap's top-left corner instead of at the client
+        // area's place in the window (measured: 4 px left, 23 px up, last columns and rows
+        // black). Windows moves the origin itself. Under Wine the origin is moved here, so the
+        // picture lines up with the window's rectangle; PW_CLIENTONLY asks for the client
+        // alone, at the corner, on both.
+        POINT offset{0, 0};
+        if (under_wine() && (flags & PW_CLIENTONLY) == 0)
+            offset = client_offset(as<HWND>(hwnd));
+        POINT previous{0, 0};
+        const bool moved =
+            (offset.x != 0 || offset.y != 0) && ::SetViewportOrgEx(as<HDC>(dc), offset.x, offset.y, &previous);
+        const bool painted = ::PrintWindow(as<HWND>(hwnd), as<HDC>(dc), flags);
+        if (!painted)
+            capture_last_error();
+        if (moved)
+            ::SetViewportOrgEx(as<HDC>(dc), previous.x, previous.y, nullptr);
+        return painted;
     }
 
     bool GetBitmapInfo(Handle bitmap, BitmapInfo &info) override {

@@ -289,8 +289,8 @@ void define_simulated_module(nb::module_ &m) {
         [](nb::handle hwnd, nb::handle pixels) { set_pixels(to_handle(hwnd), pixels); }, arg("hwnd"), arg("pixels"));
     def(
         "set_message_delay", "(hwnd: int, seconds: float) -> None",
-        "The window takes this long to handle each sent message: SendMessage blocks that long (one message at a "
-        "time per window); PostMessage does not.",
+        "The window takes this long to handle each sent message (and to paint itself for PrintWindow): SendMessage "
+        "blocks that long (one message at a time per window, in the order sent); PostMessage does not.",
         [](nb::handle hwnd, nb::handle seconds) {
             Handle target = to_handle(hwnd);
             desk().set_message_delay(target, platform::to_double(seconds));
@@ -300,7 +300,9 @@ void define_simulated_module(nb::module_ &m) {
         "set_mouse_handler", "(hwnd: int, handler: str) -> None",
         "How the window's procedure treats mouse buttons: 'plain' (the default), 'drag' (a button-down handler "
         "tracks the mouse until a posted button-up), 'menu' (as 'drag', then a context menu's modal loop until "
-        "Escape is posted), 'dialog' (a button-up handler opens a modal loop until Escape is posted).",
+        "Escape is posted), 'dialog' (a button-up handler opens a modal loop until Escape is posted), 'navigate' "
+        "(WM_LBUTTONDBLCLK destroys the window when its handler returns, as a list that opens what was "
+        "double-clicked).",
         [](nb::handle hwnd, nb::handle handler) {
             Handle target = to_handle(hwnd);
             desk().set_mouse_handler(target, mouse_handler(text_arg(handler, "set_mouse_handler", "handler")));
