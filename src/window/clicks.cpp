@@ -80,20 +80,22 @@ public:
         case Queued::unconfirmed:
             if (sent.code != winerror::invalid_window_handle)
                 post_message(hwnd_, up, 0, lparam);
-            return not_taken(down, sent.code);
-        case Queued::not_queued: return not_taken(down, sent.code);
+            return not_taken(down, sent);
+        case Queued::not_queued: return not_taken(down, sent);
         }
         sent = send_queued(hwnd_, up, 0, lparam, deadline_);
         if (sent.outcome == Queued::not_queued || sent.outcome == Queued::unconfirmed)
-            return not_taken(up, sent.code);
+            return not_taken(up, sent);
         return true;
     }
 
 private:
-    bool not_taken(unsigned msg, unsigned long code) {
-        if (code == winerror::invalid_window_handle && taken_)
+    bool not_taken(unsigned msg, const QueuedSend &sent) {
+        if (sent.code == winerror::invalid_window_handle && taken_)
             return false;
-        raise_not_taken(hwnd_, msg, code);
+        // The call that failed: the queuing itself, or the WM_NULL behind the message.
+        raise_not_taken(hwnd_, msg, sent.code,
+                        sent.outcome == Queued::not_queued ? "SendMessageCallback" : "SendMessageTimeout");
     }
 
     Handle hwnd_;

@@ -60,7 +60,21 @@ void window_answers_within(Handle hwnd, unsigned msg, const SendDeadline &deadli
         raise_not_taken(hwnd, msg, code);
 }
 
-void raise_not_taken(Handle hwnd, unsigned msg, unsigned long code) {
+LParam send_bounded_to_window(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) {
+    const unsigned timeout = send_timeout_ms();
+    WParam answer = 0;
+    unsigned long code = 0;
+    {
+        ReleasedGil unlocked;  // the target may take its time, up to the bound
+        if (!api().SendMessageTimeoutW(hwnd, msg, wparam, lparam, SMTO_NORMAL | SMTO_ABORTIFHUNG, timeout, &answer))
+            code = window_failure_code(hwnd, api().last_error());
+    }
+    if (code != 0)
+        raise_not_taken(hwnd, msg, code);
+    return static_cast<LParam>(answer);
+}
+
+void raise_not_taken(Handle hwnd, unsigned msg, unsigned long code, const char *call) {
     if (code != winerror::access_denied)
         raise_send_failure(hwnd, msg, code);
     char detail[160];
@@ -68,7 +82,7 @@ void raise_not_taken(Handle hwnd, unsigned msg, unsigned long code) {
                   "window 0x%llX, %s; the window refuses messages from this process, as one running at a higher "
                   "integrity level does",
                   static_cast<unsigned long long>(hwnd), message_name(msg).c_str());
-    raise_win_error("SendMessageCallback", code, detail);
+    raise_win_error(call, code, detail);
 }
 
 }  // namespace deskwand::platform

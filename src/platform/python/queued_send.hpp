@@ -39,9 +39,16 @@ unsigned long window_failure_code(Handle hwnd, unsigned long code);
 // 1400 for a window that is gone whatever the system said.
 void window_answers_within(Handle hwnd, unsigned msg, const SendDeadline &deadline);
 
+// send_message_bounded with one code per cause: a window that is gone is 1400 whatever the
+// system said, a refusing one 5 with a text saying so.
+LParam send_bounded_to_window(Handle hwnd, unsigned msg, WParam wparam, LParam lparam);
+
 // Raises the module's error for a message the window did not take: 1400 for a window that is
 // gone, 1460 for the bound ("SendMessageTimeout failed: ... (window 0x..., WM_LBUTTONUP)"),
 // 5 for a window that refuses this process's messages, saying so.
-[[noreturn]] void raise_not_taken(Handle hwnd, unsigned msg, unsigned long code);
+// `call` is the failing call's name for that last case (the bounded-send error names
+// SendMessageTimeout).
+[[noreturn]] void raise_not_taken(Handle hwnd, unsigned msg, unsigned long code,
+                                  const char *call = "SendMessageTimeout");
 
 }  // namespace deskwand::platform
