@@ -294,15 +294,14 @@ def test_double_click_into_a_tracking_handler_goes_on_after_the_loop_took_its_up
     desk.set_mouse_handler(window, "drag")
     worker, outcome = click_in_worker(lambda: Win32(window).double_click(300, 400))
     assert not worker.is_alive() and "error" not in outcome, outcome
-    # The first down's loop takes the posted up; the double click's own message is handled at once.
+    # The first down's loop takes the posted up. The rest is posted behind it: sent, it would be
+    # dispatched inside that loop before the loop had seen its up.
     assert [(KINDS[c[0]], c[2]) for c in desk.calls()] == [
         ("queued", 0x201),
         ("sent", 0),
         ("posted", 0x202),
-        ("queued", 0x203),
-        ("sent", 0),
-        ("queued", 0x202),
-        ("sent", 0),
+        ("posted", 0x203),
+        ("posted", 0x202),
     ]
     assert [m[0] for m in desk.messages_taken(window) if m[0]] == [0x201, 0x202, 0x203, 0x202]
     assert desk.mouse_loop(window) is None

@@ -73,9 +73,20 @@ public:
     // down, and the call raises. False when the window went away after taking input: the
     // click ends there.
     bool press_and_release(unsigned down, WParam down_flag, unsigned up, LParam lparam) {
+        if (posting_) {
+            // An earlier press left its handler's loop to take a posted up: a message sent now
+            // would be dispatched inside that loop, before the loop has seen its up. Posted, it
+            // queues behind that up, in order.
+            post_message(hwnd_, down, down_flag, lparam);
+            post_message(hwnd_, up, 0, lparam);
+            return true;
+        }
         QueuedSend sent = send_queued(hwnd_, down, down_flag, lparam, deadline_);
         switch (sent.outcome) {
-        case Queued::pumping: taken_ = true; post_message(hwnd_, up, 0, lparam); return true;
+        case Queued::pumping:
+            taken_ = posting_ = true;
+            post_message(hwnd_, up, 0, lparam);
+            return true;
         case Queued::handled: taken_ = true; break;
         case Queued::unconfirmed:
             if (sent.code != winerror::invalid_window_handle)
@@ -101,6 +112,7 @@ private:
     Handle hwnd_;
     const SendDeadline deadline_;  // all of the click's waits end by it
     bool taken_ = false;
+    bool posting_ = false;  // the rest of the click is posted (press_and_release)
 };
 
 void click(nb::handle self, nb::handle x, nb::handle y, nb::handle button, nb::handle activate, nb::handle move) {
