@@ -5,7 +5,9 @@ plain tkinter creating the same shapes on the same kind of see-through window (o
 topmost, "-transparentcolor", full-screen canvas) in its own thread, with the redraw that shows
 them and for the calls alone (medians of 15 runs taken in turn, 5 in --quick); capture + crop of a real
 window that paints itself against bare Pillow decode + crop of the same bytes, and against the
-same GDI steps made with ctypes (what the system's side of a capture costs by itself). Shapes stay at
+same GDI steps made with ctypes (what the system's side of a capture costs by itself); a
+message click into a window of this process's other thread against the two SendMessageW calls
+of the described click. Shapes stay at
 1,000 a run: layered windows are slow under Wine, plain tkinter on a see-through window fails
 with X errors near 2,000 shapes, and larger runs have hit an Xlib threading assertion.
 
@@ -22,7 +24,7 @@ from pathlib import Path
 
 BENCH = Path(__file__).resolve().parent
 sys.path.insert(0, str(BENCH))
-from bench_table import SECTION_TIMEOUT, arguments, ms, render, run_section  # noqa: E402
+from bench_table import SECTION_TIMEOUT, arguments, ms, render, run_section, us  # noqa: E402
 
 sys.path.insert(0, str(BENCH.parent / "tests" / "windows"))
 
@@ -209,6 +211,61 @@ def ctypes_capture(hwnd, size, inside):
     return run
 
 
+def section_click(quick):
+    """A message click into a window of this process's other thread (it handles the mouse
+    messages itself) against the two SendMessageW calls of the described click, made with ctypes."""
+    import ctypes
+    from ctypes import wintypes
+
+    import deskwand
+    from target_window import TargetWindow
+
+    ready, holder = threading.Event(), {}
+
+    def run():
+        window = TargetWindow((100, 100, 500, 400), (200, 30, 30), lambda report: None)
+        holder["window"] = window
+        window.create()
+        ready.set()
+        window.run()
+
+    thread = threading.Thread(target=run, daemon=True)
+    thread.start()
+    if not ready.wait(60):
+        raise RuntimeError("the window to click did not appear")
+    window = holder["window"]
+    user32 = ctypes.WinDLL("user32")
+    user32.SendMessageW.restype = ctypes.c_ssize_t
+    user32.SendMessageW.argtypes = [wintypes.HWND, wintypes.UINT, wintypes.WPARAM, ctypes.c_ssize_t]
+    try:
+        win = deskwand.Win32(window.hwnd)
+        point = wintypes.POINT(60, 40)
+        user32.ClientToScreen(window.hwnd, ctypes.byref(point))
+        lparam = 40 << 16 | 60
+
+        def click():
+            win.click(point.x, point.y)
+
+        def two_sends():
+            user32.SendMessageW(window.hwnd, 0x201, 1, lparam)
+            user32.SendMessageW(window.hwnd, 0x202, 0, lparam)
+
+        rounds = 200 if quick else 1000
+        for fn in (click, two_sends):
+            for _ in range(20):
+                fn()
+        ours, base = [], []
+        for _ in range(rounds):
+            for fn, into in ((click, ours), (two_sends, base)):
+                t = time.perf_counter()
+                fn()
+                into.append(time.perf_counter() - t)
+        return {"click": statistics.median(ours), "sends": statistics.median(base)}
+    finally:
+        window.close()
+        thread.join(10)
+
+
 def section_keep_on_top(quick):
     """What keeping the overlay on top costs: the raise itself on the GUI thread, and add_rect
     (the calls alone) on an overlay kept on top against one made with topmost=False, which is
@@ -234,6 +291,7 @@ SECTIONS = {
     "add_rect": section_add_rect,
     "capture": section_capture,
     "keep_on_top": section_keep_on_top,
+    "click": section_click,
 }
 
 
@@ -327,6 +385,20 @@ def rows(quick):
                 ms(cap["ctypes"]),
                 "the same GDI steps by ctypes + Pillow",
                 f"{cap['capture'] / cap['ctypes']:.2f}",
+                "",
+            )
+        )
+    click = run_section(__file__, "click", quick)
+    if "error" in click:
+        table.append(("message click (median)", "error", "", "", "", click["error"]))
+    else:
+        table.append(
+            (
+                "message click into a window of this process's other thread (median)",
+                us(click["click"]),
+                us(click["sends"]),
+                "two SendMessageW by ctypes (down, up)",
+                f"{click['click'] / click['sends']:.2f}",
                 "",
             )
         )

@@ -6,7 +6,8 @@ another; the measuring functions are those of the single benchmarks beside this 
 Rows: overlay result-waiting call against the poll-only pump, add_rect per second (1 and 8
 calling threads, including the redraw) against the poll-only pump, capture + crop against bare
 Pillow frombuffer + crop of the same bytes, key-name extraction against re.findall, a platform
-call against an empty Python call, import time against importing the dependencies,
+call against an empty Python call, a message click against the two sends of the described
+click, import time against importing the dependencies,
 find_windows(class_name=...) over 1,000 windows against a plain loop (on Windows also the
 native backend against a ctypes loop).
 Ratios are deskwand / baseline.
@@ -111,6 +112,29 @@ def section_platform_call(quick):
     base = bp.per_call_ns(empty, calls)
     ours = bp.per_call_ns(lambda: win32gui.ScreenToClient(hwnd, (50, 60)), calls)
     return {"ours": ours * 1e-9, "empty": base * 1e-9}
+
+
+def section_click(quick):
+    """A message click on the simulated desktop against the two sends the described click makes."""
+    import bench_platform_calls as bp
+    from deskwand import Win32, simulated, win32api
+
+    simulated.reset()
+    hwnd = simulated.create_window()
+    window, lparam = Win32(hwnd), win32api.MAKELONG(192, 269)
+    calls = 2000 if quick else 10000
+
+    def click():
+        window.click(300, 400)
+
+    def two_sends():
+        win32api.SendMessage(hwnd, 0x201, 1, lparam)
+        win32api.SendMessage(hwnd, 0x202, 0, lparam)
+
+    ours = bp.per_call_ns(click, calls)
+    base = bp.per_call_ns(two_sends, calls)
+    simulated.clear_events()
+    return {"ours": ours * 1e-9, "baseline": base * 1e-9}
 
 
 def section_find_windows(quick):
@@ -223,6 +247,18 @@ def rows(quick):
                 "",
             )
         )
+    click = run_section(__file__, "click", quick)
+    if "error" not in click:
+        table.append(
+            (
+                "message click, simulated (per call)",
+                us(click["ours"]),
+                us(click["baseline"]),
+                "two win32api.SendMessage (down, up)",
+                f"{click['ours'] / click['baseline']:.2f}",
+                "",
+            )
+        )
     found = run_section(__file__, "find_windows", quick)
     if "error" not in found:
         table.append(
@@ -265,6 +301,7 @@ def rows(quick):
         ("capture", cap),
         ("key_names", keys),
         ("platform_call", call),
+        ("click", click),
         ("find_windows", found),
         ("find_windows_native", native),
         ("import", imp),

@@ -161,7 +161,9 @@ def key_messages(desk, hwnd):
 
 
 def sent(desk, probes=False):
-    """The messages sent to windows, in order, as (hwnd, msg, wparam, lparam): SendMessage and
-    SendMessageTimeout alike (clicks, the wheel and activation wait with a bound); the WM_NULL
-    probes of the bounded waits are left out unless `probes`."""
-    return [tuple(c[1:5]) for c in desk.calls("SendMessage", "SendMessageTimeout") if probes or c[2] != 0]
+    """The messages sent to windows, in order, as (hwnd, msg, wparam, lparam): SendMessage,
+    SendMessageCallback (clicks queue theirs) and SendMessageTimeout alike (the wheel and
+    activation wait with a bound); the WM_NULL probes of the bounded waits are left out unless
+    `probes`."""
+    calls = desk.calls("SendMessage", "SendMessageCallback", "SendMessageTimeout")
+    return [tuple(c[1:5]) for c in calls if probes or c[2] != 0]

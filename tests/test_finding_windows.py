@@ -12,6 +12,7 @@ import deskwand
 from helpers import sent
 
 OTHER_PID = 4242
+WM_GETTEXT = 0x000D
 SMTO_ABORTIFHUNG = 2
 
 
@@ -247,6 +248,23 @@ def test_a_slow_or_hung_window_never_holds_up_a_title_search(desk, delay, proces
     asked = desk.calls("SendMessageTimeout", "SendMessage")
     assert len(asked) == 2 * sent
     assert all(call[0] == "SendMessageTimeout" and call[5] == SMTO_ABORTIFHUNG and call[6] == 100 for call in asked)
+
+
+def test_one_hung_window_of_this_process_cannot_spend_the_bound_of_lent_title_buffers(desk):
+    # Every search asks the windows of this process for their titles by message. A hung one
+    # never answers, and a buffer lent to it is kept for good, within a bound shared by all
+    # windows (1 MiB: 2,048 first reads). Asked again by every search, it would spend that
+    # bound, and from then on every window of the process would be read from its stored caption.
+    hung = desk.create_window(text="Hung")
+    desk.set_message_delay(hung, 60.0)
+    healthy = desk.create_window(text="Healthy")
+    for _ in range(2100):
+        assert [w.hwnd for w in deskwand.find_windows(title="Hung")] == [hung]
+    title_reads = [c for c in desk.calls("SendMessageTimeout") if c[2] == WM_GETTEXT]
+    assert len([c for c in title_reads if c[1] == hung]) <= 1  # it still owes the answer to the first
+    desk.clear_events()
+    assert [w.hwnd for w in deskwand.find_windows(title="Healthy")] == [healthy]
+    assert [c[1] for c in desk.calls("SendMessageTimeout") if c[2] == WM_GETTEXT] == [healthy]
 
 
 def test_a_late_answer_lands_in_memory_the_search_still_keeps(desk):

@@ -370,7 +370,18 @@ SURFACE = [
     ("Win32.shortcut_copy", "(self)", method_doc("Copy the selected content.")),
     ("Win32.shortcut_search", "(self)", method_doc("Open the search dialog.")),
     ("Win32.shortcut_select_all", "(self)", method_doc("Select all text.")),
-    ("Win32.capture", "(self, bbox)", None),
+    (
+        "Win32.capture",
+        "(self, bbox)",
+        method_doc(
+            "Capture the window's own picture, cut to a rectangle of the screen.",
+            [
+                "bbox: (left, top, right, bottom) in screen coordinates, as GetWindowRect gives them, not client "
+                "coordinates; parts outside the window are black.",
+                "Returns a PIL.Image.Image in RGB mode, (right - left) x (bottom - top) pixels.",
+            ],
+        ),
+    ),
     # finding windows and controls
     ("Win32.title", "(self) -> str", method_doc("The window's title (its window text).")),
     ("Win32.class_name", "(self) -> str", method_doc("The window's class name.")),

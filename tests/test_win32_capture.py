@@ -1,5 +1,8 @@
 """Win32.capture: the window's own pixels, cropped; DKW_MODE; GDI objects released on every path."""
 
+import threading
+import time
+
 import pytest
 from PIL import Image
 
@@ -160,6 +163,36 @@ def test_failed_print_goes_unnoticed(desk, window):
     im = Win32(window).capture(RECT)
     assert im.size == (64, 48)
     assert im.getpixel((10, 30)) != (200, 30, 10)  # the fresh bitmap, not the window's pixels
+    assert_released(desk)
+
+
+@pytest.mark.parametrize(
+    "how",
+    [
+        pytest.param("destroy_window", id="destroyed"),
+        pytest.param("end_window_thread", id="thread-ended"),  # Wine answers its messages with 5
+    ],
+)
+def test_a_window_that_goes_away_while_it_paints_is_error_1400_not_a_black_picture(desk, window, how):
+    desk.set_message_delay(window, 1.0)  # painting takes the window's thread a second
+    done = threading.Event()
+
+    def go_away_while_painting():
+        while not done.is_set():
+            if desk.calls("PrintWindow"):
+                getattr(desk, how)(window)
+                return
+            time.sleep(0.001)
+
+    watcher = threading.Thread(target=go_away_while_painting, daemon=True)
+    watcher.start()
+    try:
+        with pytest.raises(deskwand.error) as caught:
+            Win32(window).capture(RECT)
+    finally:
+        done.set()
+        watcher.join(5)
+    assert (caught.value.winerror, caught.value.funcname) == (1400, "PrintWindow")
     assert_released(desk)
 
 

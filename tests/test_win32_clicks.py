@@ -11,7 +11,6 @@ from deskwand import Win32
 from helpers import JOIN_SECONDS, sent
 
 WINDOW = (100, 100, 900, 700)  # client area starts at (108, 131)
-SETTLE = (2, 100)  # each click message: SMTO_ABORTIFHUNG, a settling time of 100 ms
 
 
 class WhatIsLeftOfTheBound:
@@ -24,9 +23,10 @@ class WhatIsLeftOfTheBound:
         return "<what is left of 5000 ms>"
 
 
-def probe(hwnd):
-    """The WM_NULL a click asks first: the window answers within the bound (5 s) before the down goes out."""
-    return ("SendMessageTimeout", hwnd, 0, 0, 0, 2, WhatIsLeftOfTheBound())
+def queued(hwnd, msg, wparam, lparam):
+    """One click message: queued with SendMessageCallback, then a WM_NULL sent behind it with what
+    is left of the bound (5 s), whose answer says the window took the message."""
+    return [("SendMessageCallback", hwnd, msg, wparam, lparam), ("SendMessageTimeout", hwnd, 0, 0, 0, 2, WhatIsLeftOfTheBound())]
 
 
 ACTIVATION = [
@@ -66,11 +66,8 @@ def test_message_click_sends_down_and_up_at_client_point(desk, window, button, d
     z_before = desk.z_order()
     assert Win32(window).click(300, 400, button) is None
     lparam = packed(300 - 108, 400 - 131)
-    assert desk.calls() == [
-        probe(window),
-        ("SendMessageTimeout", window, down, flag, lparam, *SETTLE),
-        ("SendMessageTimeout", window, up, 0, lparam, *SETTLE),
-    ]
+    assert desk.calls() == queued(window, down, flag, lparam) + queued(window, up, 0, lparam)
+    assert desk.messages_taken(window) == [(down, flag, lparam), (0, 0, 0), (up, 0, lparam), (0, 0, 0)]
     assert desk.cursor() == (0, 0)
     assert desk.z_order() == z_before
 
@@ -85,7 +82,7 @@ def test_message_click_sends_down_and_up_at_client_point(desk, window, button, d
 )
 def test_negative_client_points_are_sixteen_bit_twos_complement(desk, window, point, client):
     Win32(window).click(*point)
-    down = desk.calls("SendMessageTimeout")[1]
+    down = desk.calls("SendMessageCallback")[0]
     assert down[4] == packed(*client)
     assert down[4] & 0xFFFF == client[0] & 0xFFFF and (down[4] >> 16) & 0xFFFF == client[1] & 0xFFFF
 
@@ -117,7 +114,7 @@ def test_bad_button_on_message_path_sends_nothing(desk, window, button, error):
 
 def test_message_click_with_activate_activates_first(desk, window):
     Win32(window).click(300, 400, activate=True)
-    assert [c[0] for c in desk.calls()] == ACTIVATION + ["SendMessageTimeout"] * 3
+    assert [c[0] for c in desk.calls()] == ACTIVATION + ["SendMessageCallback", "SendMessageTimeout"] * 2
 
 
 @pytest.fixture
@@ -183,9 +180,8 @@ def test_subclass_activate_override_is_used(desk, window, sleep_log):
 def test_double_click_message_path_sends_what_a_real_double_click_gives(desk, window):
     assert Win32(window).double_click(300, 400) is None
     point = packed(192, 269)
-    assert desk.calls() == [probe(window)] + [
-        ("SendMessageTimeout", window, msg, flag, point, *SETTLE)
-        for msg, flag in ((0x201, 1), (0x202, 0), (0x203, 1), (0x202, 0))
+    assert desk.calls() == [
+        call for msg, flag in ((0x201, 1), (0x202, 0), (0x203, 1), (0x202, 0)) for call in queued(window, msg, flag, point)
     ]
     assert desk.cursor() == (0, 0)
 
@@ -244,6 +240,7 @@ def test_point_that_is_no_c_int_fails_before_any_message(desk, window, x, error)
 # ---- handlers that wait for the button-up or open a modal loop (simulated.set_mouse_handler)
 
 ESCAPE = (0x100, 0x1B)  # WM_KEYDOWN, VK_ESCAPE
+KINDS = {"SendMessageCallback": "queued", "SendMessageTimeout": "sent", "PostMessage": "posted"}
 
 
 def click_in_worker(call):
@@ -265,14 +262,16 @@ def click_in_worker(call):
 @pytest.mark.parametrize(
     "handler, button, loop_after, messages",
     [
-        # The down handler tracks the mouse until the button-up: the up is posted for its loop to find.
-        pytest.param("drag", "left", None, [("sent", 0x201), ("posted", 0x202), ("sent", 0)], id="drag-left"),
-        pytest.param("drag", "mid", None, [("sent", 0x207), ("posted", 0x208), ("sent", 0)], id="drag-mid"),
+        # The down handler tracks the mouse until the button-up: the WM_NULL behind the down is
+        # answered from its loop, and the up is posted for the loop to find.
+        pytest.param("drag", "left", None, [("queued", 0x201), ("sent", 0), ("posted", 0x202)], id="drag-left"),
+        pytest.param("drag", "mid", None, [("queued", 0x207), ("sent", 0), ("posted", 0x208)], id="drag-mid"),
         # ... and then opens a context menu, which stays open when the click returns.
-        pytest.param("menu", "right", "modal", [("sent", 0x204), ("posted", 0x205), ("sent", 0)], id="menu-right"),
-        # The up handler opens a message box: the down and the up are sent, the window then pumps.
-        pytest.param("dialog", "left", "modal", [("sent", 0x201), ("sent", 0x202), ("sent", 0)], id="dialog-left"),
-        # (each after the WM_NULL the click asks first)
+        pytest.param("menu", "right", "modal", [("queued", 0x204), ("sent", 0), ("posted", 0x205)], id="menu-right"),
+        # The up handler opens a message box: the down returned, the up's WM_NULL is answered from the box's loop.
+        pytest.param(
+            "dialog", "left", "modal", [("queued", 0x201), ("sent", 0), ("queued", 0x202), ("sent", 0)], id="dialog-left"
+        ),
     ],
 )
 def test_message_click_returns_when_the_handler_waits_for_more(desk, window, handler, button, loop_after, messages):
@@ -283,8 +282,8 @@ def test_message_click_returns_when_the_handler_waits_for_more(desk, window, han
         pytest.fail(f"click into a {handler!r} handler did not return; the window is {desk.mouse_loop(window)!r}")
     assert "error" not in outcome, outcome
     assert desk.mouse_loop(window) == loop_after
-    kinds = {"SendMessageTimeout": "sent", "PostMessage": "posted"}
-    assert [(kinds[c[0]], c[2]) for c in desk.calls()] == [("sent", 0)] + messages
+    assert [(KINDS[c[0]], c[2]) for c in desk.calls()] == messages
+    assert [m[0] for m in desk.messages_taken(window) if m[0]] == [messages[0][1], messages[0][1] + 1]
     if loop_after == "modal":
         # The window's thread is in the loop the click opened, and Escape posted to it ends it.
         deskwand.win32api.PostMessage(window, *ESCAPE, 0)
@@ -295,16 +294,16 @@ def test_double_click_into_a_tracking_handler_goes_on_after_the_loop_took_its_up
     desk.set_mouse_handler(window, "drag")
     worker, outcome = click_in_worker(lambda: Win32(window).double_click(300, 400))
     assert not worker.is_alive() and "error" not in outcome, outcome
-    kinds = {"SendMessageTimeout": "sent", "PostMessage": "posted"}
-    # The first down's loop takes the posted up; the double click's own message is handled at once.
-    assert [(kinds[c[0]], c[2]) for c in desk.calls()] == [
+    # The first down's loop takes the posted up. The rest is posted behind it: sent, it would be
+    # dispatched inside that loop before the loop had seen its up.
+    assert [(KINDS[c[0]], c[2]) for c in desk.calls()] == [
+        ("queued", 0x201),
         ("sent", 0),
-        ("sent", 0x201),
         ("posted", 0x202),
-        ("sent", 0),
-        ("sent", 0x203),
-        ("sent", 0x202),
+        ("posted", 0x203),
+        ("posted", 0x202),
     ]
+    assert [m[0] for m in desk.messages_taken(window) if m[0]] == [0x201, 0x202, 0x203, 0x202]
     assert desk.mouse_loop(window) is None
 
 
@@ -350,7 +349,7 @@ def test_the_gil_is_released_while_a_slow_window_is_waited_for(desk, window, sle
     def close_the_window_while_the_call_waits():
         # Python code that runs while the call waits in the module: possible only with the GIL free.
         while not done.is_set():
-            if desk.calls("SendMessageTimeout"):
+            if desk.messages_taken(window):  # the window's thread is handling the call's first message
                 desk.destroy_window(window)
                 return
             time.sleep(0.001)
@@ -358,13 +357,17 @@ def test_the_gil_is_released_while_a_slow_window_is_waited_for(desk, window, sle
     watcher = threading.Thread(target=close_the_window_while_the_call_waits, daemon=True)
     watcher.start()
     try:
-        with pytest.raises(deskwand.error) as caught:
-            call(Win32(window))
+        if message == "WM_LBUTTONDOWN":
+            # The window took the down before it went away: the click was delivered and returns.
+            assert call(Win32(window)) is None
+        else:
+            with pytest.raises(deskwand.error) as caught:
+                call(Win32(window))
+            # The window went away under the waiting call, which says so at once.
+            assert caught.value.winerror == 1400 and message in str(caught.value)
     finally:
         done.set()
         watcher.join(JOIN_SECONDS)
-    # The window went away under the waiting call, which says so at once.
-    assert caught.value.winerror == 1400 and message in str(caught.value)
 
 
 @pytest.mark.parametrize("value", ["0", "-1", "soon", "nan", "inf"])
@@ -384,12 +387,109 @@ def test_the_send_timeout_is_read_at_every_call(desk, window, send_timeout):
 
 
 def test_a_slow_window_gets_the_whole_click(desk, window, send_timeout):
-    # Slower than the settling time, quicker than the bound: the up is posted after the down.
+    # A slow handler is waited for, within the bound: its down returned, so the up is sent, not posted.
     desk.set_message_delay(window, 0.3)
     Win32(window).click(300, 400)
-    assert [(c[0], c[2]) for c in desk.calls()] == [
-        ("SendMessageTimeout", 0),
-        ("SendMessageTimeout", 0x201),
-        ("PostMessage", 0x202),
-        ("SendMessageTimeout", 0),
+    assert [(KINDS[c[0]], c[2]) for c in desk.calls()] == [("queued", 0x201), ("sent", 0), ("queued", 0x202), ("sent", 0)]
+    assert [m[0] for m in desk.messages_taken(window)] == [0x201, 0, 0x202, 0]
+
+
+# ---- a window that goes away, and one busy with other senders
+
+
+def occupy(desk, window, seconds):
+    """Another sender keeps the window's thread busy for `seconds` (or until the window goes)."""
+    desk.set_message_delay(window, seconds)
+    sender = threading.Thread(target=lambda: deskwand.win32api.SendMessage(window, 0x400, 0, 0), daemon=True)
+    sender.start()
+    deadline = time.monotonic() + JOIN_SECONDS
+    while not desk.messages_taken(window) and time.monotonic() < deadline:
+        time.sleep(0.001)
+    desk.set_message_delay(window, 0)  # the click's own messages are handled at once
+    return sender
+
+
+def test_a_double_click_whose_navigation_destroys_the_list_returns(desk, window):
+    desk.set_mouse_handler(window, "navigate")
+    assert Win32(window).double_click(300, 400) is None
+    # Everything up to the double click's own message was taken; its last button-up found no window.
+    assert [(KINDS[c[0]], c[2]) for c in desk.calls() if c[2]] == [
+        ("queued", 0x201),
+        ("queued", 0x202),
+        ("queued", 0x203),
+        ("queued", 0x202),
     ]
+    assert window not in desk.z_order()
+
+
+@pytest.mark.parametrize(
+    "how",
+    [
+        pytest.param("destroy_window", id="destroyed"),
+        # Wine answers 5 for a window whose thread ended: the window is checked, and that is 1400.
+        pytest.param("end_window_thread", id="thread-ended"),
+    ],
+)
+def test_a_click_none_of_whose_messages_were_taken_is_error_1400(desk, window, how):
+    sender = occupy(desk, window, 3.0)
+    outcome = {}
+
+    def click():
+        try:
+            outcome["result"] = Win32(window).click(300, 400)
+        except deskwand.error as error:
+            outcome["error"] = error
+
+    worker = threading.Thread(target=click, daemon=True)
+    worker.start()
+    # The down waits in the queue behind the other sender's message; the window goes before taking it.
+    while worker.is_alive() and not desk.calls("SendMessageTimeout"):
+        time.sleep(0.001)
+    getattr(desk, how)(window)
+    worker.join(JOIN_SECONDS)
+    sender.join(JOIN_SECONDS)
+    assert not worker.is_alive()
+    error = outcome.get("error")
+    assert isinstance(error, deskwand.error) and error.winerror == 1400, outcome
+    assert "WM_LBUTTONDOWN" in str(error)
+
+
+def test_a_window_that_refuses_our_messages_is_error_5_saying_so(desk, window):
+    desk.fail_next("SendMessageCallback", 5, 1)  # as a window of a higher integrity level answers
+    with pytest.raises(deskwand.error) as caught:
+        Win32(window).click(300, 400)
+    assert caught.value.winerror == 5
+    assert "refuses messages from this process" in str(caught.value) and "WM_LBUTTONDOWN" in str(caught.value)
+
+
+@pytest.mark.parametrize("handler", ["plain", "drag"])
+def test_clicks_from_many_threads_into_a_busy_window_arrive_whole_and_in_order(desk, window, handler):
+    # Each message takes the window 25 ms and eight threads click at once, so a message waits
+    # in the queue behind up to seven others, longer than a settling time would allow: none may
+    # be lost, doubled or overtaken by its own click's button-up.
+    desk.set_message_delay(window, 0.025)
+    desk.set_mouse_handler(window, handler)
+    threads, clicks = 8, 3
+    errors = []
+
+    def clicker(index):
+        try:
+            for _ in range(clicks):
+                Win32(window).click(200 + index, 300)
+        except BaseException as error:  # reported by the test's thread
+            errors.append(error)
+
+    workers = [threading.Thread(target=clicker, args=(i,), daemon=True) for i in range(threads)]
+    for worker in workers:
+        worker.start()
+    for worker in workers:
+        worker.join(JOIN_SECONDS)
+    assert errors == [] and not any(w.is_alive() for w in workers)
+    deadline = time.monotonic() + JOIN_SECONDS  # the last queued up may still be in handling
+    while len([m for m in desk.messages_taken(window) if m[0] == 0x202]) < threads * clicks:
+        assert time.monotonic() < deadline
+        time.sleep(0.01)
+    for index in range(threads):
+        lparam = packed(200 + index - 108, 300 - 131)
+        mine = [m[0] for m in desk.messages_taken(window) if m[0] in (0x201, 0x202) and m[2] == lparam]
+        assert mine == [0x201, 0x202] * clicks, f"thread {index}"

@@ -4,6 +4,7 @@ import struct
 
 import pytest
 
+import deskwand
 from deskwand import Win32
 from ui_doubles import Rect, rect_named
 
@@ -103,3 +104,23 @@ def test_bad_boxes_fail_before_sending(desk, window, bbox, error):
     with pytest.raises(error):
         Win32(window).scroll_wheel(bbox)
     assert desk.calls() == []
+
+
+@pytest.mark.parametrize(
+    "how, winerror, says",
+    [
+        # Wine answers 5 for a window whose thread ended: the window is checked, and that is 1400.
+        pytest.param(lambda desk, hwnd: desk.end_window_thread(hwnd), 1400, "Invalid window handle", id="thread-ended"),
+        pytest.param(
+            lambda desk, hwnd: desk.fail_next("SendMessageTimeout", 5, 1),
+            5,
+            "refuses messages from this process",
+            id="refusing-window",
+        ),
+    ],
+)
+def test_a_gone_window_is_1400_and_a_refusing_one_5(desk, window, how, winerror, says):
+    how(desk, window)
+    with pytest.raises(deskwand.error) as caught:
+        Win32(window).scroll_wheel((0, 0, 100, 50))
+    assert caught.value.winerror == winerror and says in str(caught.value) and "WM_MOUSEWHEEL" in str(caught.value)

@@ -2,6 +2,7 @@
 #include "finding/parked_buffers.hpp"
 
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace deskwand::finding {
@@ -12,6 +13,7 @@ struct Parking {
     std::mutex mutex;
     std::size_t used = 0;  // reserved for messages under way, and parked
     std::vector<std::unique_ptr<char16_t[]>> parked;
+    std::set<std::uintptr_t> owing;
 };
 
 // Never destroyed: a window may still write into a parked buffer while the process exits
@@ -47,6 +49,27 @@ void ParkedBuffers::park(std::unique_ptr<char16_t[]> buffer) {
         // No room to keep its owner: give up the ownership instead, which keeps the memory too.
         static_cast<void>(buffer.release());
     }
+}
+
+bool ParkedBuffers::owes(std::uintptr_t hwnd) {
+    Parking &p = parking();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    return p.owing.count(hwnd) != 0;
+}
+
+void ParkedBuffers::owe(std::uintptr_t hwnd) {
+    Parking &p = parking();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    try {
+        p.owing.insert(hwnd);
+    } catch (...) {  // no room to remember it: it is asked again, and its buffer counts on the bound
+    }
+}
+
+void ParkedBuffers::settled(std::uintptr_t hwnd) {
+    Parking &p = parking();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.owing.erase(hwnd);
 }
 
 }  // namespace deskwand::finding

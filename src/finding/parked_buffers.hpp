@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace deskwand::finding {
@@ -15,6 +16,9 @@ namespace deskwand::finding {
 //
 // Parking is bounded: every buffer is reserved before its message is sent, and once the
 // reservations would pass `limit_units` the caller is refused and must read without a message.
+// A window whose message timed out still owes its answer: it is not lent another buffer until
+// it has shown it answers again (owes / owe / settled), so that one hung window, asked by every
+// search, cannot spend the bound that all windows of the process share.
 class ParkedBuffers {
 public:
     static constexpr std::size_t limit_units = std::size_t{1} << 19;  // 1 MiB of UTF-16 units
@@ -25,6 +29,12 @@ public:
     static void release(std::size_t units);
     // The message timed out: the buffer is kept, its reservation with it.
     static void park(std::unique_ptr<char16_t[]> buffer);
+
+    // Windows that owe an answer: marked when their message timed out, cleared once they
+    // answered a message without a buffer (the caller's WM_NULL) or are gone.
+    static bool owes(std::uintptr_t hwnd);
+    static void owe(std::uintptr_t hwnd);
+    static void settled(std::uintptr_t hwnd);
 };
 
 }  // namespace deskwand::finding

@@ -81,6 +81,19 @@ std::optional<std::u16string> window_title(WinApi &api, Handle hwnd) {
     // One of ours answers WM_GETTEXT itself; its thread may be stuck, so the wait is bounded.
     // The window writes into our buffer, even after the wait has ended if its thread had taken
     // the message by then: a buffer whose message timed out is parked, never freed.
+    // A window that still owes the answer to such a message is first asked a WM_NULL, which
+    // lends nothing: a window's thread takes sent messages in order, so its answer means the
+    // owed message is behind it. Until then its stored caption stands in.
+    if (ParkedBuffers::owes(hwnd)) {
+        WParam ignored = 0;
+        if (!api.SendMessageTimeoutW(hwnd, platform::WM_NULL, 0, 0, platform::SMTO_ABORTIFHUNG, text_read_timeout_ms,
+                                     &ignored) &&
+            api.IsWindow(hwnd))
+            return read_growing(api, hwnd, [&](std::unique_ptr<char16_t[]> &buffer, int capacity) {
+                return api.InternalGetWindowText(hwnd, buffer.get(), capacity);
+            });
+        ParkedBuffers::settled(hwnd);
+    }
     bool answered = true;
     auto title = read_growing(api, hwnd, [&](std::unique_ptr<char16_t[]> &buffer, int capacity) {
         const auto units = static_cast<std::size_t>(capacity);
@@ -96,6 +109,7 @@ std::optional<std::u16string> window_title(WinApi &api, Handle hwnd) {
             // the window may still write: the buffer stays.
             answered = false;
             ParkedBuffers::park(std::move(buffer));
+            ParkedBuffers::owe(hwnd);
             return 0;
         }
         ParkedBuffers::release(units);

@@ -131,6 +131,17 @@ public:
     virtual short GetAsyncKeyState(int vk) = 0;
     virtual LParam SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) = 0;
     virtual bool PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) = 0;
+    // SendMessageCallback: the message joins the window thread's sent messages, which it takes
+    // in the order they were sent, and the call returns at once. Unlike a SendMessageTimeout
+    // that ran out of time, the message is never withdrawn. `token` (the caller's own number)
+    // comes back through sent_answered once the window has handled the message.
+    virtual bool SendMessageCallbackW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam,
+                                      std::uintptr_t token) = 0;
+    // Whether the message the calling thread sent with `token` has been answered. The thread's
+    // arrived answers are taken first: Windows hands them over when the thread checks its sent
+    // messages (PeekMessage with PM_QS_SENDMESSAGE, which also runs messages sent to the
+    // thread's own windows). Answers to lower tokens are forgotten.
+    virtual bool sent_answered(std::uintptr_t token) = 0;
 
     // user32: a thread's keyboard state. Posted key messages are read against the keyboard
     // state of the thread that takes them (GetKeyState), which only keyboard input to that

@@ -8,6 +8,7 @@
 #include <nanobind/ndarray.h>
 
 #include "platform/python/calls.hpp"
+#include "platform/python/queued_send.hpp"
 #include "platform/python/win_error.hpp"
 #include "python/gil.hpp"
 #include "python/host.hpp"
@@ -136,6 +137,12 @@ nb::object crop_to(const nb::object &image, nb::handle bbox, const platform::Rec
     return image.attr("crop")(nb::make_tuple(box.left - left, box.top - top, box.right - left, box.bottom - top));
 }
 
+// The error of a failed call about the capture's window: 1400 for a window that is gone,
+// whatever the system answered (Wine answers 5 for a window whose thread ended).
+[[noreturn]] void raise_for_window(const char *call, Handle hwnd) {
+    platform::raise_window_failure(call, hwnd, 0, false, platform::window_failure_code(hwnd, api().last_error()));
+}
+
 nb::object capture(nb::handle self, nb::handle bbox) {
     platform::Rect window = platform::get_window_rect(window_handle(self));
     int width = static_cast<int>(window.right - window.left);
@@ -150,15 +157,24 @@ nb::object capture(nb::handle self, nb::handle bbox) {
     Handle hwnd = window_handle(self);
     // PrintWindow has no time limit and waits for the window's thread to paint: a window that
     // does not answer within the bound raises the bounded-send error before anything is held.
-    platform::answer_within(hwnd, platform::WM_PRINT, platform::SendDeadline());
-    WindowDc window_dc(hwnd, platform::get_window_dc(hwnd));
+    platform::window_answers_within(hwnd, platform::WM_PRINT, platform::SendDeadline());
+    Handle dc = api().GetWindowDC(hwnd);
+    if (dc == 0)
+        raise_for_window("GetWindowDC", hwnd);
+    WindowDc window_dc(hwnd, dc);
     MemoryDc memory_dc(platform::create_compatible_dc(window_dc.get()));
     Bitmap bitmap(platform::create_compatible_bitmap(window_dc.get(), width, height));
     Selection selection(memory_dc.get(), platform::select_object(memory_dc.get(), bitmap.get()));
 
     unsigned flags = print_flags(print_flags_setting());
-    // Unexamined: a failed paint leaves the fresh bitmap, which is what the caller then gets.
-    platform::print_window(window_handle(self), memory_dc.get(), flags);
+    // A failed paint of a window that is still there leaves the fresh bitmap, which is what the
+    // caller then gets. A window that went away before or while it painted has painted nothing
+    // (PrintWindow may even report success): that capture is the window's absence, error 1400,
+    // never a black picture.
+    const Handle painted = window_handle(self);
+    platform::print_window(painted, memory_dc.get(), flags);
+    if (!api().IsWindow(painted))
+        platform::raise_window_failure("PrintWindow", painted, 0, false, platform::winerror::invalid_window_handle);
 
     platform::BitmapInfo info = platform::get_bitmap_info(bitmap.get());
     std::shared_ptr<const std::vector<std::uint8_t>> bits;
@@ -188,7 +204,13 @@ nb::object capture(nb::handle self, nb::handle bbox) {
 }  // namespace
 
 void add_capture_method(ClassBuilder &win32) {
-    win32.method("capture", "(self, bbox)", nullptr, capture, nb::arg("self"), nb::arg("bbox").none());
+    win32.method(
+        "capture", "(self, bbox)",
+        "\n" DESKWAND_DOC_LINE("Capture the window's own picture, cut to a rectangle of the screen.") "\n" DESKWAND_DOC_LINE(
+            "Args:") DESKWAND_ARG_LINE("bbox: (left, top, right, bottom) in screen coordinates, as GetWindowRect "
+                                       "gives them, not client coordinates; parts outside the window are black.")
+            DESKWAND_ARG_LINE("Returns a PIL.Image.Image in RGB mode, (right - left) x (bottom - top) pixels.") "        ",
+        capture, nb::arg("self"), nb::arg("bbox").none());
 }
 
 }  // namespace deskwand::window

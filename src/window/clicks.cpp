@@ -2,6 +2,7 @@
 #include <array>
 
 #include "platform/python/calls.hpp"
+#include "platform/python/queued_send.hpp"
 #include "platform/python/system_presses.hpp"
 #include "platform/win_constants.hpp"
 #include "python/host.hpp"
@@ -54,25 +55,65 @@ void move_cursor_to(nb::handle self, nb::handle x, nb::handle y) {
     set_cursor_pos(c_int(x), c_int(y));
 }
 
-// One press and release of a button by window messages. A handler of the button-down may wait
-// for the button-up (drag detection, the mouse tracking of tree and list views, a context menu
-// opened from it), and such a loop takes the up only from the queue: a sent up would be
-// dispatched inside the loop and never seen by it, and the caller would be waiting for the
-// down, so the up would never come. So the down is sent and given the settling time; when it
-// is handled by then, the up is sent as well (what ordinary controls see: two sends). When it
-// is not, the up is posted for the loop to find, and the window only has to answer within the
-// bound (send_message_settled). The up is settled the same way, for a handler of the up that
-// opens a modal loop (a message box). The caller has made sure the window answers messages
-// (answer_within), so that the down is taken at once and not dropped unreceived. All of it
-// ends by the one deadline of the call.
-void press_and_release(Handle hwnd, unsigned down, WParam down_flag, unsigned up, LParam lparam,
-                       const SendDeadline &deadline) {
-    bool posted = false;
-    if (send_message_settled(hwnd, down, down_flag, lparam, deadline,
-                             [&] { posted = post_message(hwnd, up, 0, lparam); }) ||
-        !posted)
-        send_message_settled(hwnd, up, 0, lparam, deadline);
-}
+// One click's messages to one window, and whether the window took any of them yet: input the
+// window took is delivered, so a window that goes away afterwards (a list destroyed by the
+// navigation its double click started, a dialog closed by its button) ends the click
+// normally; only a click none of whose messages were taken fails for a window that is gone.
+class ClickDelivery {
+public:
+    ClickDelivery(Handle hwnd) : hwnd_(hwnd) {}
+
+    // One press and release of a button. The down is queued and confirmed taken
+    // (send_queued), never given up unseen however busy the window is with other senders.
+    // Its handler returned: the up is sent the same way (its handler may open a modal loop,
+    // which send_queued tells apart). Its handler still runs a loop that pumps (drag
+    // detection, mouse tracking, a context menu): such a loop takes the up only from the
+    // queue, so the up is posted. A down the window has not taken by the deadline may still
+    // be taken later: its up is posted behind it, so that the window never keeps the button
+    // down, and the call raises. False when the window went away after taking input: the
+    // click ends there.
+    bool press_and_release(unsigned down, WParam down_flag, unsigned up, LParam lparam) {
+        if (posting_) {
+            // An earlier press left its handler's loop to take a posted up: a message sent now
+            // would be dispatched inside that loop, before the loop has seen its up. Posted, it
+            // queues behind that up, in order.
+            post_message(hwnd_, down, down_flag, lparam);
+            post_message(hwnd_, up, 0, lparam);
+            return true;
+        }
+        QueuedSend sent = send_queued(hwnd_, down, down_flag, lparam, deadline_);
+        switch (sent.outcome) {
+        case Queued::pumping:
+            taken_ = posting_ = true;
+            post_message(hwnd_, up, 0, lparam);
+            return true;
+        case Queued::handled: taken_ = true; break;
+        case Queued::unconfirmed:
+            if (sent.code != winerror::invalid_window_handle)
+                post_message(hwnd_, up, 0, lparam);
+            return not_taken(down, sent);
+        case Queued::not_queued: return not_taken(down, sent);
+        }
+        sent = send_queued(hwnd_, up, 0, lparam, deadline_);
+        if (sent.outcome == Queued::not_queued || sent.outcome == Queued::unconfirmed)
+            return not_taken(up, sent);
+        return true;
+    }
+
+private:
+    bool not_taken(unsigned msg, const QueuedSend &sent) {
+        if (sent.code == winerror::invalid_window_handle && taken_)
+            return false;
+        // The call that failed: the queuing itself, or the WM_NULL behind the message.
+        raise_not_taken(hwnd_, msg, sent.code,
+                        sent.outcome == Queued::not_queued ? "SendMessageCallback" : "SendMessageTimeout");
+    }
+
+    Handle hwnd_;
+    const SendDeadline deadline_;  // all of the click's waits end by it
+    bool taken_ = false;
+    bool posting_ = false;  // the rest of the click is posted (press_and_release)
+};
 
 void click(nb::handle self, nb::handle x, nb::handle y, nb::handle button, nb::handle activate, nb::handle move) {
     draw_debug_marker(self, x, y);
@@ -92,9 +133,7 @@ void click(nb::handle self, nb::handle x, nb::handle y, nb::handle button, nb::h
     }
     Point p = client_point(self, x, y);
     const Button &b = find_button(button);
-    const SendDeadline deadline;
-    answer_within(window_handle(self), b.down_message, deadline);
-    press_and_release(window_handle(self), b.down_message, b.down_flag, b.up_message, point_lparam(p), deadline);
+    ClickDelivery(window_handle(self)).press_and_release(b.down_message, b.down_flag, b.up_message, point_lparam(p));
 }
 
 void hover(nb::handle self, nb::handle x, nb::handle y) {
@@ -120,10 +159,9 @@ void double_click(nb::handle self, nb::handle x, nb::handle y, nb::handle activa
     // to windows without CS_DBLCLKS and leaves a tracking handler without its up.
     Point p = client_point(self, x, y);
     Handle hwnd = window_handle(self);
-    const SendDeadline deadline;
-    answer_within(hwnd, WM_LBUTTONDOWN, deadline);
-    press_and_release(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, WM_LBUTTONUP, point_lparam(p), deadline);
-    press_and_release(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, WM_LBUTTONUP, point_lparam(p), deadline);
+    ClickDelivery delivery(hwnd);
+    if (delivery.press_and_release(WM_LBUTTONDOWN, MK_LBUTTON, WM_LBUTTONUP, point_lparam(p)))
+        delivery.press_and_release(WM_LBUTTONDBLCLK, MK_LBUTTON, WM_LBUTTONUP, point_lparam(p));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // scroll_wheel of Win32: one wheel message at a point kept clear of the rectangle's edges.
 #include "platform/python/calls.hpp"
+#include "platform/python/queued_send.hpp"
 #include "platform/win_constants.hpp"
 #include "python/truth.hpp"
 #include "window/bbox_anchor.hpp"
@@ -24,7 +25,7 @@ void scroll_wheel(nb::handle self, nb::handle bbox, nb::handle delta, nb::handle
     // WM_MOUSEWHEEL defines it. MAKELONG's result is sign-extended into the parameter.
     WParam wparam = static_cast<WParam>(static_cast<LParam>(makelong(0, platform::c_int(delta))));
     LParam lparam = makelong(platform::c_int(x), platform::c_int(y));
-    send_message_bounded(window_handle(self), WM_MOUSEWHEEL, wparam, lparam);
+    send_bounded_to_window(window_handle(self), WM_MOUSEWHEEL, wparam, lparam);
 }
 
 }  // namespace

@@ -443,7 +443,14 @@ class Win32:
         """
         Select all text.
         """
-    def capture(self, bbox: Sequence[float]) -> Image.Image: ...
+    def capture(self, bbox: Sequence[float]) -> Image.Image:
+        """
+        Capture the window's own picture, cut to a rectangle of the screen.
+
+        Args:
+            bbox: (left, top, right, bottom) in screen coordinates, as GetWindowRect gives them, not client coordinates; parts outside the window are black.
+            Returns a PIL.Image.Image in RGB mode, (right - left) x (bottom - top) pixels.
+        """
     def title(self) -> str:
         """
         The window's title (its window text).

@@ -20,9 +20,9 @@ def z_order() -> list[int]:
 def set_pixels(hwnd: int, pixels: tuple[int, int, int] | bytes) -> None:
     """Set what PrintWindow draws for the window: an (r, g, b) colour, or window-rect sized BGRX bytes, rows top to bottom."""
 def set_message_delay(hwnd: int, seconds: float) -> None:
-    """The window takes this long to handle each sent message: SendMessage blocks that long (one message at a time per window); PostMessage does not."""
+    """The window takes this long to handle each sent message (and to paint itself for PrintWindow): SendMessage blocks that long (one message at a time per window, in the order sent); PostMessage does not."""
 def set_mouse_handler(hwnd: int, handler: str) -> None:
-    """How the window's procedure treats mouse buttons: 'plain' (the default), 'drag' (a button-down handler tracks the mouse until a posted button-up), 'menu' (as 'drag', then a context menu's modal loop until Escape is posted), 'dialog' (a button-up handler opens a modal loop until Escape is posted)."""
+    """How the window's procedure treats mouse buttons: 'plain' (the default), 'drag' (a button-down handler tracks the mouse until a posted button-up), 'menu' (as 'drag', then a context menu's modal loop until Escape is posted), 'dialog' (a button-up handler opens a modal loop until Escape is posted), 'navigate' (WM_LBUTTONDBLCLK destroys the window when its handler returns, as a list that opens what was double-clicked)."""
 def set_menu(hwnd: int, has_menu: bool = True) -> None:
     """Give the window a menu bar (or take it away): Alt+letter, Alt alone and F10, posted as system keys, open it (menu mode, which mouse_loop reports as 'modal' until Escape is posted)."""
 def set_closing_key(hwnd: int, vk: int) -> None:
@@ -35,8 +35,12 @@ def mutex_owned(name: str) -> bool:
     """Whether the named mutex is owned now."""
 def mouse_loop(hwnd: int) -> str | None:
     """Where the window's mouse handler is: None (no loop), 'tracking' (waiting for the button-up) or 'modal' (a menu or message box is open)."""
+def end_window_thread(hwnd: int) -> None:
+    """The window's thread ends: the window and its children are destroyed, and messages sent or posted to them afterwards fail with error 5 (access denied), as Wine answers them, instead of 1400."""
 def window_text(hwnd: int) -> str:
     """The window's text, as typed into it by WM_CHAR (a posted key-down is translated as its thread's keyboard state says), pasted with Ctrl+V or set with WM_SETTEXT."""
+def messages_taken(hwnd: int) -> list[tuple[int, int, int]]:
+    """The messages the window's handler ran, oldest first, as (message, wParam, lParam): sent ones when its thread took them (in the order they were sent), posted ones when its queue or mouse loop took them."""
 def cursor() -> tuple[int, int]:
     """The cursor position (x, y)."""
 def key_down(vk: int) -> bool:

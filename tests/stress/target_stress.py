@@ -18,6 +18,9 @@ CPython process; elsewhere a simulated window of another process id on the simul
 
 Run:  PYTHONPATH=build/dev-<name> python tests/stress/target_stress.py --seconds 60
       bash scripts/windows-python 3.11 tests/stress/target_stress.py --seconds 60 --churn
+Clicks only, into a target whose thread is busy with other work now and then (every click must
+arrive whole: its button-down, then its button-up):
+      ... target_stress.py --seconds 60 --clicks-only --busy-ms 150
 Repeated, each run in a fresh interpreter with a time limit, counting crashes:
       ... target_stress.py --runs 10 --seconds 20 [--slow-window 0.15]
 Exits 0 when every check (of every run) holds, 1 otherwise.
@@ -50,6 +53,7 @@ TARGET_RECT = (200, 150, 900, 650)
 SLOW_RECT = (950, 150, 1250, 350)
 COLUMN = 12  # client x of worker i's clicks: 5 + COLUMN * i; hovers: 300 + 5 + COLUMN * i
 ROWS = 256  # client y: the sequence number modulo ROWS
+WM_APP = 0x8000  # posted to target_window.py: its thread stops for wParam milliseconds
 JOIN_GRACE = 30.0  # seconds past the end for every thread to return before it counts as hung
 DELIVERY_WAIT = 60.0  # seconds for the target to report every message sent to it
 START_WAIT = 60.0
@@ -146,16 +150,17 @@ class SimulatedTarget:
         self.reports = None
 
     def collect(self, until, deadline):
-        return True  # sent messages are handled before the call returns, posted ones at once
+        # A click's last message may still be in the window's handling when the click returned.
+        while not until(None) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        return until(None)
 
     def messages(self):
         names = {0x0201: "WM_LBUTTONDOWN", 0x0202: "WM_LBUTTONUP", 0x0200: "WM_MOUSEMOVE"}
         mouse = []
-        # Clicks wait with a bound (SendMessageTimeout); the record of either kind of send, and
-        # of posts, has the window, message, wParam and lParam first.
-        for call in simulated.calls("SendMessage", "SendMessageTimeout", "PostMessage"):
-            hwnd, msg, lparam = call[1], call[2], call[4]
-            if hwnd == self.hwnd and msg in names:
+        # What the window's handler ran, in the order it ran it (sent, posted and looped alike).
+        for msg, _wparam, lparam in simulated.messages_taken(self.hwnd):
+            if msg in names:
                 x, y = lparam & 0xFFFF, (lparam >> 16) & 0xFFFF
                 mouse.append((names[msg], x - (x & 0x8000) * 2, y - (y & 0x8000) * 2))
         return mouse, simulated.window_text(self.hwnd)[self.prefix :]
@@ -297,9 +302,10 @@ class Worker(threading.Thread):
         self.typed = []
         self.counts = {}
         self.failures = []
+        self.clicks_only = False
 
     def run(self):
-        operations = [self.find, self.find, self.click, self.hover, self.type_text]
+        operations = [self.click] if self.clicks_only else [self.find, self.find, self.click, self.hover, self.type_text]
         while not self.stop.is_set():
             operation = self.rng.choice(operations)
             try:
@@ -357,6 +363,17 @@ def draw_shapes(stop, overlay, seed, counts, failures):
         shape.remove()
 
 
+def keep_busy(stop, target, milliseconds):
+    """Keeps the target's thread busy with other work now and then: it stops for `milliseconds`
+    every half second, so that the clicks queue up behind it (on Windows a message posted to
+    target_window.py; on the simulated desktop a window that takes 1/50 of that per message)."""
+    if not NATIVE:
+        simulated.set_message_delay(target.hwnd, milliseconds / 50_000)
+        return
+    while not stop.wait(0.5):
+        deskwand.win32api.PostMessage(target.hwnd, WM_APP, milliseconds, 0)
+
+
 def check_delivery(workers, target):
     """What the target received, per thread and in order, against what each thread sent."""
     problems = []
@@ -379,15 +396,19 @@ def check_delivery(workers, target):
     got_clicks = {w.index: [] for w in workers}
     got_hovers = {w.index: [] for w in workers}
     for name, x, y in mouse:
-        if name == "WM_LBUTTONDOWN" and x in columns:
-            got_clicks[columns[x].index].append(y)
+        if name in ("WM_LBUTTONDOWN", "WM_LBUTTONUP") and x in columns:
+            got_clicks[columns[x].index].append((name[10:], y))  # every click: its down, then its up
         elif name == "WM_MOUSEMOVE" and x in hover_columns:
             got_hovers[hover_columns[x].index].append(y)
         elif name not in ("WM_LBUTTONUP", "WM_MOUSEMOVE"):
             problems.append(f"unexpected {name} at ({x}, {y})")
     for w in workers:
-        for kind, sent, got in (("clicks", w.clicks, got_clicks[w.index]), ("hovers", w.hovers, got_hovers[w.index])):
-            want = [seq % ROWS for seq in sent]
+        wanted = {
+            "clicks": [(edge, seq % ROWS) for seq in w.clicks for edge in ("DOWN", "UP")],
+            "hovers": [seq % ROWS for seq in w.hovers],
+        }
+        for kind, got in (("clicks", got_clicks[w.index]), ("hovers", got_hovers[w.index])):
+            want = wanted[kind]
             if got != want:
                 first = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
                 problems.append(f"{w.name}: {len(got)} of {len(want)} {kind} arrived, first difference at {first}")
@@ -416,12 +437,15 @@ def one_run(args, seed):
         stop = threading.Event()
         rng = random.Random(seed)
         workers = [Worker(i, rng.randrange(2**32), stop, target) for i in range(args.threads)]
+        for worker in workers:
+            worker.clicks_only = args.clicks_only
         counts, shape_failures = {"shapes": 0}, []
         shaper = threading.Thread(
             target=draw_shapes, args=(stop, overlay, seed, counts, shape_failures), name="shapes", daemon=True
         )
+        busy = threading.Thread(target=keep_busy, args=(stop, target, args.busy_ms), name="busy", daemon=True)
         started = time.monotonic()
-        for thread in workers + [shaper]:
+        for thread in workers + [shaper] + ([busy] if args.busy_ms else []):
             thread.start()
         stop.wait(args.seconds)
         stop.set()
@@ -515,6 +539,14 @@ def main(argv=None):
         help="add a window of this process that takes this long over each WM_GETTEXT",
     )
     parser.add_argument("--churn", action="store_true", help="create and delete many handles first (Windows)")
+    parser.add_argument("--clicks-only", action="store_true", help="the worker threads only click")
+    parser.add_argument(
+        "--busy-ms",
+        type=int,
+        default=0,
+        metavar="MS",
+        help="the target's thread stops for this long every half second (busy with other work)",
+    )
     parser.add_argument("--runs", type=int, default=0, help="repeat in fresh interpreters and count crashes")
     parser.add_argument("--seed", type=int, default=None)
     args = parser.parse_args(argv)

@@ -6,7 +6,7 @@ message it handled, and ends when its window is closed or standard input reaches
 never outlives the test that started it).
 
 Usage: target_window.py LEFT TOP RIGHT BOTTOM RED GREEN BLUE [--title TEXT] [--children]
-                        [--behaviour dragdetect|track|popup|messagebox] [--key-delay MS]
+                        [--behaviour dragdetect|track|popup|messagebox|navigate] [--key-delay MS]
 --children adds two standard controls to the client area, a "Button" ("OK", client rectangle
 10,10-90,40) and an "Edit" (10,50-210,80), whose handles the ready line names. A message
 WM_APP (0x8000) posted to the window makes its thread stop for WPARAM milliseconds (it reports
@@ -21,6 +21,8 @@ input, each reported when it ends:
   popup       WM_RBUTTONDOWN opens a popup menu with TrackPopupMenu (a modal menu loop), at the
               point clicked: {"msg": "menu-closed", "command": id (0: cancelled)}
   messagebox  WM_LBUTTONUP opens a message box: {"msg": "messagebox-closed", "answer": id}
+  navigate    WM_LBUTTONDBLCLK destroys the window, as a list that opens what was double-clicked
+              does, before the double click's last button-up: {"msg": "navigated"}
 Imported, `TargetWindow` runs the same window on a thread of the caller's process, reporting
 into a callback (for what Wine only does within one process, such as PrintWindow of a window
 that paints itself).
@@ -156,7 +158,7 @@ SW_SHOWNORMAL = 1
 WM_DESTROY, WM_PAINT, WM_CLOSE, WM_PRINTCLIENT = 0x0002, 0x000F, 0x0010, 0x0318
 WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP = 0x0100, 0x0101, 0x0102, 0x0104, 0x0105
 WM_MOUSEMOVE, WM_MOUSEWHEEL = 0x0200, 0x020A
-WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN = 0x0201, 0x0202, 0x0204
+WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN = 0x0201, 0x0202, 0x0203, 0x0204
 TPM_RIGHTBUTTON, TPM_RETURNCMD = 0x0002, 0x0100
 WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE = 0x0200, 0x020E, 0x0001
 VK_SHIFT, VK_CONTROL, VK_MENU = 0x10, 0x11, 0x12
@@ -399,6 +401,10 @@ class TargetWindow:
             command = user32.TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, point.x, point.y, 0, self.hwnd, None)
             user32.DestroyMenu(menu)
             self.report({"msg": "menu-closed", "command": command})
+        elif self.behaviour == "navigate" and msg == WM_LBUTTONDBLCLK:
+            # A list whose double click opens what it shows: the list goes before the last button-up.
+            self.report({"msg": "navigated"})
+            user32.DestroyWindow(self.hwnd)
         elif self.behaviour == "messagebox" and msg == WM_LBUTTONUP:
             answer = user32.MessageBoxW(self.hwnd, "clicked", "deskwand test target", 0)  # MB_OK
             self.report({"msg": "messagebox-closed", "answer": answer})
@@ -410,8 +416,7 @@ def main(argv):
         parser.add_argument(name, type=int)
     parser.add_argument("--title", default="deskwand test target")
     parser.add_argument("--children", action="store_true")
-    parser.add_argument("--behaviour", choices=("dragdetect", "track", "popup", "messagebox"))
-    parser.add_argument("--key-delay", type=int, default=0, help="milliseconds each key-down takes to handle")
+                        [--behaviour dragdetect|track|popup|messagebox|navigate] [--key-delay MS]
     args = parser.parse_args(argv[1:])
     out_lock = threading.Lock()
 

@@ -220,6 +220,40 @@ def test_a_hung_window_of_this_process_does_not_hold_up_a_search(own_windows):
     assert deskwand.Win32(top).title() == title  # the stored caption
 
 
+def test_one_hung_window_of_this_process_cannot_spend_the_bound_of_title_buffers(own_windows):
+    # Each search asks the windows of this process for their titles by message, lending a
+    # buffer that a window which does not answer keeps for good, within one bound for all (1 MiB:
+    # 2,048 first reads). A hung window asked by every search spent it, and every window of the
+    # process was then read from its stored caption: a top-level edit control whose text changed
+    # since it was created (its stored caption is still the old one) was no longer found.
+    own_windows["block"]()
+    changed = unique_title()
+    ready, holder = threading.Event(), {}
+
+    def edit_window():
+        holder["thread_id"] = kernel32.GetCurrentThreadId()
+        u32 = ctypes.WinDLL("user32", use_last_error=True)
+        u32.CreateWindowExW.restype = wintypes.HWND
+        hwnd = u32.CreateWindowExW(0, "EDIT", "as created", 0x10CF0000, 300, 300, 300, 80, None, None, None, None)
+        u32.SendMessageW(wintypes.HWND(hwnd), 0x000C, 0, changed)  # WM_SETTEXT: the edit keeps it, not the caption
+        holder["hwnd"] = hwnd
+        ready.set()
+        pump_messages()
+        u32.DestroyWindow(wintypes.HWND(hwnd))
+
+    thread = threading.Thread(target=edit_window, daemon=True)
+    thread.start()
+    assert ready.wait(START_TIMEOUT) and holder["hwnd"]
+    try:
+        missed = sum(
+            [w.hwnd for w in deskwand.find_windows(title=changed)] != [holder["hwnd"]] for _ in range(2100)
+        )
+    finally:
+        user32.PostThreadMessageW(holder["thread_id"], 0x0012, 0, 0)  # WM_QUIT
+        thread.join(REPORT_TIMEOUT)
+    assert missed == 0
+
+
 def test_wait_window_sees_the_window_appear(apps):
     app = apps(wait=False)
     found = deskwand.wait_window(app.title, timeout=START_TIMEOUT)

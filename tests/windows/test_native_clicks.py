@@ -295,3 +295,66 @@ def test_a_hung_window_gets_no_key_and_nothing_is_held(hung, monkeypatch):
     assert held_keys() == []
     hung.wake()
     assert [r for r in hung.settle() if r.get("msg", "").startswith("WM_KEY")] == []
+
+
+# ---------------------------------------------------------------- a window that goes, one busy with other senders
+
+
+def test_a_double_click_whose_navigation_destroys_the_window_returns(foreign_window):
+    # As a folder double-clicked in explorer's list: the list goes before the last button-up.
+    target = foreign_window(behaviour="navigate")
+    assert returns(lambda: deskwand.Win32(target.hwnd).double_click(*target.client_to_screen(60, 40))) is None
+    reports = target.wait_for(lambda r: {"msg": "navigated"} in r)
+    assert names(reports)[:4] == ["WM_LBUTTONDOWN", "WM_LBUTTONUP", "WM_LBUTTONDBLCLK", "navigated"]
+
+
+def test_a_click_to_a_window_that_is_gone_is_error_1400(foreign_window):
+    target = foreign_window()
+    hwnd, point = target.hwnd, target.client_to_screen(60, 40)
+    target.close()  # its process ends: Wine answers 5 for a while for a window whose thread ended
+    for call in (lambda w: w.click(*point), lambda w: w.double_click(*point)):
+        with pytest.raises(deskwand.error) as caught:
+            returns(lambda: call(deskwand.Win32(hwnd)))
+        assert caught.value.winerror == 1400, caught.value
+
+
+BUSY_CLICK_SECONDS = 4.0  # tests/stress/target_stress.py --clicks-only --busy-ms 150 runs it for longer
+
+
+def test_clicks_from_eight_threads_into_a_busy_window_of_another_process_arrive_whole(foreign_window):
+    # The target's thread stops for 150 ms every half second (busy with other work), so the
+    # clicks queue up behind each other and behind it, longer than any settling time: every
+    # click must arrive whole, its down then its up, none lost or doubled.
+    target = foreign_window()
+    made, errors = [0] * 8, []
+    points = [target.client_to_screen(20 + 3 * i, 40) for i in range(8)]
+    stop = threading.Event()
+
+    def clicker(index):
+        try:
+            while not stop.is_set():
+                deskwand.Win32(target.hwnd).click(*points[index])
+                made[index] += 1
+        except BaseException as error:  # reported by the test's thread
+            errors.append(error)
+
+    def keep_busy():
+        while not stop.wait(0.5):
+            deskwand.win32api.PostMessage(target.hwnd, 0x8000, 150, 0)  # WM_APP: the thread stops 150 ms
+
+    threads = [threading.Thread(target=clicker, args=(i,), daemon=True) for i in range(8)]
+    threads.append(threading.Thread(target=keep_busy, daemon=True))
+    for thread in threads:
+        thread.start()
+    time.sleep(BUSY_CLICK_SECONDS)
+    stop.set()
+    for thread in threads:
+        thread.join(CALL_TIMEOUT)
+    assert errors == [] and not any(t.is_alive() for t in threads)
+    target.wait_for(lambda r: len([m for m in r if m["msg"] == "WM_LBUTTONUP"]) >= sum(made))
+    reports = target.settle(0.5)  # a doubled message would come now
+    for index in range(8):
+        x = 20 + 3 * index
+        mine = [r["msg"] for r in reports if r["msg"] in ("WM_LBUTTONDOWN", "WM_LBUTTONUP") and r["x"] == x]
+        assert mine == ["WM_LBUTTONDOWN", "WM_LBUTTONUP"] * made[index], f"thread {index}, {made[index]} clicks"
+    print(f"{sum(made)} clicks from 8 threads in {BUSY_CLICK_SECONDS} s, every one whole")

@@ -7,8 +7,10 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/native/native_backend.hpp"
 
@@ -19,8 +21,36 @@ namespace {
 // failure, because the interpreter may make Windows calls of its own (and reset
 // GetLastError) before the caller asks.
 thread_local unsigned long thread_last_error = 0;
+// Tokens of the calling thread's SendMessageCallbackW messages whose answers have arrived.
+thread_local std::vector<std::uintptr_t> thread_answers;
+
+// The SendMessageCallback completion: runs on the sending thread, inside its PeekMessage.
+void CALLBACK note_answer(HWND, UINT, ULONG_PTR token, LRESULT) {
+    try {
+        thread_answers.push_back(static_cast<std::uintptr_t>(token));
+    } catch (...) {  // nothing may escape into the system; the caller then waits for WM_NULL only
+    }
+}
 
 void capture_last_error() { thread_last_error = ::GetLastError(); }
+
+// Whether this is Wine (its ntdll exports wine_get_version), asked once.
+bool under_wine() {
+    static const bool wine = [] {
+        HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+        return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    }();
+    return wine;
+}
+
+// Where the window's client area starts within its rectangle (the frame's left and top).
+POINT client_offset(HWND hwnd) {
+    RECT window{};
+    POINT origin{0, 0};
+    if (!::GetWindowRect(hwnd, &window) || !::ClientToScreen(hwnd, &origin))
+        return POINT{0, 0};
+    return POINT{origin.x - window.left, origin.y - window.top};
+}
 
 // For calls whose failure value is also a valid result (0 from GetWindowLongW, GetParent,
 // SendMessageW, ShowWindow, GlobalUnlock): the caller clears the last error before the call,
@@ -316,6 +346,27 @@ public:
         return false;
     }
 
+    bool SendMessageCallbackW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam,
+                              std::uintptr_t token) override {
+        if (::SendMessageCallbackW(as<HWND>(hwnd), msg, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam),
+                                   note_answer, static_cast<ULONG_PTR>(token)))
+            return true;
+        capture_last_error();
+        return false;
+    }
+
+    bool sent_answered(std::uintptr_t token) override {
+        MSG msg;
+        // Runs the thread's arrived answers (note_answer); posted messages stay where they are.
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        auto &answers = thread_answers;
+        const bool answered = std::find(answers.begin(), answers.end(), token) != answers.end();
+        // The caller waits for one message at a time: older answers are no longer asked for.
+        answers.erase(std::remove_if(answers.begin(), answers.end(), [&](std::uintptr_t t) { return t <= token; }),
+                      answers.end());
+        return answered;
+    }
+
     Handle GetWindowDC(Handle hwnd) override {
         HDC dc = ::GetWindowDC(as<HWND>(hwnd));
         if (!dc)
@@ -352,10 +403,24 @@ public:
     }
 
     bool PrintWindow(Handle hwnd, Handle dc, unsigned flags) override {
-        if (::PrintWindow(as<HWND>(hwnd), as<HDC>(dc), flags))
-            return true;
-        capture_last_error();
-        return false;
+        // Wine's PrintWindow hands the window the DC unmoved for its client area: a framed
+        // window paints its client at the bitmap's top-left corner instead of at the client
+        // area's place in the window (measured: 4 px left, 23 px up, last columns and rows
+        // black). Windows moves the origin itself. Under Wine the origin is moved here, so the
+        // picture lines up with the window's rectangle; PW_CLIENTONLY asks for the client
+        // alone, at the corner, on both.
+        POINT offset{0, 0};
+        if (under_wine() && (flags & PW_CLIENTONLY) == 0)
+            offset = client_offset(as<HWND>(hwnd));
+        POINT previous{0, 0};
+        const bool moved =
+            (offset.x != 0 || offset.y != 0) && ::SetViewportOrgEx(as<HDC>(dc), offset.x, offset.y, &previous);
+        const bool painted = ::PrintWindow(as<HWND>(hwnd), as<HDC>(dc), flags);
+        if (!painted)
+            capture_last_error();
+        if (moved)
+            ::SetViewportOrgEx(as<HDC>(dc), previous.x, previous.y, nullptr);
+        return painted;
     }
 
     bool GetBitmapInfo(Handle bitmap, BitmapInfo &info) override {

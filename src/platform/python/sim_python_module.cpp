@@ -56,7 +56,10 @@ sim::MouseHandler mouse_handler(const std::string &name) {
         return sim::MouseHandler::menu;
     if (name == "dialog")
         return sim::MouseHandler::dialog;
-    raise(PyExc_ValueError, "mouse handler must be 'plain', 'drag', 'menu' or 'dialog', not '%s'", name.c_str());
+    if (name == "navigate")
+        return sim::MouseHandler::navigate;
+    raise(PyExc_ValueError, "mouse handler must be 'plain', 'drag', 'menu', 'dialog' or 'navigate', not '%s'",
+          name.c_str());
 }
 
 const char *show_name(sim::ShowState s) {
@@ -286,8 +289,8 @@ void define_simulated_module(nb::module_ &m) {
         [](nb::handle hwnd, nb::handle pixels) { set_pixels(to_handle(hwnd), pixels); }, arg("hwnd"), arg("pixels"));
     def(
         "set_message_delay", "(hwnd: int, seconds: float) -> None",
-        "The window takes this long to handle each sent message: SendMessage blocks that long (one message at a "
-        "time per window); PostMessage does not.",
+        "The window takes this long to handle each sent message (and to paint itself for PrintWindow): SendMessage "
+        "blocks that long (one message at a time per window, in the order sent); PostMessage does not.",
         [](nb::handle hwnd, nb::handle seconds) {
             Handle target = to_handle(hwnd);
             desk().set_message_delay(target, platform::to_double(seconds));
@@ -297,7 +300,9 @@ void define_simulated_module(nb::module_ &m) {
         "set_mouse_handler", "(hwnd: int, handler: str) -> None",
         "How the window's procedure treats mouse buttons: 'plain' (the default), 'drag' (a button-down handler "
         "tracks the mouse until a posted button-up), 'menu' (as 'drag', then a context menu's modal loop until "
-        "Escape is posted), 'dialog' (a button-up handler opens a modal loop until Escape is posted).",
+        "Escape is posted), 'dialog' (a button-up handler opens a modal loop until Escape is posted), 'navigate' "
+        "(WM_LBUTTONDBLCLK destroys the window when its handler returns, as a list that opens what was "
+        "double-clicked).",
         [](nb::handle hwnd, nb::handle handler) {
             Handle target = to_handle(hwnd);
             desk().set_mouse_handler(target, mouse_handler(text_arg(handler, "set_mouse_handler", "handler")));
@@ -345,10 +350,26 @@ void define_simulated_module(nb::module_ &m) {
         },
         arg("hwnd"));
     def(
+        "end_window_thread", "(hwnd: int) -> None",
+        "The window's thread ends: the window and its children are destroyed, and messages sent or posted to them "
+        "afterwards fail with error 5 (access denied), as Wine answers them, instead of 1400.",
+        [](nb::handle hwnd) { desk().end_window_thread(to_handle(hwnd)); }, arg("hwnd"));
+    def(
         "window_text", "(hwnd: int) -> str",
         "The window's text, as typed into it by WM_CHAR (a posted key-down is translated as its thread's "
         "keyboard state says), pasted with Ctrl+V or set with WM_SETTEXT.",
         [](nb::handle hwnd) { return from_utf16(desk().window_text(to_handle(hwnd))); }, arg("hwnd"));
+    def(
+        "messages_taken", "(hwnd: int) -> list[tuple[int, int, int]]",
+        "The messages the window's handler ran, oldest first, as (message, wParam, lParam): sent ones when its "
+        "thread took them (in the order they were sent), posted ones when its queue or mouse loop took them.",
+        [](nb::handle hwnd) {
+            nb::list out;
+            for (const auto &m : desk().messages_taken(to_handle(hwnd)))
+                out.append(nb::make_tuple(m[0], m[1], m[2]));
+            return out;
+        },
+        arg("hwnd"));
     def("cursor", "()", "The cursor position (x, y).", [] {
         platform::Point p = desk().cursor();
         return nb::make_tuple(p.x, p.y);

@@ -43,6 +43,7 @@ inline constexpr CallName call_names[] = {
     {"ChildWindowFromPointEx"},
     // messages
     {"SendMessage", true, "SendMessageW"},
+    {"SendMessageCallback", true, "SendMessageCallbackW"},
     {"PostMessage", true, "PostMessageW"},
     {"SendMessageTimeout", true, "SendMessageTimeoutW"},
     // input

@@ -70,6 +70,8 @@ void SimDesktop::reset_locked() {
     memory_.clear();
     failures_.clear();
     events_.clear();
+    sent_answers_.clear();
+    ended_threads_.clear();
     next_handle_ = first_handle;
     created_ = 0;
     loops_changed_.notify_all();  // senders waiting for a mouse loop: their window is gone

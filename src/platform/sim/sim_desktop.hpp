@@ -5,14 +5,17 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "platform/sim/sim_sent_queue.hpp"
 #include "platform/win_api.hpp"
 
 namespace deskwand::platform::sim {
@@ -41,7 +44,9 @@ enum class ShowState { normal, minimized, maximized, hidden };
 // menu: as drag, and once the button-up came the handler opens a context menu, a modal loop
 //   that answers sent messages until Escape (a WM_KEYDOWN of VK_ESCAPE) is posted to the window.
 // dialog: a button-up handler opens a modal loop (a message box) that ends the same way.
-enum class MouseHandler { plain, drag, menu, dialog };
+// navigate: a list whose double click opens what it shows, which destroys the list (its
+// window and children) when its handler of WM_LBUTTONDBLCLK returns.
+enum class MouseHandler { plain, drag, menu, dialog, navigate };
 // Where a window's thread is: in no loop, tracking the mouse in a button-down handler, or in a modal loop.
 enum class MouseLoop { none, tracking, modal };
 
@@ -100,6 +105,9 @@ public:
 
     Handle create_window(const WindowSpec &spec);
     void destroy_window(Handle hwnd);
+    // The window's thread ends: its windows go, and messages sent or posted to their handles
+    // fail with error 5 (access denied) rather than 1400, as Wine answers them.
+    void end_window_thread(Handle hwnd);
     WindowInfo window_info(Handle hwnd) const;
     std::vector<Handle> z_order() const;
     void set_pixels(Handle hwnd, Color color);
@@ -115,6 +123,11 @@ public:
     // takes that key's posted key-down. 0: no such key.
     void set_closing_key(Handle hwnd, int vk);
     std::u16string window_text(Handle hwnd) const;
+    // The messages the window's handler ran (sent ones when its thread took them, posted ones
+    // when its loop or queue took them), oldest first: message, wParam, lParam. The last
+    // `taken_limit` are kept.
+    static constexpr std::size_t taken_limit = 1 << 20;
+    std::vector<std::array<std::int64_t, 3>> messages_taken(Handle hwnd) const;
 
     Point cursor() const;
     bool key_down(int vk) const;
@@ -181,6 +194,8 @@ public:
     bool CloseHandle(Handle object) override;
     LParam SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) override;
     bool PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) override;
+    bool SendMessageCallbackW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, std::uintptr_t token) override;
+    bool sent_answered(std::uintptr_t token) override;
 
     Handle GetWindowDC(Handle hwnd) override;
     int ReleaseDC(Handle hwnd, Handle dc) override;
@@ -257,8 +272,11 @@ private:
         // The last system key-down was Alt or F10 with no other key after it: its release
         // enters menu mode.
         bool menu_key_pending = false;
-        // One window thread handles one sent message at a time; senders queue on this.
-        std::shared_ptr<std::timed_mutex> handling = std::make_shared<std::timed_mutex>();
+        bool closing = false;  // its handler destroys it once it returns (MouseHandler::navigate)
+        // One window thread handles one sent message at a time, in the order they were sent;
+        // senders queue on this.
+        std::shared_ptr<SentQueue> handling = std::make_shared<SentQueue>();
+        std::deque<std::array<std::int64_t, 3>> taken;  // messages_taken
     };
     struct DeviceContext {
         bool memory = false;  // from CreateCompatibleDC; otherwise a window DC
@@ -305,6 +323,8 @@ private:
     const Window *find(Handle hwnd) const;
     // find(), failing as Windows does for a handle that names no window: last error 1400.
     Window *window_or_fail(Handle hwnd);
+    // The same for the receiver of a message: error 5 for a window whose thread ended.
+    Window *receiver_or_fail(Handle hwnd);
     Window &existing(Handle hwnd);
     const Window &existing(Handle hwnd) const;
     void raise_in_z_order(Handle hwnd);
@@ -318,6 +338,16 @@ private:
 
     // Messages (sim_messages.cpp) and input (sim_input.cpp); the mutex is held.
     LParam handle_message(Window &w, unsigned msg, WParam wparam, LParam lparam);
+    // A sent message once its sender's turn has come (`serial` held): answers owed to earlier
+    // senders first, the handling, and the mouse loop it may open (the turn is given back
+    // meanwhile). Records the call as taken; false (last error 1400) for a window gone by then.
+    bool take_sent(Call &call, std::unique_lock<SentQueue> &serial, Handle hwnd, unsigned msg, WParam wparam,
+                   LParam lparam, std::vector<EventArg> args, LParam &result);
+    // SendMessageCallbackW to a window that is idle with nothing queued: handled at once in the
+    // caller's thread, and answered (or, when its handler opened a loop, answered when the loop
+    // ends). False, with nothing done, when the window is busy.
+    bool take_at_once(Window &w, Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned long sender,
+                      std::uintptr_t token);
     // A posted key-down as the window's message loop takes it: the message, then the
     // character TranslateMessage makes of it against the thread's keyboard state.
     void take_posted_key(Window &w, unsigned msg, WParam vk, LParam lparam);
@@ -345,7 +375,11 @@ private:
     const KeyState *thread_state_if_any(unsigned long thread) const;
     Handle foreground_locked() const;
     // A posted message as the window's mouse loop takes it; false when no loop took it.
-    bool take_into_loop(Window &w, unsigned msg, WParam wparam);
+    bool take_into_loop(Window &w, unsigned msg, WParam wparam, LParam lparam);
+    // Adds a message to the window's messages_taken.
+    static void note_taken(Window &w, unsigned msg, WParam wparam, LParam lparam);
+    // After a handler ran: destroys the window if the handler closed it; true then.
+    bool close_if_closing(Handle hwnd);
     // After `call` handled a sent message that opened a mouse loop: waits, the desktop
     // unlocked, until the loop ends (or the window goes), at most `budget` seconds (negative:
     // no limit). False when the budget ran out first.
@@ -396,6 +430,9 @@ private:
     std::map<Handle, MemoryBlock> memory_;
     std::map<std::size_t, Injected> failures_;  // by index in the table of call names
     std::vector<Event> events_;
+    // Answered SendMessageCallbackW tokens by sending thread, until it asks (sent_answered).
+    std::map<unsigned long, std::vector<std::uintptr_t>> sent_answers_;
+    std::set<Handle> ended_threads_;  // windows gone with their thread (end_window_thread)
     Handle next_handle_ = 0;
     std::uint64_t created_ = 0;  // windows made so far: the place of the next new child
 };

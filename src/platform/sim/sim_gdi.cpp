@@ -2,6 +2,7 @@
 #include "platform/sim/sim_desktop.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "platform/sim/sim_call.hpp"
@@ -181,6 +182,18 @@ bool SimDesktop::PrintWindow(Handle hwnd, Handle dc, unsigned flags) {
     const Window *w = window_or_fail(hwnd);
     if (w == nullptr)
         return false;
+    if (const double delay = w->message_delay; delay > 0) {
+        // The window paints itself in its own thread (WM_PRINT), taking its message delay. A
+        // window destroyed meanwhile paints nothing, and PrintWindow, which does not examine
+        // the answer to its message, still succeeds: the bitmap stays as it was (black).
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(std::min(delay, 1e6)));
+        call.wait_until(loops_changed_, until, [&] { return find(hwnd) == nullptr; });
+        w = find(hwnd);
+        if (w == nullptr)
+            return true;
+    }
     auto d = dcs_.find(dc);
     if (d == dcs_.end()) {
         fail(winerror::invalid_handle);

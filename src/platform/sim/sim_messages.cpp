@@ -44,6 +44,21 @@ bool held(const std::array<std::uint8_t, 256> &state, unsigned vk, unsigned left
 
 }  // namespace
 
+bool SimDesktop::close_if_closing(Handle hwnd) {
+    const Window *w = find(hwnd);
+    if (w == nullptr || !w->closing)
+        return false;
+    destroy_with_children(hwnd);
+    loops_changed_.notify_all();  // senders waiting on the window: it is gone
+    return true;
+}
+
+void SimDesktop::note_taken(Window &w, unsigned msg, WParam wparam, LParam lparam) {
+    if (w.taken.size() >= taken_limit)
+        w.taken.pop_front();
+    w.taken.push_back({static_cast<std::int64_t>(msg), static_cast<std::int64_t>(wparam), static_cast<std::int64_t>(lparam)});
+}
+
 // A multi-line edit control's handling of one character: Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V
 // arrive as the control characters 1, 3, 24 and 22 (TranslateMessage makes them of the
 // letter with Ctrl down); Enter arrives as 13 and breaks the line as "\r\n".
@@ -95,6 +110,7 @@ void SimDesktop::edit_char(Window &w, char16_t unit) {
 
 // The window behaves like a multi-line edit control.
 LParam SimDesktop::handle_message(Window &w, unsigned msg, WParam wparam, LParam lparam) {
+    note_taken(w, msg, wparam, lparam);
     switch (msg) {
     case WM_CHAR: edit_char(w, static_cast<char16_t>(wparam & 0xFFFF)); return 0;
     case WM_SETTEXT: w.text = read_wide(lparam); return 1;
@@ -117,6 +133,10 @@ LParam SimDesktop::handle_message(Window &w, unsigned msg, WParam wparam, LParam
             w.loop_up = msg + 1;  // WM_xBUTTONUP follows its WM_xBUTTONDOWN
         }
         return 0;
+    case WM_LBUTTONDBLCLK:
+        if (w.mouse_handler == MouseHandler::navigate)
+            w.closing = true;
+        return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
@@ -127,7 +147,7 @@ LParam SimDesktop::handle_message(Window &w, unsigned msg, WParam wparam, LParam
     }
 }
 
-bool SimDesktop::take_into_loop(Window &w, unsigned msg, WParam wparam) {
+bool SimDesktop::take_into_loop(Window &w, unsigned msg, WParam wparam, LParam lparam) {
     if (w.loop == MouseLoop::tracking && msg == w.loop_up) {
         w.loop = w.mouse_handler == MouseHandler::menu ? MouseLoop::modal : MouseLoop::none;
     } else if (w.loop == MouseLoop::modal && msg == WM_KEYDOWN && wparam == vk_escape) {
@@ -135,6 +155,7 @@ bool SimDesktop::take_into_loop(Window &w, unsigned msg, WParam wparam) {
     } else {
         return false;
     }
+    note_taken(w, msg, wparam, lparam);
     loops_changed_.notify_all();
     return true;
 }
@@ -151,10 +172,51 @@ bool SimDesktop::wait_while_busy(Call &call, Handle hwnd, std::chrono::steady_cl
     // system (a scheduler tick under Wine) for every message answered at once.
     if (until > std::chrono::steady_clock::now())
         call.wait_until(loops_changed_, until, [&] { return find(hwnd) == nullptr; });
-    if (find(hwnd) != nullptr)
+    return receiver_or_fail(hwnd) != nullptr;
+}
+
+bool SimDesktop::take_sent(Call &call, std::unique_lock<SentQueue> &serial, Handle hwnd, unsigned msg, WParam wparam,
+                           LParam lparam, std::vector<EventArg> args, LParam &result) {
+    // A message the window took from a sender that gave up is answered first.
+    call.wait(loops_changed_, -1, [&] {
+        const Window *late = find(hwnd);
+        return late == nullptr || late->late_answers == 0;
+    });
+    if (Window *busy = find(hwnd); busy != nullptr && busy->busy_until > std::chrono::steady_clock::now()) {
+        // Still handling a message whose sender stopped waiting for it; a window destroyed
+        // meanwhile ends the wait.
+        const auto until = busy->busy_until;
+        call.wait_until(loops_changed_, until, [&] { return find(hwnd) == nullptr; });
+    }
+    if (!args.empty())
+        call.record(std::move(args));
+    Window *w = receiver_or_fail(hwnd);
+    if (w == nullptr)  // destroyed while the message waited
+        return false;
+    const bool idle = w->loop == MouseLoop::none;
+    const double delay = w->message_delay;  // as the window was when it took the message
+    result = handle_message(*w, msg, wparam, lparam);
+    if (close_if_closing(hwnd)) {
+        call.unlock();
         return true;
-    fail(winerror::invalid_window_handle);
-    return false;
+    }
+    if (idle && w->loop != MouseLoop::none) {
+        // The handler runs a loop that pumps messages: the window's thread answers other
+        // senders meanwhile, and this one waits as long as the loop lasts.
+        serial.unlock();
+        wait_for_loop_end(call, hwnd, -1);
+    }
+    if (delay > 0) {
+        // The handling time; a window destroyed meanwhile ends it (its thread's handler is gone).
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(std::min(delay, 1e6)));
+        if (Window *still = find(hwnd))
+            still->busy_until = until;
+        wait_while_busy(call, hwnd, until);
+    }
+    call.unlock();
+    return true;
 }
 
 LParam SimDesktop::SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) {
@@ -167,44 +229,103 @@ LParam SimDesktop::SendMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam
     if (failing || w == nullptr) {
         call.record(std::move(args));
         if (!failing)
-            fail(winerror::invalid_window_handle);
+            receiver_or_fail(hwnd);
         return 0;
     }
-    std::shared_ptr<std::timed_mutex> handling = w->handling;
+    std::shared_ptr<SentQueue> handling = w->handling;
     // The window's thread handles one message at a time; the wait for it and the handling
     // time pass outside the desktop's lock so that other calls go on meanwhile.
     call.unlock();
-    std::unique_lock<std::timed_mutex> serial(*handling);
+    std::unique_lock<SentQueue> serial(*handling);
     call.lock();
-    // A message the window took from a sender that gave up is answered first.
-    call.wait(loops_changed_, -1, [&] {
-        const Window *late = find(hwnd);
-        return late == nullptr || late->late_answers == 0;
-    });
-    if (Window *busy = find(hwnd); busy != nullptr && busy->busy_until > std::chrono::steady_clock::now()) {
-        // Still handling a message whose sender stopped waiting for it.
-        const auto until = busy->busy_until;
-        call.unlock();
-        std::this_thread::sleep_until(until);
-        call.lock();
-    }
-    call.record(std::move(args));
-    w = window_or_fail(hwnd);
-    if (w == nullptr)  // destroyed while the message waited
-        return 0;
-    const bool idle = w->loop == MouseLoop::none;
-    LParam result = handle_message(*w, msg, wparam, lparam);
-    double delay = w->message_delay;
-    if (idle && w->loop != MouseLoop::none) {
-        // The handler runs a loop that pumps messages: the window's thread answers other
-        // senders meanwhile, and this one waits as long as the loop lasts.
-        serial.unlock();
-        wait_for_loop_end(call, hwnd, -1);
-    }
-    call.unlock();
-    if (delay > 0)
-        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+    LParam result = 0;
+    take_sent(call, serial, hwnd, msg, wparam, lparam, std::move(args), result);
     return result;
+}
+
+// The message takes its place in the window thread's queue now, in the caller's thread, so
+// that a message sent after it is served after it; a thread of its own then stands in for
+// the sender's wait (the desktop is never destroyed, so it may outlive the call). Recorded
+// when it is queued (messages_taken lists when the window took it). The answer goes to the sending thread's list, where
+// sent_answered finds it; a message whose window went away before taking it is never answered.
+bool SimDesktop::SendMessageCallbackW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, std::uintptr_t token) {
+    Call call(*this, "SendMessageCallback", {hwnd, msg, as_arg(wparam), lparam});
+    if (call.injected_failure())
+        return false;
+    if (msg == WM_SETTEXT || msg == WM_GETTEXT || msg == WM_GETTEXTLENGTH) {
+        fail(winerror::message_sync_only);  // pointers cannot be sent without a wait
+        return false;
+    }
+    Window *w = receiver_or_fail(hwnd);
+    if (w == nullptr)
+        return false;
+    std::shared_ptr<SentQueue> handling = w->handling;
+    const unsigned long sender = calling_thread_id();
+    if (take_at_once(*w, hwnd, msg, wparam, lparam, sender, token))
+        return true;
+    const SentQueue::Ticket ticket = handling->take_ticket();
+    try {
+        std::thread([this, handling, ticket, sender, token, hwnd, msg, wparam, lparam] {
+            handling->wait_turn(ticket);
+            std::unique_lock<SentQueue> serial(*handling, std::adopt_lock);
+            Call taken(*this, "SendMessageCallback");
+            LParam result = 0;
+            if (take_sent(taken, serial, hwnd, msg, wparam, lparam, {}, result)) {
+                taken.lock();
+                sent_answers_[sender].push_back(token);
+            }
+        }).detach();
+    } catch (const std::system_error &) {
+        handling->wait_turn(ticket);  // no thread to stand in: the place is given up
+        handling->unlock();
+        fail(winerror::not_enough_memory);
+        return false;
+    }
+    return true;
+}
+
+// An idle window with nothing queued takes the message at once, in the caller's thread, as
+// its thread would at its next look at the queue; no thread needs to stand in for the wait
+// (which keeps a simulated click at a few microseconds). A handler that opens a loop keeps
+// its answer until the loop ends: a thread waits for that.
+bool SimDesktop::take_at_once(Window &w, Handle hwnd, unsigned msg, WParam wparam, LParam lparam,
+                              unsigned long sender, std::uintptr_t token) {
+    if (w.message_delay > 0 || w.late_answers != 0 || w.busy_until > std::chrono::steady_clock::now())
+        return false;
+    std::shared_ptr<SentQueue> handling = w.handling;
+    std::unique_lock<SentQueue> serial(*handling, std::try_to_lock);
+    if (!serial.owns_lock())
+        return false;
+    const bool idle = w.loop == MouseLoop::none;
+    handle_message(w, msg, wparam, lparam);
+    if (!close_if_closing(hwnd) && idle && w.loop != MouseLoop::none) {
+        serial.unlock();
+        try {
+            std::thread([this, hwnd, sender, token] {
+                Call waiting(*this, "SendMessageCallback");
+                wait_for_loop_end(waiting, hwnd, -1);
+                sent_answers_[sender].push_back(token);
+            }).detach();
+        } catch (const std::system_error &) {
+            // No thread to wait for the loop: the message stays unanswered, as one whose
+            // handler never returns.
+        }
+        return true;
+    }
+    sent_answers_[sender].push_back(token);
+    return true;
+}
+
+bool SimDesktop::sent_answered(std::uintptr_t token) {
+    Lock lock(mutex_);
+    auto found = sent_answers_.find(calling_thread_id());
+    if (found == sent_answers_.end())
+        return false;
+    auto &answers = found->second;
+    const bool answered = std::find(answers.begin(), answers.end(), token) != answers.end();
+    answers.erase(std::remove_if(answers.begin(), answers.end(), [&](std::uintptr_t t) { return t <= token; }),
+                  answers.end());
+    return answered;
 }
 
 bool SimDesktop::PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam) {
@@ -217,10 +338,10 @@ bool SimDesktop::PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam l
     }
     if (hwnd == 0)  // a thread message: nothing in the simulation receives it
         return true;
-    Window *w = window_or_fail(hwnd);
+    Window *w = receiver_or_fail(hwnd);
     if (w == nullptr)
         return false;
-    if (take_into_loop(*w, msg, wparam))
+    if (take_into_loop(*w, msg, wparam, lparam))
         return true;
     if (msg == WM_KEYDOWN && w->closing_key != 0 && w->closing_key == wparam) {
         // The dialog's key: the dialog ends, its window is destroyed by the key's handling.
@@ -233,6 +354,7 @@ bool SimDesktop::PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam l
         take_posted_system_key_up(*w, wparam, lparam);
     else
         handle_message(*w, msg, wparam, lparam);
+    close_if_closing(hwnd);
     return true;
 }
 
@@ -293,7 +415,7 @@ void SimDesktop::take_posted_key(Window &w, unsigned msg, WParam vk, LParam lpar
 void SimDesktop::answer_late(Handle hwnd, unsigned msg, WParam wparam, LParam lparam,
                              std::chrono::steady_clock::time_point finished) {
     Window &w = existing(hwnd);
-    const std::timed_mutex *window_identity = w.handling.get();  // not a later window of the same handle
+    const SentQueue *window_identity = w.handling.get();  // not a later window of the same handle
     ++w.late_answers;
     try {
         std::thread([this, hwnd, msg, wparam, lparam, finished, window_identity] {
@@ -328,19 +450,19 @@ LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam,
         {hwnd, msg, as_arg(wparam), lparam, static_cast<std::int64_t>(flags), static_cast<std::int64_t>(timeout_ms)});
     if (call.injected_failure())
         return 0;
-    Window *w = window_or_fail(hwnd);
+    Window *w = receiver_or_fail(hwnd);
     if (w == nullptr)
         return 0;
     if ((flags & SMTO_ABORTIFHUNG) && w->message_delay >= hung_after_seconds) {
         fail(winerror::timeout);
         return 0;
     }
-    std::shared_ptr<std::timed_mutex> handling = w->handling;
+    std::shared_ptr<SentQueue> handling = w->handling;
     call.unlock();
     // A message that does not reach the window's thread within the time is given up (the
     // simulation drops it). One that reaches it is handled, and the thread stays busy for the
     // whole handling time even when the sender stops waiting before the end, as on Windows.
-    std::unique_lock<std::timed_mutex> serial(*handling, std::defer_lock);
+    std::unique_lock<SentQueue> serial(*handling, std::defer_lock);
     if (!serial.try_lock_until(deadline)) {
         fail(winerror::timeout);
         return 0;
@@ -350,7 +472,7 @@ LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam,
         fail(winerror::timeout);
         return 0;
     }
-    w = window_or_fail(hwnd);
+    w = receiver_or_fail(hwnd);
     if (w == nullptr)
         return 0;
     if (const Clock::time_point busy = w->busy_until; busy > Clock::now()) {
@@ -374,6 +496,11 @@ LParam SimDesktop::SendMessageTimeoutW(Handle hwnd, unsigned msg, WParam wparam,
         return 0;
     }
     LParam answer = handle_message(*w, msg, wparam, lparam);
+    if (close_if_closing(hwnd)) {
+        if (result != nullptr)
+            *result = static_cast<WParam>(answer);
+        return 1;  // the handler returned; its window is gone since
+    }
     if (idle && w->loop != MouseLoop::none) {
         // The handler runs a loop that pumps: other senders are answered meanwhile, and this
         // one waits for the loop's end at most the rest of its time. Given up, the loop goes on.

@@ -48,6 +48,14 @@ void SimDesktop::destroy_window(Handle hwnd) {
     destroy_with_children(hwnd);
 }
 
+void SimDesktop::end_window_thread(Handle hwnd) {
+    Lock lock(mutex_);
+    existing(hwnd);
+    ended_threads_.insert(hwnd);
+    destroy_with_children(hwnd);
+    loops_changed_.notify_all();
+}
+
 void SimDesktop::destroy_with_children(Handle hwnd) {
     std::vector<Handle> doomed{hwnd};
     for (std::size_t i = 0; i < doomed.size(); ++i)
@@ -138,6 +146,12 @@ std::u16string SimDesktop::window_text(Handle hwnd) const {
     return existing(hwnd).text;
 }
 
+std::vector<std::array<std::int64_t, 3>> SimDesktop::messages_taken(Handle hwnd) const {
+    Lock lock(mutex_);
+    const auto &taken = existing(hwnd).taken;
+    return {taken.begin(), taken.end()};
+}
+
 // ---------------------------------------------------------------- window records (mutex held)
 
 SimDesktop::Window &SimDesktop::add_window(Handle hwnd) {
@@ -207,6 +221,13 @@ SimDesktop::Window *SimDesktop::window_or_fail(Handle hwnd) {
     Window *w = find(hwnd);
     if (w == nullptr)
         fail(winerror::invalid_window_handle);
+    return w;
+}
+
+SimDesktop::Window *SimDesktop::receiver_or_fail(Handle hwnd) {
+    Window *w = find(hwnd);
+    if (w == nullptr)
+        fail(ended_threads_.count(hwnd) != 0 ? winerror::access_denied : winerror::invalid_window_handle);
     return w;
 }
 
