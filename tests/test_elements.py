@@ -186,7 +186,7 @@ def test_list_items_scrolled_out_of_view_are_offscreen(app):
     assert len(files.find_all(visible_only=False)) == 30
 
 
-def test_every_search_is_one_request(desk):
+def test_a_search_fetches_criteria_for_the_subtree_and_the_rest_for_the_matches(desk):
     win = desk.create_window((0, 0, 1000, 1000), text="Big", process_id=77)
     parent = win
     for level in range(10):  # ten levels of 100 elements, each level under the previous one's first
@@ -202,13 +202,63 @@ def test_every_search_is_one_request(desk):
         parent = kids[0]
     root = deskwand.Win32(win).element()
     desk.clear_events()
-    before = desk.element_requests()
+    before, served = desk.element_requests(), desk.element_provider_calls()
     found = root.find_all(control_type="Button")
-    assert len(found) == 100 and requests(desk, before) == 1
-    assert [c[0] for c in desk.calls()] == ["BuildUpdatedCache"]
+    assert len(found) == 100 and requests(desk, before) == 2
+    assert [c[0] for c in desk.calls()] == ["BuildUpdatedCache", "BuildUpdatedCacheEach"]
+    # 1,001 elements reached with control type and visibility; then the 100 buttons with the full set.
+    assert desk.element_provider_calls() - served == 1001 * 3 + 100 * (1 + 17)
     assert found[0].name == "e0-0" and found[1].name == "e1-0"  # tree order: each element before its descendants
+    assert found[0].process_id == 77 and found[0].is_enabled and found[0].automation_id == ""
     before = desk.element_requests()
-    assert root.find(name="e9-99").rect == (99, 9, 109, 19) and requests(desk, before) == 1
+    assert root.find(name="e9-99").rect == (99, 9, 109, 19) and requests(desk, before) == 2
+    before = desk.element_requests()
+    with pytest.raises(deskwand.ElementNotFoundError):
+        root.find(name="nothing")
+    assert requests(desk, before) == 1  # no match: nothing to fetch a second time
+
+
+CARRIED = ("name", "control_type", "class_name", "automation_id", "rect", "process_id", "hwnd", "is_enabled")
+
+
+def walk(desk, root, criteria, reads):
+    """A client without cached requests: every element reached one by one (children() with no
+    property), `reads(element)` read with a request each, the criteria tested in order (stopping
+    at the first that fails), the properties of the result read for each match. Returns the
+    names found and the provider calls served."""
+    served = desk.element_provider_calls()
+    found, pending = [], [root]
+    while pending:
+        element = pending.pop()
+        pending.extend(reversed(element.children(properties=())))
+        if element is root:
+            continue
+        read = {p: element.current(p) for p in reads}
+        if all((read[k] if k in read else element.current(k)) == v for k, v in criteria.items()):
+            found.append({p: read[p] if p in read else element.current(p) for p in CARRIED})
+    return [f["name"] for f in found], desk.element_provider_calls() - served
+
+
+@pytest.mark.parametrize(
+    "criteria",
+    [
+        pytest.param({"control_type": "ListItem"}, id="type-of-a-long-list"),
+        pytest.param({"name": "file7.txt", "control_type": "ListItem"}, id="name-and-type"),
+        pytest.param({"automation_id": "save"}, id="automation-id"),
+        pytest.param({"automation_id": "nothing"}, id="no-match"),
+    ],
+)
+def test_a_search_costs_the_provider_less_than_a_walk(app, desk, criteria):
+    root = element(app)
+    visible = {**criteria, "is_offscreen": False}
+    by_criteria, criteria_walk = walk(desk, root, visible, reads=())
+    by_peer, peer_walk = walk(desk, root, visible, reads=CARRIED + ("is_offscreen",))
+    served = desk.element_provider_calls()
+    found = [e.name for e in root.find_all(**criteria)]
+    search = desk.element_provider_calls() - served
+    assert found == by_criteria == by_peer
+    assert search < criteria_walk, (search, criteria_walk)
+    assert search <= 0.5 * peer_walk, (search, peer_walk)
 
 
 def test_find_errors_name_the_criteria_and_the_matches(app):
@@ -259,7 +309,8 @@ def test_wait_searches_until_the_element_appears(app, desk, monkeypatch):
     monkeypatch.setattr(deskwand, "time", types.SimpleNamespace(sleep=sleep))
     before = desk.element_requests()
     done = element(app).wait(name="Done", timeout=5)
-    assert done.name == "Done" and pauses == [0.1, 0.1] and requests(desk, before) == 4
+    # the window's element, three searches, the match's properties
+    assert done.name == "Done" and pauses == [0.1, 0.1] and requests(desk, before) == 5
 
 
 def test_wait_gives_up_with_what_it_saw(app, sleeps):

@@ -443,6 +443,47 @@ public:
         };
         return as_uia(on_worker(timeout_ms, std::move(job), out));
     }
+    HResult BuildUpdatedCacheEach(const std::vector<std::shared_ptr<ElementRef>> &elements,
+                                  const CacheRequest &request, Tree &out) override {
+        ++requests_;
+        // One job on the worker: the calls follow each other without a round trip each.
+        std::vector<IUIAutomationElement *> targets;
+        for (const std::shared_ptr<ElementRef> &e : elements)
+            targets.push_back(element_of(*e));
+        const CacheRequest alone{request.properties, 0, request.timeout_ms};
+        // The job holds references of its own, let go when it ends: it may outlive the caller's
+        // wait (a hung provider) and the caller's Element objects.
+        for (IUIAutomationElement *e : targets)
+            e->AddRef();
+        std::function<HRESULT(IUIAutomation &, Tree &)> job = [targets, alone](IUIAutomation &a, Tree &tree) {
+            struct Held {
+                const std::vector<IUIAutomationElement *> &targets;
+                ~Held() {
+                    for (IUIAutomationElement *e : targets)
+                        e->Release();
+                }
+            } held{targets};
+            set_timeouts(a, alone.timeout_ms);
+            Ref<IUIAutomationCacheRequest> cache;
+            HRESULT hr = make_cache_request(a, alone, cache);
+            if (FAILED(hr))
+                return hr;
+            for (IUIAutomationElement *e : targets) {
+                Ref<IUIAutomationElement> found;
+                hr = e->BuildUpdatedCache(cache.get(), found.out());
+                if (hr == static_cast<HRESULT>(hresult::element_not_available) ||
+                    hr == static_cast<HRESULT>(hresult::rpc_server_unavailable) ||
+                    hr == static_cast<HRESULT>(hresult::disconnected))
+                    continue;  // gone since it matched: left out
+                if (FAILED(hr))
+                    return hr;
+                if (found && FAILED(hr = flatten(*found.get(), alone, tree)))
+                    return hr;
+            }
+            return S_OK;
+        };
+        return as_uia(on_worker(request.timeout_ms, std::move(job), out));
+    }
     HResult CallPattern(const ElementRef &element, Action action, const std::u16string &text,
                         unsigned timeout_ms) override {
         ++requests_;

@@ -252,7 +252,7 @@ void add_simulated_elements(nb::object simulated) {
     def(
         "set_element_delay", "(hwnd: int, seconds: float) -> None",
         "Every UI Automation request to the elements of this top-level window takes this long (a slow "
-        "application); a request gives up with a TimeoutError once its own time limit (5 s) has passed.",
+        "application); a request gives up with a TimeoutError once its own time limit (DESKWAND_ELEMENT_TIMEOUT, 5 s) has passed.",
         [](nb::handle hwnd, nb::handle seconds) {
             const platform::Handle window = platform::to_handle(hwnd);
             const double delay = platform::to_double(seconds);
@@ -263,9 +263,14 @@ void add_simulated_elements(nb::object simulated) {
         },
         arg("hwnd"), arg("seconds"));
     def("element_requests", "() -> int",
-        "UI Automation requests made to the simulated desktop since reset(): one per search, per parent or "
-        "property read, per pattern call.",
+        "UI Automation requests made to the simulated desktop since reset(): one per parent or property "
+        "read and per pattern call; a search makes one, and a second for its matches when it has any.",
         [] { return core().request_count(); });
+    def("element_provider_calls", "() -> int",
+        "Calls the simulated applications served since reset(), as a UI Automation core that asks for each "
+        "property of each element serves them: one to reach each element a request returns, one per property "
+        "fetched (the pattern set: one per pattern), one per pattern call.",
+        [] { return core().provider_calls(); });
 }
 
 void reset_simulated_elements() { core().reset(); }

@@ -81,6 +81,7 @@ inline constexpr CallName call_names[] = {
     {"ElementFromPoint"},
     {"GetFocusedElement"},
     {"BuildUpdatedCache"},
+    {"BuildUpdatedCacheEach"},
     {"GetParentElement"},
     {"GetCurrentPropertyValue"},
     {"Invoke"},

@@ -80,9 +80,16 @@ public:
                                   std::vector<uia::ElementData> &out) override;
     uia::HResult GetCurrentPropertyValue(const uia::ElementRef &element, unsigned property, unsigned timeout_ms,
                                          uia::ElementData &out) override;
+    uia::HResult BuildUpdatedCacheEach(const std::vector<std::shared_ptr<uia::ElementRef>> &elements,
+                                       const uia::CacheRequest &request, std::vector<uia::ElementData> &out) override;
     uia::HResult CallPattern(const uia::ElementRef &element, uia::Action action, const std::u16string &text,
                              unsigned timeout_ms) override;
     std::uint64_t request_count() const override;
+    // The calls the providers served, counted as a core that asks the provider for each
+    // property of each element serves them (Wine's does): one call to reach each element a
+    // request returns, one per property it fetches (the pattern set: one per pattern), one per
+    // pattern call. What a request costs in the application's process, not in the client.
+    std::uint64_t provider_calls() const;
 
     // The id an element reference of this backend stands for.
     static ElementId id_of(const uia::ElementRef &element);
@@ -100,8 +107,8 @@ private:
     std::optional<WindowInfo> window(Handle hwnd) const;
     bool window_shown(Handle hwnd) const;  // visible, and neither it nor an ancestor minimized
     bool offscreen(ElementId id) const;
-    void fill(ElementId id, unsigned properties, uia::ElementData &data) const;
-    void subtree(ElementId root, const uia::CacheRequest &request, std::vector<uia::ElementData> &out) const;
+    void fill(ElementId id, unsigned properties, uia::ElementData &data);
+    void subtree(ElementId root, const uia::CacheRequest &request, std::vector<uia::ElementData> &out);
     ElementId deepest_at(Point point) const;
     void shift_content(ElementId scroller, long dy);
     uia::HResult perform(ElementId id, uia::Action action, const std::u16string &text);
@@ -114,6 +121,7 @@ private:
     ElementId focus_ = 0;
     ElementId next_id_ = first_element_id;
     std::uint64_t requests_ = 0;
+    std::uint64_t provider_calls_ = 0;
 };
 
 // The one simulated UI Automation core of the process, on the simulated desktop.
