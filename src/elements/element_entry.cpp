@@ -104,12 +104,28 @@ nb::object focused_element() {
     return first_of(out, "GetFocusedElement", "the focused element", limit);
 }
 
+// Daemon threads still inside a search (or holding elements) when the interpreter exits keep
+// their Element objects for good: the interpreter never unwinds their frames, so nanobind would
+// report those objects, their type and every function of the module as leaked at teardown.
+// Nothing leaks that the process's end does not reclaim, so such an exit is quiet: the report is
+// turned off when other threads are still alive at exit, and only then.
+void quiet_exit_with_threads_alive() {
+    nb::object threading = nb::steal(PyImport_GetModule(nb::str("threading").ptr()));
+    if (!threading.is_valid()) {
+        PyErr_Clear();
+        return;
+    }
+    if (nb::cast<long>(threading.attr("active_count")()) > 1)
+        nb::set_leak_warnings(false);
+}
+
 }  // namespace
 }  // namespace elements
 
 void define_elements(nb::module_ &m) {
     using namespace elements;
     define_element_class(m);
+    nb::module_::import_("atexit").attr("register")(nb::cpp_function(&quiet_exit_with_threads_alive));
     m.attr("element_from_point") =
         module_function("element_from_point", "(x: int, y: int) -> Element",
                         "The deepest element under the screen point (x, y), as UI Automation finds it (windows that\n"

@@ -66,10 +66,13 @@ uia::HResult try_request(Request &&make) {
     return std::forward<Request>(make)(uia::uia());
 }
 
-// Makes one request with the GIL released and raises its failure.
+// Makes one request with the GIL released and raises its failure. An answer about an element
+// whose window has closed is no answer: a core may still give one (empty) for a dead provider.
 template <typename Request>
 void request(const char *call, const uia::ElementData *subject, unsigned timeout_ms, Request &&make) {
-    const uia::HResult hr = try_request(std::forward<Request>(make));
+    uia::HResult hr = try_request(std::forward<Request>(make));
+    if (hr == uia::hresult::ok && subject && window_closed(*subject))
+        hr = uia::hresult::element_not_available;
     if (hr != uia::hresult::ok)
         raise_failure(call, hr, subject, timeout_ms);
 }

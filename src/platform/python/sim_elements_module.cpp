@@ -262,6 +262,19 @@ void add_simulated_elements(nb::object simulated) {
             });
         },
         arg("hwnd"), arg("seconds"));
+    def(
+        "kill_element_provider", "(hwnd: int) -> None",
+        "The application of this top-level window is killed: its windows are destroyed, and its elements answer "
+        "as a real UI Automation core answers for a dead provider: requests fail with RPC_S_SERVER_UNAVAILABLE "
+        "(0x800706BA), parent requests give no parent and a property read now gives an empty value.",
+        [](nb::handle hwnd) {
+            const platform::Handle window = platform::to_handle(hwnd);
+            translated([&] {
+                core().kill_provider(window);
+                return 0;
+            });
+        },
+        arg("hwnd"));
     def("element_requests", "() -> int",
         "UI Automation requests made to the simulated desktop since reset(): one per parent or property "
         "read and per pattern call; a search makes one, and a second for its matches when it has any.",

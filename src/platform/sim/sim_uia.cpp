@@ -106,6 +106,7 @@ void SimUia::reset() {
     nodes_.clear();
     roots_.clear();
     delays_.clear();
+    killed_.clear();
     focus_ = 0;
     requests_ = 0;
     provider_calls_ = 0;
@@ -183,6 +184,19 @@ void SimUia::set_delay(Handle top_level, double seconds) {
     if (!(seconds >= 0))
         throw std::invalid_argument("the delay must be a number of seconds >= 0");
     delays_[top_level] = seconds;
+}
+
+void SimUia::kill_provider(Handle top_level) {
+    {
+        Lock lock(mutex_);
+        std::optional<WindowInfo> info = window(top_level);
+        if (!info || info->parent != 0)
+            throw std::invalid_argument("a provider is killed through its top-level window");
+        killed_.push_back(top_level);
+        for (Handle child : desktop_.child_windows(top_level))
+            killed_.push_back(child);
+    }
+    desktop_.destroy_window(top_level);
 }
 
 std::uint64_t SimUia::request_count() const {
@@ -405,6 +419,9 @@ HResult SimUia::open(Lock &lock, CallId call, std::vector<EventArg> args, Elemen
     ++requests_;
     if (unsigned long injected = desktop_.record_call(call, std::move(args)))
         return as_hresult(injected);
+    const Handle home = !is_element_id(target) ? target : nodes_.count(target) ? nodes_.at(target).window : 0;
+    if (home != 0 && std::find(killed_.begin(), killed_.end(), home) != killed_.end())
+        return uia::hresult::rpc_server_unavailable;
     if (!exists(target))
         return uia::hresult::element_not_available;
     // The provider is the application that owns the element's top-level window.
@@ -480,6 +497,8 @@ HResult SimUia::GetParentElement(const uia::ElementRef &element, const uia::Cach
     Lock lock(mutex_);
     const ElementId id = id_of(element);
     HResult hr = open(lock, "GetParentElement", {id}, id, request.timeout_ms);
+    if (hr == uia::hresult::rpc_server_unavailable)
+        return uia::hresult::ok;  // no parent, as a core answers for a dead provider's element
     if (hr != uia::hresult::ok)
         return hr;
     if (std::optional<ElementId> parent = parent_of(id))
@@ -492,6 +511,8 @@ HResult SimUia::GetCurrentPropertyValue(const uia::ElementRef &element, unsigned
     Lock lock(mutex_);
     const ElementId id = id_of(element);
     HResult hr = open(lock, "GetCurrentPropertyValue", {id, static_cast<std::int64_t>(property)}, id, timeout_ms);
+    if (hr == uia::hresult::rpc_server_unavailable)
+        return uia::hresult::ok;  // an empty value, as a core answers for a dead provider's element
     if (hr == uia::hresult::ok)
         fill(id, property, out);
     return hr;

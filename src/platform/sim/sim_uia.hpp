@@ -66,6 +66,11 @@ public:
     // Every request to the elements of this top-level window's tree takes this long; a
     // request gives up with UIA_E_TIMEOUT once its own time limit has passed.
     void set_delay(Handle top_level, double seconds);
+    // The application that owns this top-level window is killed: its windows are destroyed and
+    // its elements answer as a real core answers for a provider whose process died, which is not
+    // "element not available": requests fail with RPC_S_SERVER_UNAVAILABLE, a parent request
+    // succeeds with no parent, and a property read now succeeds with an empty value.
+    void kill_provider(Handle top_level);
 
     // ---- UiaApi.
     const char *backend_name() const override { return "simulated"; }
@@ -118,6 +123,7 @@ private:
     std::map<ElementId, ElementInfo> nodes_;
     std::map<Handle, std::vector<ElementId>> roots_;  // each window's provider elements
     std::map<Handle, double> delays_;
+    std::vector<Handle> killed_;  // the windows of killed providers (handles are not reused)
     ElementId focus_ = 0;
     ElementId next_id_ = first_element_id;
     std::uint64_t requests_ = 0;
