@@ -27,8 +27,7 @@ nb::object window_element(nb::handle self) {
     const unsigned limit = request_limit_ms();
     uia::CacheRequest alone{uia::prop::element, 0, limit};
     const uia::HResult hr = try_request([&](uia::UiaApi &api) { return api.ElementFromHandle(hwnd, alone, out); });
-    if (hr == uia::hresult::element_not_available || hr == uia::hresult::invalid_argument ||
-        (hr != uia::hresult::ok && !platform::api().IsWindow(hwnd))) {
+    if (hr != uia::hresult::ok && !platform::api().IsWindow(hwnd)) {
         // The window's own error, as the other Win32 members raise for a window that is gone.
         platform::raise_win_error("ElementFromHandle", platform::winerror::invalid_window_handle);
     }
