@@ -133,8 +133,8 @@ def figures(latency_ms, rounds):
         ("tree()", lambda: root.tree(), lambda: peer_walk(root, None)),
     ]
     assert len(root.find_all(control_type="Button")) == len(peer_walk(root, "Button")) == 90
-    for label, ours, walk in cases:
-        rows.append((f"{label}, 1,000 elements: requests", requests_of(ours), requests_of(walk), "2"))
+    for (label, ours, walk), target in zip(cases, ("2", "1")):
+        rows.append((f"{label}, 1,000 elements: requests", requests_of(ours), requests_of(walk), target))
     for label, ours, walk in cases:
         rows.append((f"{label}, 1,000 elements: provider calls", calls_of(ours), calls_of(walk), "<= 0.5"))
     lean = lambda: lean_walk(root, {"control_type": "Button", "is_offscreen": False})  # noqa: E731

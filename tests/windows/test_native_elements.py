@@ -55,6 +55,20 @@ def test_without_a_core_every_entry_fails_at_once_and_says_why(foreign_window):
         assert "UI Automation is not available" in str(error.value)
 
 
+@pytest.mark.skipif(not NO_CORE, reason="this system has a UI Automation core")
+def test_without_a_core_the_spy_s_element_commands_say_so_in_one_line(foreign_window, capsys):
+    window = foreign_window(title="deskwand spy elements")
+    rect = wintypes.RECT()
+    assert user32.GetWindowRect(window.hwnd, ctypes.byref(rect))
+    x, y = (rect.left + rect.right) // 2, (rect.top + rect.bottom) // 2
+    for argv in (["elements", hex(window.hwnd)], ["at", str(x), str(y), "--element"], ["snippet", "--at", str(x), str(y)]):
+        code = deskwand.main(argv)
+        out, err = capsys.readouterr()
+        assert code == 1 and err.count("\n") == 1 and "Traceback" not in err, (argv, err)
+        assert err.startswith(f"deskwand {argv[0]}: UI Automation: ") and "0x80040154" in err, (argv, err)
+        assert "2147746132" not in err
+
+
 @needs_core
 def test_a_foreign_window_element(foreign_window):
     window = foreign_window(title="deskwand elements")
