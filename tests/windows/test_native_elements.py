@@ -25,6 +25,7 @@ CLASS_NOT_REGISTERED = 0x80040154  # REGDB_E_CLASSNOTREG
 
 user32 = ctypes.WinDLL("user32", use_last_error=True)
 user32.GetWindowRect.argtypes = [wintypes.HWND, ctypes.POINTER(wintypes.RECT)]
+user32.ClientToScreen.argtypes = [wintypes.HWND, ctypes.POINTER(wintypes.POINT)]
 
 
 def _core_missing():
@@ -98,29 +99,63 @@ def test_a_closed_window_has_no_element(foreign_window):
     assert closed.value.winerror == 1400
 
 
+class Provider:
+    """The provider test application in a process of its own: its window handle, the provider
+    calls it has served (asked on its standard input), and a way to kill it."""
+
+    def __init__(self, program, items):
+        title = f"deskwand provider {uuid.uuid4().hex[:8]}"
+        self.process = subprocess.Popen(
+            [program, title, str(items)], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True
+        )
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        try:
+            self.hwnd = int(self.lines.get(timeout=START_TIMEOUT))
+        except (queue.Empty, ValueError):
+            self.process.kill()
+            raise
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line)
+
+    def calls(self):
+        self.process.stdin.write("calls\n")
+        self.process.stdin.flush()
+        return int(self.lines.get(timeout=START_TIMEOUT))
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.stdin.close()
+            try:
+                self.process.wait(timeout=START_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=START_TIMEOUT)
+
+
 @pytest.fixture
-def provider_app():
-    """The provider test application's window handle; the process ends after the test."""
+def provider():
+    """Starts provider test applications (`provider(items=5)`); each ends after the test."""
     program = os.environ.get("DESKWAND_UIA_PROVIDER")
     if not program:
         pytest.skip("DESKWAND_UIA_PROVIDER names no provider test application (scripts/wine10-elements builds it)")
-    title = f"deskwand provider {uuid.uuid4().hex[:8]}"
-    process = subprocess.Popen([program, title], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    lines = queue.Queue()
-    threading.Thread(target=lambda: lines.put(process.stdout.readline()), daemon=True).start()
-    try:
-        hwnd = int(lines.get(timeout=START_TIMEOUT))
-    except (queue.Empty, ValueError):
-        process.kill()
-        raise
-    yield hwnd
-    process.stdin.close()
-    try:
-        process.wait(timeout=START_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait(timeout=START_TIMEOUT)
-    process.stdout.close()
+    started = []
+
+    def start(items=5):
+        started.append(Provider(program, items))
+        return started[-1]
+
+    yield start
+    for p in started:
+        p.close()
+
+
+@pytest.fixture
+def provider_app(provider):
+    """The provider test application's window handle."""
+    return provider().hwnd
 
 
 @needs_core
@@ -155,3 +190,52 @@ def test_a_pattern_the_provider_lacks(provider_app):
     save = deskwand.Win32(provider_app).element().find(automation_id="save")
     with pytest.raises(deskwand.PatternNotSupportedError, match="Button 'Save' automation_id='save' has no Invoke"):
         save.invoke()
+
+
+@needs_core
+def test_a_search_costs_the_provider_fewer_calls_than_a_walk(provider):
+    app = provider()
+    root = deskwand.Win32(app.hwnd).element()
+    before = app.calls()
+    found = [e.name for e in root.find_all(control_type="Button")]
+    search = app.calls() - before
+    before = app.calls()
+    walked, pending = [], [root]
+    while pending:  # element by element, the criteria read one by one, the results' properties for matches
+        element = pending.pop()
+        pending.extend(reversed(element.children(properties=())))
+        if element is not root and element.current("control_type") == "Button" and not element.current("is_offscreen"):
+            walked.append([element.current(p) for p in ("name", "class_name", "automation_id", "rect")][0])
+    walk = app.calls() - before
+    assert found == walked == ["Save", "Open", "Submit"]
+    assert search < walk, (search, walk)
+
+
+@needs_core
+def test_a_150_item_list_is_searched_within_the_default_limit(provider, monkeypatch):
+    monkeypatch.delenv("DESKWAND_ELEMENT_TIMEOUT", raising=False)
+    root = deskwand.Win32(provider(items=150).hwnd).element()
+    assert root.find(name="file149.txt", visible_only=False).control_type == "ListItem"
+    assert len(root.find_all(control_type="ListItem", visible_only=False)) == 150
+
+
+@needs_core
+def test_every_way_to_a_killed_provider_is_element_gone(provider):
+    app = provider()
+    window = deskwand.Win32(app.hwnd).element()
+    save = window.find(automation_id="save")
+    app.process.kill()
+    app.process.wait(timeout=START_TIMEOUT)
+    assert save.Exists(0) is False and window.Exists(0) is False
+    for use in (lambda: save.refresh(), lambda: save.find_all(), lambda: save.BoundingRectangle, save.parent):
+        with pytest.raises(deskwand.ElementGoneError, match="Button 'Save'"):
+            use()
+
+
+@needs_core
+def test_element_from_point_descends_by_rectangle_where_the_core_cannot(provider):
+    app = provider()
+    origin = wintypes.POINT(0, 0)
+    assert user32.ClientToScreen(app.hwnd, ctypes.byref(origin))
+    save = deskwand.element_from_point(origin.x + 20, origin.y + 15)  # Wine's core: E_NOTIMPL, then rectangles
+    assert (save.name, save.automation_id) == ("Save", "save")
