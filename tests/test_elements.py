@@ -441,7 +441,8 @@ def test_injected_failures(app, desk, error, raised, match):
 def test_a_hung_provider_ends_the_wait_at_its_timeout(app, desk):
     win = element(app)
     desk.set_element_delay(app.win, 60)
-    with pytest.raises(TimeoutError, match=r"no single element matched name='Save'.* within 0\.2 s.*did not answer") as cut:
+    cut_short = r"no single element matched name='Save'.* within 0\.2 s.*did not answer"
+    with pytest.raises(TimeoutError, match=cut_short) as cut:
         win.wait(name="Save", timeout=0.2)
     assert "BuildUpdatedCache" in str(cut.value)
     desk.set_element_delay(app.win, 0.01)  # slow but answering
@@ -502,9 +503,11 @@ def test_the_request_limit_is_settable_and_names_window_or_element(app, desk, el
     win = element(app)
     element_timeout("0.2")
     desk.set_element_delay(app.win, 60)
-    with pytest.raises(TimeoutError, match=r"Window 'Editor' hwnd=0x[0-9A-F]+ did not answer BuildUpdatedCache within 0\.2 s"):
+    element_named = r"Window 'Editor' hwnd=0x[0-9A-F]+ did not answer BuildUpdatedCache within 0\.2 s"
+    with pytest.raises(TimeoutError, match=element_named):
         win.find_all()
-    with pytest.raises(TimeoutError, match=r"window 0x[0-9A-F]+ 'Editor' did not answer ElementFromHandle within 0\.2 s"):
+    window_named = r"window 0x[0-9A-F]+ 'Editor' did not answer ElementFromHandle within 0\.2 s"
+    with pytest.raises(TimeoutError, match=window_named):
         deskwand.Win32(app.win).element()
 
 

@@ -151,4 +151,5 @@ def test_a_missing_core_is_one_line_with_its_hresult(editor, desk, capsys):
     for args in (["elements", hex(editor)], ["at", "120", "140", "--element"]):
         code, out, err = run(capsys, *args)
         assert code == 1 and out == ""
-        assert err.startswith(f"deskwand {args[0]}: UI Automation: ") and err.endswith("(REGDB_E_CLASSNOTREG, 0x80040154)\n")
+        assert err.startswith(f"deskwand {args[0]}: UI Automation: ")
+        assert err.endswith("(REGDB_E_CLASSNOTREG, 0x80040154)\n")

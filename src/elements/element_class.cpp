@@ -51,9 +51,8 @@ nb::object current(nb::handle self, nb::handle name) {
             continue;
         uia::ElementData read;
         const unsigned limit = request_limit_ms();
-        request("GetCurrentPropertyValue", &element, limit, [&](uia::UiaApi &api) {
-            return api.GetCurrentPropertyValue(*element.ref, p.bit, limit, read);
-        });
+        request("GetCurrentPropertyValue", &element, limit,
+                [&](uia::UiaApi &api) { return api.GetCurrentPropertyValue(*element.ref, p.bit, limit, read); });
         return property_value(read, p.bit);
     }
     std::string known;
@@ -117,9 +116,8 @@ unsigned properties_argument(nb::handle properties, unsigned fallback, bool *nam
     unsigned bits = prop::runtime_id;
     for (nb::handle name : nb::iter(properties)) {
         if (!PyUnicode_Check(name.ptr()))
-            throw nb::type_error(("property names are str, not '" + std::string(nb::type_name(name.type()).c_str()) +
-                                  "'")
-                                     .c_str());
+            throw nb::type_error(
+                ("property names are str, not '" + std::string(nb::type_name(name.type()).c_str()) + "'").c_str());
         const std::string wanted = nb::cast<std::string>(name);
         bool known = false;
         for (const NamedProperty &p : carried_properties)
@@ -133,9 +131,9 @@ unsigned properties_argument(nb::handle properties, unsigned fallback, bool *nam
             std::string names;
             for (const NamedProperty &p : carried_properties)
                 names += std::string(names.empty() ? "" : ", ") + p.name;
-            throw nb::value_error(("no element property " + nb::cast<std::string>(nb::repr(name)) +
-                                   " to fetch; known: " + names)
-                                      .c_str());
+            throw nb::value_error(
+                ("no element property " + nb::cast<std::string>(nb::repr(name)) + " to fetch; known: " + names)
+                    .c_str());
         }
     }
     return bits;
@@ -233,8 +231,9 @@ constexpr const char *element_doc =
     "Elements come from Win32.element(), element_from_point(), focused_element() and the\n"
     "searches (find, find_all, wait, children, parent). Its properties are those fetched by the\n"
     "request that produced it (refresh() reads them again); BoundingRectangle, Exists, value\n"
-    "and current() ask the element's application now. Every search is one request that fetches\n"
-    "the subtree with the properties it needs; matching happens here, not in the application.\n";
+    "and current() ask the element's application now. A search is at most two requests: the\n"
+    "subtree with one criterion's property, then the elements that passed with all of theirs;\n"
+    "matching happens here, not in the application.\n";
 
 }  // namespace
 
@@ -303,10 +302,12 @@ void define_element_class(nb::module_ &m) {
         add_property(cls, c.name, c.signature, c.doc, [bit, name](nb::handle self) {
             const uia::ElementData &e = state_of(self).data;
             if (!(e.fetched & bit))
-                throw nb::attribute_error((std::string(name) +
-                                           " was not fetched by the request that made this element (children(properties=...)); "
-                                           "current('" + name + "') reads it now, refresh() reads them all")
-                                              .c_str());
+                throw nb::attribute_error(
+                    (std::string(name) +
+                     " was not fetched by the request that made this element (children(properties=...)); "
+                     "current('" +
+                     name + "') reads it now, refresh() reads them all")
+                        .c_str());
             return property_value(e, bit);
         });
     }
@@ -320,14 +321,15 @@ void define_element_class(nb::module_ &m) {
     cls.method("parent", "(self) -> Optional[Element]",
                "\n        The element's parent (one request), or None for the desktop's root element.\n        ",
                &parent, arg("self"));
-    cls.method("children", "(self, properties: Optional[Iterable[str]] = None) -> list[Element]",
+    cls.method("children", "(self, properties: Optional[Tuple[str, ...] | list[str]] = None) -> list[Element]",
                "\n        The element's direct children, in one request, each with every cached property\n"
                "        of an Element. properties=('name', 'rect', ...) fetches only those (and the\n"
                "        runtime id); reading another raises AttributeError until refresh().\n        ",
                &children, arg("self"), arg("properties").none() = nb::none());
     add_search_methods(cls);
     cls.method("tree",
-               "(self, depth: Optional[int] = None, properties: Optional[Iterable[str]] = None) -> dict[str, object]",
+               "(self, depth: Optional[int] = None, properties: Optional[Tuple[str, ...] | list[str]] = None) "
+               "-> dict[str, object]",
                "\n        The element and its descendants (to `depth` levels; None: all) as plain data, in\n"
                "        one request: nested dicts with name, control_type, class_name, automation_id,\n"
                "        rect, process_id, hwnd, is_enabled, is_offscreen and children. properties=\n"

@@ -95,8 +95,7 @@ std::vector<uia::ElementData> run(const uia::ElementData &root, const Search &se
             [&](uia::UiaApi &api) { return api.BuildUpdatedCache(*root.ref, cache, tree); });
     nb::object fullmatch = search.pattern.is_none() ? nb::object() : search.pattern.attr("fullmatch");
     auto named = [&](const uia::ElementData &e) {
-        return !fullmatch.is_valid() || !(e.fetched & uia::prop::name) ||
-               !fullmatch(from_utf16(e.name)).is_none();
+        return !fullmatch.is_valid() || !(e.fetched & uia::prop::name) || !fullmatch(from_utf16(e.name)).is_none();
     };
     std::vector<std::shared_ptr<uia::ElementRef>> passed;
     for (std::size_t i : matching(tree, search.criteria))
@@ -232,7 +231,8 @@ void add_search_methods(ClassBuilder &cls) {
         [&](auto... a) {
             cls.method("find", "(self, " DESKWAND_CRITERIA_TEXT ") -> Element",
                        "\n"
-                       "        The one descendant matching every given criterion, found in one request.\n"
+                       "        The one descendant matching every given criterion, found in at most two requests\n"
+                       "        (the subtree with one criterion's property, then the matches' properties).\n"
                        "\n" DESKWAND_CRITERIA_DOC
                        "\n"
                        "        Raises ElementNotFoundError when none matches and AmbiguousElementError when\n"
@@ -242,7 +242,8 @@ void add_search_methods(ClassBuilder &cls) {
             cls.method("find_all", "(self, " DESKWAND_CRITERIA_TEXT ") -> list[Element]",
                        "\n"
                        "        Every descendant matching every given criterion, in tree order (each element\n"
-                       "        before its descendants), found in one request.\n"
+                       "        before its descendants), found in at most two requests: the subtree with one\n"
+                       "        criterion's property, then the elements that passed with all of theirs.\n"
                        "\n" DESKWAND_CRITERIA_DOC "        ",
                        &find_all, a...);
         },

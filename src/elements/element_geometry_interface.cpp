@@ -20,9 +20,8 @@ nb::object rect_object(const platform::Rect &r) {
 platform::Rect current_rect(const uia::ElementData &element) {
     uia::ElementData read;
     const unsigned limit = request_limit_ms();
-    request("GetCurrentPropertyValue", &element, limit, [&](uia::UiaApi &api) {
-        return api.GetCurrentPropertyValue(*element.ref, uia::prop::rect, limit, read);
-    });
+    request("GetCurrentPropertyValue", &element, limit,
+            [&](uia::UiaApi &api) { return api.GetCurrentPropertyValue(*element.ref, uia::prop::rect, limit, read); });
     return read.rect;
 }
 

@@ -41,9 +41,8 @@ nb::str value(nb::handle self) {
     }
     uia::ElementData read;
     const unsigned limit = request_limit_ms();
-    request("GetCurrentPropertyValue", &element, limit, [&](uia::UiaApi &api) {
-        return api.GetCurrentPropertyValue(*element.ref, uia::prop::value, limit, read);
-    });
+    request("GetCurrentPropertyValue", &element, limit,
+            [&](uia::UiaApi &api) { return api.GetCurrentPropertyValue(*element.ref, uia::prop::value, limit, read); });
     return from_utf16(read.value, "replace");
 }
 

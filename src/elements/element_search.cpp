@@ -9,7 +9,7 @@ uia::CacheRequest search_request(const Criteria &criteria, bool name_pattern, un
     uia::CacheRequest request;
     // Ids are meant to be unique and names nearly so; a control type or visibility is shared
     // by many elements, so those come last.
-    request.properties = criteria.automation_id      ? prop::automation_id
+    request.properties = criteria.automation_id          ? prop::automation_id
                          : criteria.name || name_pattern ? prop::name
                          : criteria.class_name           ? prop::class_name
                          : criteria.control_type         ? prop::control_type

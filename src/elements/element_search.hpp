@@ -26,10 +26,10 @@ struct Criteria {
 // A search is two requests. The first fetches the subtree to the criteria's depth with one
 // property only: that of the criterion likeliest to rule out most elements (automation id,
 // then name or name pattern, class name, control type, offscreen; none when there is no
-// criterion), with visibility too when that criterion is one many elements share. The second fetches the full set of an Element's properties for the elements that
-// passed, where the other criteria are tested. A core that asks the provider for each property
-// of each element (Wine's) so serves one property per element of the subtree, and the full set
-// only for the few that pass.
+// criterion), with visibility too when that criterion is one many elements share. The second fetches the full set of an
+// Element's properties for the elements that passed, where the other criteria are tested. A core that asks the provider
+// for each property of each element (Wine's) so serves one property per element of the subtree, and the full set only
+// for the few that pass.
 uia::CacheRequest search_request(const Criteria &criteria, bool name_pattern, unsigned timeout_ms);
 
 // Whether the element meets every criterion its fetched properties can tell (the others are

@@ -148,7 +148,6 @@ int run_at_element(const Command &c, const Chain &chain) {
     return exit_done;
 }
 
-
 // The lines that find the element under a point: its top-level window's, then the search in
 // that window's element tree.
 int run_element_snippet(const Command &c) {

@@ -61,8 +61,9 @@ def test_without_a_core_the_spy_s_element_commands_say_so_in_one_line(foreign_wi
     window = foreign_window(title="deskwand spy elements")
     rect = wintypes.RECT()
     assert user32.GetWindowRect(window.hwnd, ctypes.byref(rect))
-    x, y = (rect.left + rect.right) // 2, (rect.top + rect.bottom) // 2
-    for argv in (["elements", hex(window.hwnd)], ["at", str(x), str(y), "--element"], ["snippet", "--at", str(x), str(y)]):
+    x, y = str((rect.left + rect.right) // 2), str((rect.top + rect.bottom) // 2)
+    commands = (["elements", hex(window.hwnd)], ["at", x, y, "--element"], ["snippet", "--at", x, y])
+    for argv in commands:
         code = deskwand.main(argv)
         out, err = capsys.readouterr()
         assert code == 1 and err.count("\n") == 1 and "Traceback" not in err, (argv, err)

@@ -443,8 +443,8 @@ public:
         };
         return as_uia(on_worker(timeout_ms, std::move(job), out));
     }
-    HResult BuildUpdatedCacheEach(const std::vector<std::shared_ptr<ElementRef>> &elements,
-                                  const CacheRequest &request, Tree &out) override {
+    HResult BuildUpdatedCacheEach(const std::vector<std::shared_ptr<ElementRef>> &elements, const CacheRequest &request,
+                                  Tree &out) override {
         ++requests_;
         // One job on the worker: the calls follow each other without a round trip each.
         std::vector<IUIAutomationElement *> targets;

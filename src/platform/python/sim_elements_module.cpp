@@ -252,7 +252,8 @@ void add_simulated_elements(nb::object simulated) {
     def(
         "set_element_delay", "(hwnd: int, seconds: float) -> None",
         "Every UI Automation request to the elements of this top-level window takes this long (a slow "
-        "application); a request gives up with a TimeoutError once its own time limit (DESKWAND_ELEMENT_TIMEOUT, 5 s) has passed.",
+        "application); a request gives up with a TimeoutError once its own time limit (DESKWAND_ELEMENT_TIMEOUT, 5 s) "
+        "has passed.",
         [](nb::handle hwnd, nb::handle seconds) {
             const platform::Handle window = platform::to_handle(hwnd);
             const double delay = platform::to_double(seconds);

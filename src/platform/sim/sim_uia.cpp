@@ -522,8 +522,8 @@ HResult SimUia::BuildUpdatedCacheEach(const std::vector<std::shared_ptr<uia::Ele
                                       const uia::CacheRequest &request, std::vector<uia::ElementData> &out) {
     Lock lock(mutex_);
     const ElementId first = elements.empty() ? 0 : id_of(*elements.front());
-    HResult hr = open(lock, "BuildUpdatedCacheEach", {static_cast<std::int64_t>(elements.size())}, first,
-                      request.timeout_ms);
+    HResult hr =
+        open(lock, "BuildUpdatedCacheEach", {static_cast<std::int64_t>(elements.size())}, first, request.timeout_ms);
     if (hr == uia::hresult::element_not_available)
         hr = uia::hresult::ok;  // the first one is gone: it is left out like any other
     if (hr != uia::hresult::ok)
