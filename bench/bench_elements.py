@@ -170,11 +170,39 @@ def native_figures(program, rounds=3):
     )
     try:
         root = deskwand.Win32(int(process.stdout.readline())).element()
+
+        def served_by(fn):
+            """Provider calls the application served while fn ran (it counts them itself)."""
+            counts = []
+            for step in (None, fn):
+                if step is not None:
+                    step()
+                process.stdin.write("calls\n")
+                process.stdin.flush()
+                counts.append(int(process.stdout.readline()))
+            return counts[1] - counts[0]
+
         found = root.find_all(control_type="Button")
         walked = peer_walk(root, "Button")
         assert [e.name for e in found] == [w["name"] for w in walked], (found, walked)
         count = len(root.find_all(visible_only=False))
-        rows = []
+        search = lambda: root.find_all(control_type="Button")  # noqa: E731
+        rows = [
+            (
+                f"find_all(control_type='Button'), {count} elements of another process, Wine 10: provider calls",
+                served_by(search),
+                served_by(lambda: peer_walk(root, "Button")),
+                "<= 0.5",
+            ),
+            (
+                f"find_all(control_type='Button'), {count} elements of another process, Wine 10: provider calls "
+                "against the lean walk",
+                served_by(search),
+                served_by(lambda: lean_walk(root, {"control_type": "Button", "is_offscreen": False})),
+                "<= 0.5",
+                "lean walk: criteria one by one, results' properties for the matches",
+            ),
+        ]
         for label, ours, walk in [
             (
                 "find_all(control_type='Button')",
