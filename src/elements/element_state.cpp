@@ -177,6 +177,22 @@ void adopt_windows(std::vector<uia::ElementData> &tree, platform::Handle root_wi
     }
 }
 
+namespace {
+
+// deskwand.error with the HRESULT as winerror and the call as funcname, as the host's Windows
+// modules raise com errors; `about` is " failed for <who>: " or " failed: ".
+[[noreturn]] void raise_win_failure(const char *call, uia::HResult hr, const std::string &about) {
+    const auto code = static_cast<std::uint32_t>(hr);
+    nb::object message = nb::str((std::string(call) + about + hresult_text(hr)).c_str());
+    nb::object exc = nb::borrow(platform::win_error_type())(code, message);
+    exc.attr("winerror") = code;
+    exc.attr("funcname") = call;
+    PyErr_SetObject(platform::win_error_type().ptr(), exc.ptr());
+    throw nb::python_error();
+}
+
+}  // namespace
+
 void raise_failure(const char *call, uia::HResult hr, const std::string &who, unsigned timeout_ms) {
     if (is_gone_failure(hr)) {
         PyErr_SetString(gone_type, (who + " is gone: its window closed or its application ended or removed it (" +
@@ -190,27 +206,14 @@ void raise_failure(const char *call, uia::HResult hr, const std::string &who, un
                                                 .c_str());
         throw nb::python_error();
     }
-    const auto code = static_cast<std::uint32_t>(hr);
-    nb::object message = nb::str((std::string(call) + " failed for " + who + ": " + hresult_text(hr)).c_str());
-    nb::object exc = nb::borrow(platform::win_error_type())(code, message);
-    exc.attr("winerror") = code;
-    exc.attr("funcname") = call;
-    PyErr_SetObject(platform::win_error_type().ptr(), exc.ptr());
-    throw nb::python_error();
+    raise_win_failure(call, hr, " failed for " + who + ": ");
 }
 
 void raise_failure(const char *call, uia::HResult hr, const uia::ElementData *subject, unsigned timeout_ms) {
     if (subject && window_closed(*subject))
         hr = uia::hresult::element_not_available;  // whatever the provider's process still answered
-    if (subject == nullptr && !is_gone_failure(hr) && hr != uia::hresult::timeout) {
-        const auto code = static_cast<std::uint32_t>(hr);
-        nb::object message = nb::str((std::string(call) + " failed: " + hresult_text(hr)).c_str());
-        nb::object exc = nb::borrow(platform::win_error_type())(code, message);
-        exc.attr("winerror") = code;
-        exc.attr("funcname") = call;
-        PyErr_SetObject(platform::win_error_type().ptr(), exc.ptr());
-        throw nb::python_error();
-    }
+    if (subject == nullptr && !is_gone_failure(hr) && hr != uia::hresult::timeout)
+        raise_win_failure(call, hr, " failed: ");
     raise_failure(call, hr, subject ? describe(*subject) : std::string("the element"), timeout_ms);
 }
 
