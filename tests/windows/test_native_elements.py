@@ -217,7 +217,8 @@ def test_a_150_item_list_is_searched_within_the_default_limit(provider, monkeypa
     monkeypatch.delenv("DESKWAND_ELEMENT_TIMEOUT", raising=False)
     root = deskwand.Win32(provider(items=150).hwnd).element()
     assert root.find(name="file149.txt", visible_only=False).control_type == "ListItem"
-    assert len(root.find_all(control_type="ListItem", visible_only=False)) == 150
+    files = root.find(automation_id="files")
+    assert [item.name for item in files.children(properties=("name",))] == [f"file{i}.txt" for i in range(150)]
 
 
 @needs_core
