@@ -123,6 +123,11 @@ class Provider:
         for line in self.process.stdout:
             self.lines.put(line)
 
+    def hang(self, seconds):
+        """The window's thread, which serves the provider, stops answering for that long."""
+        self.process.stdin.write(f"hang {seconds}\n")
+        self.process.stdin.flush()
+
     def calls(self):
         self.process.stdin.write("calls\n")
         self.process.stdin.flush()
@@ -245,9 +250,27 @@ def test_every_way_to_a_killed_provider_is_element_gone(provider):
 
 
 @needs_core
-def test_element_from_point_descends_by_rectangle_where_the_core_cannot(provider):
+def test_element_from_point_descends_by_rectangle_where_the_core_cannot(provider, capsys):
     app = provider()
     origin = wintypes.POINT(0, 0)
     assert user32.ClientToScreen(app.hwnd, ctypes.byref(origin))
-    save = deskwand.element_from_point(origin.x + 20, origin.y + 15)  # Wine's core: E_NOTIMPL, then rectangles
+    x, y = origin.x + 20, origin.y + 15
+    save = deskwand.element_from_point(x, y)  # Wine's core: E_NOTIMPL, then rectangles
     assert (save.name, save.automation_id) == ("Save", "save")
+    assert deskwand.main(["snippet", "--at", str(x), str(y)]) == 0
+    assert capsys.readouterr().out.splitlines()[-1] == 'element = window.element().find(automation_id="save")'
+    assert deskwand.main(["at", str(x), str(y), "--element"]) == 0
+    assert 'Button "Save"  automation_id "save"' in capsys.readouterr().out
+
+
+@needs_core
+def test_a_hung_application_s_timeouts_name_window_criteria_and_call(provider, monkeypatch):
+    app = provider()
+    root = deskwand.Win32(app.hwnd).element()
+    monkeypatch.setenv("DESKWAND_ELEMENT_TIMEOUT", "2")
+    app.hang(12)
+    window_named = r"window 0x[0-9A-F]+ 'deskwand provider [0-9a-f]+' did not answer ElementFromHandle"
+    with pytest.raises(TimeoutError, match=window_named):
+        deskwand.Win32(app.hwnd).element()
+    with pytest.raises(TimeoutError, match=r"no single element matched name='Save'.* within 2\.0 s"):
+        root.wait(name="Save", timeout=2)

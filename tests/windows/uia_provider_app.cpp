@@ -5,7 +5,8 @@
 // standard output once the window exists, then serves until its standard input closes. A
 // second argument sets how many items its list holds (default 5). Each line "calls" on standard
 // input is answered with the number of provider calls served so far, on a line of its own: what
-// a client's requests cost in this process.
+// a client's requests cost in this process. A line "hang N" makes the window's thread, which
+// serves the provider, stop answering for N seconds (a hung application).
 // uiautomationcore.dll is loaded at run time (MinGW ships no import library for it).
 #include <initguid.h>
 #include <windows.h>
@@ -227,7 +228,13 @@ Node *build_tree(int items) {
 
 Node *tree_root = nullptr;
 
+constexpr UINT hang_message = WM_APP + 1;  // wparam: seconds to stop answering
+
 LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == hang_message) {
+        Sleep(static_cast<DWORD>(wparam) * 1000);
+        return 0;
+    }
     if (message == WM_GETOBJECT && static_cast<long>(lparam) == UiaRootObjectId && return_provider != nullptr)
         return return_provider(hwnd, wparam, lparam, static_cast<IRawElementProviderSimple *>(tree_root));
     if (message == WM_DESTROY) {
@@ -243,6 +250,8 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
 DWORD WINAPI watch_input(void *) {
     char buffer[64];
     while (std::fgets(buffer, sizeof buffer, stdin) != nullptr) {
+        if (std::strncmp(buffer, "hang ", 5) == 0)
+            PostMessageW(window, hang_message, static_cast<WPARAM>(std::atoi(buffer + 5)), 0);
         if (std::strncmp(buffer, "calls", 5) == 0) {
             std::printf("%ld\n", served.load());
             std::fflush(stdout);

@@ -70,6 +70,9 @@ private:
     std::thread thread_;
 };
 
+// Whether the core answered a subtree request with E_NOTIMPL (Wine's keeps no cached children).
+std::atomic<bool> core_caches_no_subtree{false};
+
 // Workers are never destroyed: a detached one may still be inside a provider's call.
 std::mutex workers_mutex;
 Worker *current_worker = nullptr;
@@ -504,17 +507,23 @@ private:
         std::function<HRESULT(IUIAutomation &, Tree &)> job = [request, find = std::move(find)](IUIAutomation &a,
                                                                                                 Tree &tree) {
             set_timeouts(a, request.timeout_ms);
-            Ref<IUIAutomationCacheRequest> cache;
             Ref<IUIAutomationElement> found;
-            HRESULT hr = make_cache_request(a, request, cache);
-            if (SUCCEEDED(hr))
-                hr = find(a, *cache.get(), found);
-            if (SUCCEEDED(hr) && !found)
-                return hr;  // S_OK without an element: none there (the root has no parent)
-            if (SUCCEEDED(hr))
-                hr = flatten(*found.get(), request, tree);
-            if (hr != E_NOTIMPL || request.depth == 0)
-                return hr;
+            HRESULT hr = E_NOTIMPL;
+            // Once the core has shown that it caches no subtree, a subtree request goes straight
+            // to the way round: asking again would have the provider serve the element twice.
+            if (request.depth == 0 || !core_caches_no_subtree.load()) {
+                Ref<IUIAutomationCacheRequest> cache;
+                hr = make_cache_request(a, request, cache);
+                if (SUCCEEDED(hr))
+                    hr = find(a, *cache.get(), found);
+                if (SUCCEEDED(hr) && !found)
+                    return hr;  // S_OK without an element: none there (the root has no parent)
+                if (SUCCEEDED(hr))
+                    hr = flatten(*found.get(), request, tree);
+                if (hr != E_NOTIMPL || request.depth == 0)
+                    return hr;
+                core_caches_no_subtree.store(true);
+            }
             // A core that caches no subtree (Wine's: a cache request's scope stays the element,
             // and no cached children): the element alone, then its descendants by FindAll.
             tree.clear();
