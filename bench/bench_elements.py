@@ -1,4 +1,4 @@
-"""Element searches over a 1,000-element simulated tree: requests and time, against a peer-style walk.
+"""Element searches over a 1,000-element simulated tree: requests, provider calls and time, against walks.
 
 The baseline is the walk the Python peers make: element by element from the window's element,
 one request for each element's children and one request for each property read
@@ -8,6 +8,12 @@ Requests are counted by the simulated desktop (simulated.element_requests(), one
 as a provider would count them). The time is measured with a modelled latency per request
 (simulated.set_element_delay: the provider answers each request after that long), the cost a
 cross-process call has on Windows, and without one.
+
+Provider calls (simulated.element_provider_calls(): one to reach each element a request returns,
+one per property, seven for the pattern set) are what a core that asks the provider for each
+property of each element serves (Wine 10's). Beside the peers' walk they are compared with the
+leanest walk: elements reached one by one without properties, the criteria read one by one
+(stopping at the first that fails), the results' properties read for the matches only.
 
 Run: PYTHONPATH=build/dev-<name> python bench/bench_elements.py [--latency-ms 0.2] [--markdown]
 
@@ -79,6 +85,26 @@ def peer_walk(root, control_type):
     return found
 
 
+def lean_walk(root, criteria):
+    """Element by element without properties, each criterion read with its own request, stopping
+    at the first that fails; the results' properties read for the matches only."""
+    found, pending = [], [root]
+    while pending:
+        element = pending.pop()
+        pending.extend(reversed(element.children(properties=())))
+        if element is root:
+            continue
+        if all(element.current(k) == v for k, v in criteria.items()):
+            found.append({p: element.current(p) for p in PROPERTIES})
+    return found
+
+
+def calls_of(fn):
+    before = simulated.element_provider_calls()
+    fn()
+    return simulated.element_provider_calls() - before
+
+
 def measure(fn, rounds):
     times = []
     for _ in range(rounds):
@@ -107,8 +133,21 @@ def figures(latency_ms, rounds):
         ("tree()", lambda: root.tree(), lambda: peer_walk(root, None)),
     ]
     assert len(root.find_all(control_type="Button")) == len(peer_walk(root, "Button")) == 90
+    for (label, ours, walk), target in zip(cases, ("2", "1")):
+        rows.append((f"{label}, 1,000 elements: requests", requests_of(ours), requests_of(walk), target))
     for label, ours, walk in cases:
-        rows.append((f"{label}, 1,000 elements: requests", requests_of(ours), requests_of(walk), "1"))
+        rows.append((f"{label}, 1,000 elements: provider calls", calls_of(ours), calls_of(walk), "<= 0.5"))
+    lean = lambda: lean_walk(root, {"control_type": "Button", "is_offscreen": False})  # noqa: E731
+    assert len(lean()) == 90
+    rows.append(
+        (
+            "find_all(control_type='Button'), 1,000 elements: provider calls against the lean walk",
+            calls_of(cases[0][1]),
+            calls_of(lean),
+            "<= 0.5",
+            "lean walk: criteria one by one, results' properties for the matches",
+        )
+    )
     for label, ours, walk in cases:
         rows.append(
             (f"{label}, 1,000 elements, no latency", measure(ours, rounds), measure(walk, max(1, rounds // 5)), "")
@@ -131,11 +170,39 @@ def native_figures(program, rounds=3):
     )
     try:
         root = deskwand.Win32(int(process.stdout.readline())).element()
+
+        def served_by(fn):
+            """Provider calls the application served while fn ran (it counts them itself)."""
+            counts = []
+            for step in (None, fn):
+                if step is not None:
+                    step()
+                process.stdin.write("calls\n")
+                process.stdin.flush()
+                counts.append(int(process.stdout.readline()))
+            return counts[1] - counts[0]
+
         found = root.find_all(control_type="Button")
         walked = peer_walk(root, "Button")
         assert [e.name for e in found] == [w["name"] for w in walked], (found, walked)
         count = len(root.find_all(visible_only=False))
-        rows = []
+        search = lambda: root.find_all(control_type="Button")  # noqa: E731
+        rows = [
+            (
+                f"find_all(control_type='Button'), {count} elements of another process, Wine 10: provider calls",
+                served_by(search),
+                served_by(lambda: peer_walk(root, "Button")),
+                "<= 0.5",
+            ),
+            (
+                f"find_all(control_type='Button'), {count} elements of another process, Wine 10: provider calls "
+                "against the lean walk",
+                served_by(search),
+                served_by(lambda: lean_walk(root, {"control_type": "Button", "is_offscreen": False})),
+                "<= 0.5",
+                "lean walk: criteria one by one, results' properties for the matches",
+            ),
+        ]
         for label, ours, walk in [
             (
                 "find_all(control_type='Button')",
@@ -164,13 +231,13 @@ def render(rows, markdown):
     if markdown:
         lines.append("| figure | deskwand | baseline | baseline is | ratio | target |")
         lines.append("|---|---|---|---|---|---|")
-    for label, ours, base, target in rows:
+    for label, ours, base, target, *baseline_text in rows:
         if isinstance(ours, int):
             a, b = f"{ours:,}", f"{base:,}"
         else:
             a, b = f"{ours * 1000:.3f} ms", f"{base * 1000:.3f} ms"
         ratio = ours / base if base else float("nan")
-        baseline = "walk, one request per element and per property"
+        baseline = baseline_text[0] if baseline_text else "walk, one request per element and per property"
         if markdown:
             lines.append(f"| {label} | {a} | {b} | {baseline} | {ratio:.4f} | {target} |")
         else:

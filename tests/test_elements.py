@@ -186,7 +186,7 @@ def test_list_items_scrolled_out_of_view_are_offscreen(app):
     assert len(files.find_all(visible_only=False)) == 30
 
 
-def test_every_search_is_one_request(desk):
+def test_a_search_fetches_criteria_for_the_subtree_and_the_rest_for_the_matches(desk):
     win = desk.create_window((0, 0, 1000, 1000), text="Big", process_id=77)
     parent = win
     for level in range(10):  # ten levels of 100 elements, each level under the previous one's first
@@ -202,13 +202,63 @@ def test_every_search_is_one_request(desk):
         parent = kids[0]
     root = deskwand.Win32(win).element()
     desk.clear_events()
-    before = desk.element_requests()
+    before, served = desk.element_requests(), desk.element_provider_calls()
     found = root.find_all(control_type="Button")
-    assert len(found) == 100 and requests(desk, before) == 1
-    assert [c[0] for c in desk.calls()] == ["BuildUpdatedCache"]
+    assert len(found) == 100 and requests(desk, before) == 2
+    assert [c[0] for c in desk.calls()] == ["BuildUpdatedCache", "BuildUpdatedCacheEach"]
+    # 1,001 elements reached with control type and visibility; then the 100 buttons with the full set.
+    assert desk.element_provider_calls() - served == 1001 * 3 + 100 * (1 + 17)
     assert found[0].name == "e0-0" and found[1].name == "e1-0"  # tree order: each element before its descendants
+    assert found[0].process_id == 77 and found[0].is_enabled and found[0].automation_id == ""
     before = desk.element_requests()
-    assert root.find(name="e9-99").rect == (99, 9, 109, 19) and requests(desk, before) == 1
+    assert root.find(name="e9-99").rect == (99, 9, 109, 19) and requests(desk, before) == 2
+    before = desk.element_requests()
+    with pytest.raises(deskwand.ElementNotFoundError):
+        root.find(name="nothing")
+    assert requests(desk, before) == 1  # no match: nothing to fetch a second time
+
+
+CARRIED = ("name", "control_type", "class_name", "automation_id", "rect", "process_id", "hwnd", "is_enabled")
+
+
+def walk(desk, root, criteria, reads):
+    """A client without cached requests: every element reached one by one (children() with no
+    property), `reads(element)` read with a request each, the criteria tested in order (stopping
+    at the first that fails), the properties of the result read for each match. Returns the
+    names found and the provider calls served."""
+    served = desk.element_provider_calls()
+    found, pending = [], [root]
+    while pending:
+        element = pending.pop()
+        pending.extend(reversed(element.children(properties=())))
+        if element is root:
+            continue
+        read = {p: element.current(p) for p in reads}
+        if all((read[k] if k in read else element.current(k)) == v for k, v in criteria.items()):
+            found.append({p: read[p] if p in read else element.current(p) for p in CARRIED})
+    return [f["name"] for f in found], desk.element_provider_calls() - served
+
+
+@pytest.mark.parametrize(
+    "criteria",
+    [
+        pytest.param({"control_type": "ListItem"}, id="type-of-a-long-list"),
+        pytest.param({"name": "file7.txt", "control_type": "ListItem"}, id="name-and-type"),
+        pytest.param({"automation_id": "save"}, id="automation-id"),
+        pytest.param({"automation_id": "nothing"}, id="no-match"),
+    ],
+)
+def test_a_search_costs_the_provider_less_than_a_walk(app, desk, criteria):
+    root = element(app)
+    visible = {**criteria, "is_offscreen": False}
+    by_criteria, criteria_walk = walk(desk, root, visible, reads=())
+    by_peer, peer_walk = walk(desk, root, visible, reads=CARRIED + ("is_offscreen",))
+    served = desk.element_provider_calls()
+    found = [e.name for e in root.find_all(**criteria)]
+    search = desk.element_provider_calls() - served
+    assert found == by_criteria == by_peer
+    assert search < criteria_walk, (search, criteria_walk)
+    assert search <= 0.5 * peer_walk, (search, peer_walk)
 
 
 def test_find_errors_name_the_criteria_and_the_matches(app):
@@ -259,7 +309,8 @@ def test_wait_searches_until_the_element_appears(app, desk, monkeypatch):
     monkeypatch.setattr(deskwand, "time", types.SimpleNamespace(sleep=sleep))
     before = desk.element_requests()
     done = element(app).wait(name="Done", timeout=5)
-    assert done.name == "Done" and pauses == [0.1, 0.1] and requests(desk, before) == 4
+    # the window's element, three searches, the match's properties
+    assert done.name == "Done" and pauses == [0.1, 0.1] and requests(desk, before) == 5
 
 
 def test_wait_gives_up_with_what_it_saw(app, sleeps):
@@ -372,6 +423,8 @@ def test_a_gone_element_is_a_clear_error(app, desk):
     [
         pytest.param(0x80131505, TimeoutError, "did not answer BuildUpdatedCache", id="timeout"),
         pytest.param(0x80040201, deskwand.ElementGoneError, "is gone", id="not-available"),
+        pytest.param(0x800706BA, deskwand.ElementGoneError, "is gone.*RPC server is unavailable", id="rpc-unavailable"),
+        pytest.param(0x80010108, deskwand.ElementGoneError, "is gone.*disconnected", id="rpc-disconnected"),
         pytest.param(
             5, deskwand.error, r"BuildUpdatedCache failed for Window 'Editor' .*Access is denied", id="windows-error"
         ),
@@ -388,10 +441,129 @@ def test_injected_failures(app, desk, error, raised, match):
 def test_a_hung_provider_ends_the_wait_at_its_timeout(app, desk):
     win = element(app)
     desk.set_element_delay(app.win, 60)
-    with pytest.raises(TimeoutError, match="did not answer BuildUpdatedCache within"):
+    cut_short = r"no single element matched name='Save'.* within 0\.2 s.*did not answer"
+    with pytest.raises(TimeoutError, match=cut_short) as cut:
         win.wait(name="Save", timeout=0.2)
+    assert "BuildUpdatedCache" in str(cut.value)
     desk.set_element_delay(app.win, 0.01)  # slow but answering
     assert win.find(name="Save").name == "Save"
+
+
+@pytest.fixture
+def killed(app, desk):
+    """The editor's elements taken before its application is killed: they answer as a real
+    core answers for a dead provider (RPC server unavailable, no parent, empty values)."""
+    win = element(app)
+    save = win.find(name="Save")
+    desk.kill_element_provider(app.win)
+    return types.SimpleNamespace(win=win, save=save)
+
+
+@pytest.mark.parametrize(
+    "use",
+    [
+        pytest.param(lambda e: e.refresh(), id="refresh"),
+        pytest.param(lambda e: e.find_all(), id="find_all"),
+        pytest.param(lambda e: e.BoundingRectangle, id="BoundingRectangle"),
+        pytest.param(lambda e: e.parent(), id="parent"),
+        pytest.param(lambda e: e.children(), id="children"),
+        pytest.param(lambda e: e.invoke(), id="invoke"),
+        pytest.param(lambda e: e.current("name"), id="current"),
+    ],
+)
+def test_every_way_to_a_killed_provider_is_element_gone(killed, use):
+    with pytest.raises(deskwand.ElementGoneError, match=r"Button 'Save' automation_id='save' is gone"):
+        use(killed.save)
+    assert killed.save.Exists(0) is False and killed.win.Exists(0) is False
+
+
+def test_a_closed_window_makes_any_failure_element_gone(app, desk):
+    save = element(app).find(name="Save")
+    desk.destroy_window(app.win)
+    desk.fail_next("BuildUpdatedCache", error=0x80004005)  # whatever the core answers: E_FAIL
+    with pytest.raises(deskwand.ElementGoneError, match="Button 'Save'"):
+        save.refresh()
+
+
+def test_parent_is_none_only_for_the_root(app):
+    root = element(app).parent()
+    assert root.control_type == "Pane" and root.class_name == "#32769"
+    assert root.parent() is None
+
+
+@pytest.fixture
+def element_timeout(monkeypatch):
+    def set_to(value):
+        monkeypatch.setenv("DESKWAND_ELEMENT_TIMEOUT", value)
+
+    return set_to
+
+
+def test_the_request_limit_is_settable_and_names_window_or_element(app, desk, element_timeout):
+    win = element(app)
+    element_timeout("0.2")
+    desk.set_element_delay(app.win, 60)
+    element_named = r"Window 'Editor' hwnd=0x[0-9A-F]+ did not answer BuildUpdatedCache within 0\.2 s"
+    with pytest.raises(TimeoutError, match=element_named):
+        win.find_all()
+    window_named = r"window 0x[0-9A-F]+ 'Editor' did not answer ElementFromHandle within 0\.2 s"
+    with pytest.raises(TimeoutError, match=window_named):
+        deskwand.Win32(app.win).element()
+
+
+@pytest.mark.parametrize("value", ["0", "-1", "soon", "nan", "inf"])
+def test_a_bad_request_limit_fails_before_any_request(app, desk, element_timeout, value):
+    win = element(app)
+    element_timeout(value)
+    before = desk.element_requests()
+    with pytest.raises(ValueError, match="DESKWAND_ELEMENT_TIMEOUT must be a number of seconds above 0"):
+        win.find_all()
+    assert requests(desk, before) == 0
+
+
+def test_a_request_inside_wait_may_use_what_is_left_of_the_wait(app, desk, element_timeout):
+    win = element(app)
+    element_timeout("0.05")  # a plain search of this slow application fails...
+    desk.set_element_delay(app.win, 0.2)
+    with pytest.raises(TimeoutError):
+        win.find(name="Save")
+    assert win.wait(name="Save", timeout=30).name == "Save"  # ...one inside a long wait does not
+
+
+# ---------------------------------------------------------------- what a request fetches
+
+
+def test_children_and_tree_fetch_only_the_properties_asked_for(app, desk):
+    win = element(app)
+    served = desk.element_provider_calls()
+    kids = win.children(properties=("name",))
+    few = desk.element_provider_calls() - served
+    served = desk.element_provider_calls()
+    assert [k.name for k in win.children()] == [k.name for k in kids]
+    assert few * 3 < desk.element_provider_calls() - served
+    with pytest.raises(AttributeError, match="rect was not fetched .*refresh"):
+        _ = kids[0].rect
+    assert kids[1].refresh().rect == (100, 130, 900, 160) and kids[1] == win.find(name="Tools")
+    assert win.tree(depth=1, properties=["name", "rect"])["children"][1] == {
+        "name": "Tools",
+        "rect": (100, 130, 900, 160),
+        "children": [],
+    }
+
+
+@pytest.mark.parametrize(
+    "properties, error, match",
+    [
+        pytest.param("name", TypeError, "not a str", id="str"),
+        pytest.param(["name", 3], TypeError, "property names are str", id="not-str"),
+        pytest.param(["colour"], ValueError, "no element property 'colour'", id="unknown"),
+    ],
+)
+def test_bad_property_choices(app, properties, error, match):
+    with pytest.raises(error, match=match):
+        element(app).tree(properties=properties)
+    with pytest.raises(error, match=match):
+        element(app).children(properties=properties)
 
 
 # ---------------------------------------------------------------- point and focus
@@ -405,6 +577,25 @@ def test_element_from_point_looks_through_click_through_windows(app, desk):
     assert deskwand.element_from_point(1500, 1000).name == "Desktop"
     with pytest.raises(TypeError, match="x must be an int"):
         deskwand.element_from_point(1.5, 0)
+
+
+@pytest.mark.parametrize(
+    "point",
+    [
+        pytest.param((120, 140), id="toolbar-button"),
+        pytest.param((630, 465), id="list-item-in-view"),
+        pytest.param((800, 300), id="the-window-itself"),
+        pytest.param((710, 660), id="child-window"),
+    ],
+)
+def test_element_from_point_without_the_core_s_own(app, desk, point):
+    direct = deskwand.element_from_point(*point)
+    desk.create_window((0, 0, 2000, 2000), text="overlay", exstyle=0x80020)  # layered, transparent: looked through
+    desk.clear_events()
+    desk.fail_next("ElementFromPoint", error=0x80004001)  # E_NOTIMPL, as Wine's core answers
+    found = deskwand.element_from_point(*point)
+    assert found == direct and found.name == direct.name and found.rect == direct.rect
+    assert [c[0] for c in desk.calls()] == ["ElementFromPoint", "ElementFromHandle", "BuildUpdatedCacheEach"]
 
 
 def test_focused_element(app, desk):

@@ -96,6 +96,28 @@ CASES = {
             threading.Thread(target=work, args=(n,), daemon=True).start()
         time.sleep(0.3)
     """,
+    # Daemon threads inside element searches of a slow application when the interpreter exits:
+    # the Element objects their frames hold were reported by nanobind as leaked, 20 lines.
+    "element-searches-at-exit": """
+        import threading
+        from deskwand import simulated
+        simulated.use()
+        hwnd = simulated.create_window((0, 0, 500, 500), text="Slow", process_id=99)
+        for i in range(20):
+            simulated.add_element(hwnd, control_type="Button", name=f"b{i}", rect=(i, 0, i + 5, 5))
+        simulated.set_element_delay(hwnd, 0.02)
+        root = deskwand.Win32(hwnd).element()
+        def work():
+            while True:
+                kept = root.find_all(control_type="Button")
+                try:
+                    root.wait(name="never", timeout=30)
+                except TimeoutError:
+                    pass
+        for n in range(4):
+            threading.Thread(target=work, daemon=True).start()
+        time.sleep(0.2)
+    """,
     "failed-callable-reported": """
         ov = deskwand.Overlay().start()
         ov._call(lambda: 1 / 0)

@@ -98,3 +98,58 @@ def test_snippet_at_finds_exactly_the_element_under_the_point(editor, desk, caps
     namespace = {"deskwand": deskwand}
     exec(out, namespace)
     assert namespace["element"] == deskwand.element_from_point(*point)
+
+
+ELEMENT_COMMANDS = {
+    "elements": lambda editor: ["elements", hex(editor)],
+    "at-element": lambda editor: ["at", "120", "140", "--element"],
+    "at-element-json": lambda editor: ["at", "120", "140", "--element", "--json"],
+    "snippet-at": lambda editor: ["snippet", "--at", "120", "140"],
+}
+UIA_CALLS = [
+    "ElementFromHandle",
+    "ElementFromPoint",
+    "BuildUpdatedCache",
+    "BuildUpdatedCacheEach",
+    "GetParentElement",
+    "GetCurrentPropertyValue",
+]
+
+
+@pytest.mark.parametrize(
+    "error",
+    [
+        pytest.param(0x80040154, id="no-uia-core"),
+        pytest.param(0x80004001, id="not-implemented"),
+        pytest.param(0x80004005, id="unspecified"),
+        pytest.param(0x80131505, id="timeout"),
+        pytest.param(0x80040201, id="element-not-available"),
+        pytest.param(0x800706BA, id="rpc-server-unavailable"),
+        pytest.param(5, id="access-denied"),
+    ],
+)
+def test_no_element_command_prints_a_traceback_whatever_the_core_answers(editor, desk, capsys, error):
+    for command, args in ELEMENT_COMMANDS.items():
+        for call in UIA_CALLS:
+            desk.fail_next(call, error=error, count=1000)
+            try:
+                code, _, err = run(capsys, *args(editor))
+            finally:
+                desk.fail_next(call, error=error, count=0)
+            where = f"{command} with {call} failing {error:#x}"
+            assert code in (0, 1), where
+            assert "Traceback" not in err and err.count("\n") <= 1, where
+            if code == 1:
+                assert err.startswith("deskwand "), where
+                if error in (0x80040154, 0x80004005):  # errors of the core, not an application's
+                    assert f"{error:#010X}".replace("0X", "0x") in err, where
+
+
+def test_a_missing_core_is_one_line_with_its_hresult(editor, desk, capsys):
+    desk.fail_next("ElementFromHandle", error=0x80040154, count=1000)
+    desk.fail_next("ElementFromPoint", error=0x80040154, count=1000)
+    for args in (["elements", hex(editor)], ["at", "120", "140", "--element"]):
+        code, out, err = run(capsys, *args)
+        assert code == 1 and out == ""
+        assert err.startswith(f"deskwand {args[0]}: UI Automation: ")
+        assert err.endswith("(REGDB_E_CLASSNOTREG, 0x80040154)\n")

@@ -50,9 +50,9 @@ nb::object current(nb::handle self, nb::handle name) {
         if (wanted != p.name)
             continue;
         uia::ElementData read;
-        request("GetCurrentPropertyValue", &element, request_timeout_ms, [&](uia::UiaApi &api) {
-            return api.GetCurrentPropertyValue(*element.ref, p.bit, request_timeout_ms, read);
-        });
+        const unsigned limit = request_limit_ms();
+        request("GetCurrentPropertyValue", &element, limit,
+                [&](uia::UiaApi &api) { return api.GetCurrentPropertyValue(*element.ref, p.bit, limit, read); });
         return property_value(read, p.bit);
     }
     std::string known;
@@ -64,45 +64,103 @@ nb::object current(nb::handle self, nb::handle name) {
 
 nb::object refresh(nb::handle self) {
     ElementState &state = state_of(self);
-    state.data = refreshed(state.data);
+    state.data = refreshed(state.data, request_limit_ms());
     return nb::borrow(self);
 }
 
 nb::object parent(nb::handle self) {
     const uia::ElementData &element = data(self);
     std::vector<uia::ElementData> out;
-    uia::CacheRequest alone{prop::element, 0, request_timeout_ms};
-    request("GetParentElement", &element, request_timeout_ms,
+    const unsigned limit = request_limit_ms();
+    uia::CacheRequest alone{prop::element, 0, limit};
+    request("GetParentElement", &element, limit,
             [&](uia::UiaApi &api) { return api.GetParentElement(*element.ref, alone, out); });
-    if (out.empty())
+    if (out.empty()) {
+        // No parent: the desktop's root, or an element whose provider no longer answers for it
+        // (a core may answer so for a dead provider's element). Only the root is still there.
+        if (window_closed(element))
+            raise_failure("GetParentElement", uia::hresult::element_not_available, &element, limit);
+        refreshed(element, limit);
         return nb::none();
+    }
+    // The parent's window: its own, or (for a provider element) the child's while the child
+    // is not a window itself.
+    adopt_windows(out, element.hwnd == 0 ? element.window : 0);
     return make_element(std::move(out.front()));
 }
 
-nb::list children(nb::handle self) {
+// The names `tree()` and `children(properties=...)` take, in their order: the cached
+// properties of an Element (a pattern's state is read with current()).
+constexpr NamedProperty carried_properties[] = {
+    {"name", prop::name},
+    {"control_type", prop::control_type},
+    {"class_name", prop::class_name},
+    {"automation_id", prop::automation_id},
+    {"rect", prop::rect},
+    {"process_id", prop::process_id},
+    {"hwnd", prop::hwnd},
+    {"is_enabled", prop::is_enabled},
+    {"is_offscreen", prop::is_offscreen},
+    {"runtime_id", prop::runtime_id},
+};
+// What tree() carries when not told: every carried property but the runtime id.
+constexpr unsigned tree_properties = prop::element & ~(prop::runtime_id | prop::patterns);
+
+// The `properties=` argument: None for `fallback`, else an iterable of property names. The
+// runtime id always comes along: it is what names an element (equality, hash, Exists).
+unsigned properties_argument(nb::handle properties, unsigned fallback, bool *named_runtime_id = nullptr) {
+    if (properties.is_none())
+        return fallback;
+    if (PyUnicode_Check(properties.ptr()))
+        throw nb::type_error("properties must be an iterable of property names such as ('name', 'rect'), not a str");
+    unsigned bits = prop::runtime_id;
+    for (nb::handle name : nb::iter(properties)) {
+        if (!PyUnicode_Check(name.ptr()))
+            throw nb::type_error(
+                ("property names are str, not '" + std::string(nb::type_name(name.type()).c_str()) + "'").c_str());
+        const std::string wanted = nb::cast<std::string>(name);
+        bool known = false;
+        for (const NamedProperty &p : carried_properties)
+            if (wanted == p.name) {
+                bits |= p.bit;
+                known = true;
+                if (named_runtime_id && p.bit == prop::runtime_id)
+                    *named_runtime_id = true;
+            }
+        if (!known) {
+            std::string names;
+            for (const NamedProperty &p : carried_properties)
+                names += std::string(names.empty() ? "" : ", ") + p.name;
+            throw nb::value_error(
+                ("no element property " + nb::cast<std::string>(nb::repr(name)) + " to fetch; known: " + names)
+                    .c_str());
+        }
+    }
+    return bits;
+}
+
+nb::list children(nb::handle self, nb::handle properties) {
     const uia::ElementData &element = data(self);
     std::vector<uia::ElementData> out;
-    uia::CacheRequest one_level{prop::element, 1, request_timeout_ms};
-    request("BuildUpdatedCache", &element, request_timeout_ms,
+    const unsigned limit = request_limit_ms();
+    uia::CacheRequest one_level{properties_argument(properties, prop::element), 1, limit};
+    request("BuildUpdatedCache", &element, limit,
             [&](uia::UiaApi &api) { return api.BuildUpdatedCache(*element.ref, one_level, out); });
+    adopt_windows(out, element.window);
     nb::list kids;
     for (std::size_t i = 1; i < out.size(); ++i)
-        if (out[i].depth == 1)
+        if (out[i].depth == 1) {
+            out[i].parent = -1;
             kids.append(make_element(std::move(out[i])));
+        }
     return kids;
 }
 
 nb::dict element_dict(const uia::ElementData &e) {
     nb::dict d;
-    d["name"] = property_value(e, prop::name);
-    d["control_type"] = property_value(e, prop::control_type);
-    d["class_name"] = property_value(e, prop::class_name);
-    d["automation_id"] = property_value(e, prop::automation_id);
-    d["rect"] = property_value(e, prop::rect);
-    d["process_id"] = property_value(e, prop::process_id);
-    d["hwnd"] = property_value(e, prop::hwnd);
-    d["is_enabled"] = property_value(e, prop::is_enabled);
-    d["is_offscreen"] = property_value(e, prop::is_offscreen);
+    for (const NamedProperty &p : carried_properties)
+        if (e.fetched & p.bit)
+            d[p.name] = property_value(e, p.bit);
     d["children"] = nb::list();
     return d;
 }
@@ -123,14 +181,19 @@ int depth_argument(nb::handle depth) {
     return value > (1 << 30) ? -1 : static_cast<int>(value);
 }
 
-nb::dict tree(nb::handle self, nb::handle depth) {
+nb::dict tree(nb::handle self, nb::handle depth, nb::handle properties) {
     const uia::ElementData &element = data(self);
-    uia::CacheRequest whole{prop::element, depth_argument(depth), request_timeout_ms};
+    const unsigned limit = request_limit_ms();
+    bool named_runtime_id = false;
+    unsigned wanted = properties_argument(properties, tree_properties, &named_runtime_id);
+    if (!properties.is_none() && !named_runtime_id)
+        wanted &= ~prop::runtime_id;  // tree() gives plain data: no identity needed
+    uia::CacheRequest whole{wanted, depth_argument(depth), limit};
     std::vector<uia::ElementData> out;
-    request("BuildUpdatedCache", &element, request_timeout_ms,
+    request("BuildUpdatedCache", &element, limit,
             [&](uia::UiaApi &api) { return api.BuildUpdatedCache(*element.ref, whole, out); });
     if (out.empty())
-        raise_failure("BuildUpdatedCache", uia::hresult::element_not_available, &element, request_timeout_ms);
+        raise_failure("BuildUpdatedCache", uia::hresult::element_not_available, &element, limit);
     std::vector<nb::dict> made;
     made.reserve(out.size());
     for (const uia::ElementData &e : out) {
@@ -168,8 +231,9 @@ constexpr const char *element_doc =
     "Elements come from Win32.element(), element_from_point(), focused_element() and the\n"
     "searches (find, find_all, wait, children, parent). Its properties are those fetched by the\n"
     "request that produced it (refresh() reads them again); BoundingRectangle, Exists, value\n"
-    "and current() ask the element's application now. Every search is one request that fetches\n"
-    "the subtree with the properties it needs; matching happens here, not in the application.\n";
+    "and current() ask the element's application now. A search is at most two requests: the\n"
+    "subtree with one criterion's property, then the elements that passed with all of theirs;\n"
+    "matching happens here, not in the application.\n";
 
 }  // namespace
 
@@ -234,8 +298,18 @@ void define_element_class(nb::module_ &m) {
     };
     for (const Cached &c : cached) {
         const unsigned bit = c.bit;
-        add_property(cls, c.name, c.signature, c.doc,
-                     [bit](nb::handle self) { return property_value(state_of(self).data, bit); });
+        const char *name = c.name;
+        add_property(cls, c.name, c.signature, c.doc, [bit, name](nb::handle self) {
+            const uia::ElementData &e = state_of(self).data;
+            if (!(e.fetched & bit))
+                throw nb::attribute_error(
+                    (std::string(name) +
+                     " was not fetched by the request that made this element (children(properties=...)); "
+                     "current('" +
+                     name + "') reads it now, refresh() reads them all")
+                        .c_str());
+            return property_value(e, bit);
+        });
     }
     cls.method("refresh", "(self) -> Element",
                "\n        Read the element's properties again (one request) and return the element.\n        ",
@@ -247,14 +321,20 @@ void define_element_class(nb::module_ &m) {
     cls.method("parent", "(self) -> Optional[Element]",
                "\n        The element's parent (one request), or None for the desktop's root element.\n        ",
                &parent, arg("self"));
-    cls.method("children", "(self) -> list[Element]",
-               "\n        The element's direct children, in one request.\n        ", &children, arg("self"));
+    cls.method("children", "(self, properties: Optional[Tuple[str, ...] | list[str]] = None) -> list[Element]",
+               "\n        The element's direct children, in one request, each with every cached property\n"
+               "        of an Element. properties=('name', 'rect', ...) fetches only those (and the\n"
+               "        runtime id); reading another raises AttributeError until refresh().\n        ",
+               &children, arg("self"), arg("properties").none() = nb::none());
     add_search_methods(cls);
-    cls.method("tree", "(self, depth: Optional[int] = None) -> dict[str, object]",
+    cls.method("tree",
+               "(self, depth: Optional[int] = None, properties: Optional[Tuple[str, ...] | list[str]] = None) "
+               "-> dict[str, object]",
                "\n        The element and its descendants (to `depth` levels; None: all) as plain data, in\n"
                "        one request: nested dicts with name, control_type, class_name, automation_id,\n"
-               "        rect, process_id, hwnd, is_enabled, is_offscreen and children.\n        ",
-               &tree, arg("self"), arg("depth") = nb::none());
+               "        rect, process_id, hwnd, is_enabled, is_offscreen and children. properties=\n"
+               "        ('name', 'rect', ...) fetches only those (runtime_id may be asked for too).\n        ",
+               &tree, arg("self"), arg("depth") = nb::none(), arg("properties").none() = nb::none());
     add_pattern_methods(cls);
     add_geometry_members(cls);
     cls.method("__repr__", "(self)", nullptr, &repr, arg("self"));

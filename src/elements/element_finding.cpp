@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,23 +85,38 @@ Search parse(nb::handle name, nb::handle name_re, nb::handle control_type, nb::h
     return search;
 }
 
-// One search: the subtree in one request, the criteria matched here, then the name pattern.
+// One search: the subtree with one criterion's property in one request, tested here; then the
+// elements that passed with the properties an Element carries, in a second, where the other
+// criteria and the name pattern are tested.
 std::vector<uia::ElementData> run(const uia::ElementData &root, const Search &search, unsigned timeout_ms) {
     std::vector<uia::ElementData> tree;
-    const uia::CacheRequest cache = search_request(search.criteria, timeout_ms);
+    const uia::CacheRequest cache = search_request(search.criteria, !search.pattern.is_none(), timeout_ms);
     request("BuildUpdatedCache", &root, timeout_ms,
             [&](uia::UiaApi &api) { return api.BuildUpdatedCache(*root.ref, cache, tree); });
-    std::vector<uia::ElementData> found;
+    nb::object fullmatch = search.pattern.is_none() ? nb::object() : search.pattern.attr("fullmatch");
+    auto named = [&](const uia::ElementData &e) {
+        return !fullmatch.is_valid() || !(e.fetched & uia::prop::name) || !fullmatch(from_utf16(e.name)).is_none();
+    };
+    std::vector<std::shared_ptr<uia::ElementRef>> passed;
     for (std::size_t i : matching(tree, search.criteria))
-        found.push_back(std::move(tree[i]));
-    if (search.pattern.is_none())
-        return found;
-    nb::object fullmatch = search.pattern.attr("fullmatch");
-    std::vector<uia::ElementData> kept;
-    for (uia::ElementData &e : found)
-        if (!fullmatch(from_utf16(e.name)).is_none())
-            kept.push_back(std::move(e));
-    return kept;
+        if (named(tree[i]))
+            passed.push_back(tree[i].ref);
+    std::vector<uia::ElementData> fetched;
+    if (passed.empty())
+        return fetched;
+    const uia::CacheRequest full{uia::prop::element, 0, timeout_ms};
+    request("BuildUpdatedCache", &root, timeout_ms,
+            [&](uia::UiaApi &api) { return api.BuildUpdatedCacheEach(passed, full, fetched); });
+    std::vector<uia::ElementData> found;
+    for (uia::ElementData &e : fetched) {
+        if (!meets(e, search.criteria) || !named(e))
+            continue;
+        e.parent = -1;
+        e.depth = 0;
+        found.push_back(std::move(e));
+    }
+    adopt_windows(found, root.window);
+    return found;
 }
 
 std::string listed(const std::vector<uia::ElementData> &found) {
@@ -126,7 +142,7 @@ nb::list find_all(DESKWAND_ELEMENT_CRITERIA) {
     const uia::ElementData &root = state_of(self).data;
     Search search = parse(name, name_re, control_type, class_name, automation_id, visible_only, depth);
     nb::list out;
-    for (uia::ElementData &e : run(root, search, request_timeout_ms))
+    for (uia::ElementData &e : run(root, search, request_limit_ms()))
         out.append(make_element(std::move(e)));
     return out;
 }
@@ -134,7 +150,7 @@ nb::list find_all(DESKWAND_ELEMENT_CRITERIA) {
 nb::object find(DESKWAND_ELEMENT_CRITERIA) {
     const uia::ElementData &root = state_of(self).data;
     Search search = parse(name, name_re, control_type, class_name, automation_id, visible_only, depth);
-    std::vector<uia::ElementData> found = run(root, search, request_timeout_ms);
+    std::vector<uia::ElementData> found = run(root, search, request_limit_ms());
     if (found.empty())
         raise_lookup(not_found_error(), "no element matches " + search.described + " under " + describe(root));
     if (found.size() > 1)
@@ -152,25 +168,35 @@ nb::object wait(DESKWAND_ELEMENT_CRITERIA, nb::handle timeout) {
     using clock = std::chrono::steady_clock;
     const auto started = clock::now();
     // Time passes by the clock or by the pauses asked of time.sleep, whichever says more, so a
-    // replaced sleep still ends the wait; each request may take only the time that is left.
+    // replaced sleep still ends the wait. Each request may take what is left of the wait (not
+    // the plain limit of one request): a slow application gets the whole wait, a hung one
+    // cannot stretch it.
     double slept = 0;
+    auto elapsed = [&] { return std::max(std::chrono::duration<double>(clock::now() - started).count(), slept); };
+    std::string seen = "no element";
     for (;;) {
-        double elapsed = std::max(std::chrono::duration<double>(clock::now() - started).count(), slept);
-        const double left_ms = std::max(1.0, (limit - elapsed) * 1000.0);
-        const unsigned request_ms = static_cast<unsigned>(std::min<double>(request_timeout_ms, left_ms));
-        std::vector<uia::ElementData> found = run(root, search, request_ms);
-        if (found.size() == 1)
-            return make_element(std::move(found.front()));
-        elapsed = std::max(std::chrono::duration<double>(clock::now() - started).count(), slept);
-        if (elapsed >= limit) {
-            std::string seen = found.empty() ? "no element" : count_of(found.size()) + ":" + listed(found);
+        const double left_ms = std::max(1.0, (limit - elapsed()) * 1000.0);
+        const unsigned request_ms = static_cast<unsigned>(std::min<double>(left_ms, 86400.0 * 1000.0));
+        try {
+            std::vector<uia::ElementData> found = run(root, search, request_ms);
+            if (found.size() == 1)
+                return make_element(std::move(found.front()));
+            seen = found.empty() ? "no element" : count_of(found.size()) + ":" + listed(found);
+        } catch (nb::python_error &e) {
+            // A request cut at the end of the wait is the wait's timeout; any other failure
+            // (the element gone, an error of the application) ends the wait as it is.
+            if (!e.matches(PyExc_TimeoutError))
+                throw;
+            seen = "no answer: " + std::string(nb::str(e.value()).c_str());
+        }
+        if (elapsed() >= limit) {
             PyErr_SetString(PyExc_TimeoutError,
                             ("no single element matched " + search.described + " under " + describe(root) + " within " +
                              repr_text(nb::float_(limit)) + " s; last seen: " + seen)
                                 .c_str());
             throw nb::python_error();
         }
-        const double pause = std::min(wait_poll_seconds, limit - elapsed);
+        const double pause = std::min(wait_poll_seconds, limit - elapsed());
         host_sleep(pause);
         slept += pause;
     }
@@ -205,7 +231,8 @@ void add_search_methods(ClassBuilder &cls) {
         [&](auto... a) {
             cls.method("find", "(self, " DESKWAND_CRITERIA_TEXT ") -> Element",
                        "\n"
-                       "        The one descendant matching every given criterion, found in one request.\n"
+                       "        The one descendant matching every given criterion, found in at most two requests\n"
+                       "        (the subtree with one criterion's property, then the matches' properties).\n"
                        "\n" DESKWAND_CRITERIA_DOC
                        "\n"
                        "        Raises ElementNotFoundError when none matches and AmbiguousElementError when\n"
@@ -215,7 +242,8 @@ void add_search_methods(ClassBuilder &cls) {
             cls.method("find_all", "(self, " DESKWAND_CRITERIA_TEXT ") -> list[Element]",
                        "\n"
                        "        Every descendant matching every given criterion, in tree order (each element\n"
-                       "        before its descendants), found in one request.\n"
+                       "        before its descendants), found in at most two requests: the subtree with one\n"
+                       "        criterion's property, then the elements that passed with all of theirs.\n"
                        "\n" DESKWAND_CRITERIA_DOC "        ",
                        &find_all, a...);
         },

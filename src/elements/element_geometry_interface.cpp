@@ -19,9 +19,9 @@ nb::object rect_object(const platform::Rect &r) {
 
 platform::Rect current_rect(const uia::ElementData &element) {
     uia::ElementData read;
-    request("GetCurrentPropertyValue", &element, request_timeout_ms, [&](uia::UiaApi &api) {
-        return api.GetCurrentPropertyValue(*element.ref, uia::prop::rect, request_timeout_ms, read);
-    });
+    const unsigned limit = request_limit_ms();
+    request("GetCurrentPropertyValue", &element, limit,
+            [&](uia::UiaApi &api) { return api.GetCurrentPropertyValue(*element.ref, uia::prop::rect, limit, read); });
     return read.rect;
 }
 
@@ -32,21 +32,25 @@ nb::bool_ exists(nb::handle self, nb::handle max_seconds) {
     // An element that is gone never comes back (a new one would be another element), so there
     // is nothing to wait for: the answer is the one request's.
     platform::to_double(max_seconds);
+    const unsigned limit = request_limit_ms();
     uia::ElementData read;
     uia::HResult hr = uia::hresult::ok;
     {
         ReleasedGil unlocked;
-        // An element that is a window is gone with its window, whatever its provider still
-        // answers (Wine's keeps answering for a destroyed window).
-        if (element.hwnd != 0 && !platform::api().IsWindow(element.hwnd))
+        // An element is gone with its window, whatever its provider still answers (Wine's
+        // keeps answering for a destroyed window, and a dead provider's elements may too).
+        if (window_closed(element))
             hr = uia::hresult::element_not_available;
         else
-            hr = uia::uia().GetCurrentPropertyValue(*element.ref, uia::prop::runtime_id, request_timeout_ms, read);
+            hr = uia::uia().GetCurrentPropertyValue(*element.ref, uia::prop::runtime_id, limit, read);
     }
-    if (hr == uia::hresult::element_not_available)
+    if (is_gone_failure(hr))
         return nb::bool_(false);
     if (hr != uia::hresult::ok)
-        raise_failure("GetCurrentPropertyValue", hr, &element, request_timeout_ms);
+        raise_failure("GetCurrentPropertyValue", hr, &element, limit);
+    // A provider that answers for an element it no longer has gives no runtime id (or another one).
+    if (!element.runtime_id.empty() && read.runtime_id != element.runtime_id)
+        return nb::bool_(false);
     return nb::bool_(true);
 }
 
@@ -56,19 +60,22 @@ void wheel(nb::handle self, bool up) {
     const uia::ElementData &element = state_of(self).data;
     if (element.patterns & uia::pattern::scroll) {
         const uia::Action action = up ? uia::Action::scroll_up : uia::Action::scroll_down;
-        request("Scroll", &element, request_timeout_ms,
-                [&](uia::UiaApi &api) { return api.CallPattern(*element.ref, action, {}, request_timeout_ms); });
+        const unsigned limit = request_limit_ms();
+        request("Scroll", &element, limit,
+                [&](uia::UiaApi &api) { return api.CallPattern(*element.ref, action, {}, limit); });
         return;
     }
     const platform::Rect r = current_rect(element);
     uia::ElementData at = element;
     for (int step = 0; at.hwnd == 0 && step < max_parent_steps; ++step) {
         std::vector<uia::ElementData> out;
-        uia::CacheRequest alone{uia::prop::element, 0, request_timeout_ms};
-        request("GetParentElement", &at, request_timeout_ms,
+        const unsigned limit = request_limit_ms();
+        uia::CacheRequest alone{uia::prop::element, 0, limit};
+        request("GetParentElement", &at, limit,
                 [&](uia::UiaApi &api) { return api.GetParentElement(*at.ref, alone, out); });
         if (out.empty())
             break;
+        adopt_windows(out, at.window);
         at = std::move(out.front());
     }
     if (at.hwnd == 0)

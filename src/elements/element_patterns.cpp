@@ -23,15 +23,13 @@ void act(nb::handle self, uia::Action action, const char *method, const std::u16
     };
     if ((element.fetched & uia::prop::patterns) && !(element.patterns & needed))
         lacking();
-    uia::HResult hr = uia::hresult::ok;
-    {
-        ReleasedGil unlocked;
-        hr = uia::uia().CallPattern(*element.ref, action, text, request_timeout_ms);
-    }
+    const unsigned limit = request_limit_ms();
+    const uia::HResult hr =
+        try_request([&](uia::UiaApi &api) { return api.CallPattern(*element.ref, action, text, limit); });
     if (hr == uia::hresult::not_supported)
         lacking();
     if (hr != uia::hresult::ok)
-        raise_failure(call.c_str(), hr, &element, request_timeout_ms);
+        raise_failure(call.c_str(), hr, &element, limit);
 }
 
 nb::str value(nb::handle self) {
@@ -42,9 +40,9 @@ nb::str value(nb::handle self) {
         throw nb::python_error();
     }
     uia::ElementData read;
-    request("GetCurrentPropertyValue", &element, request_timeout_ms, [&](uia::UiaApi &api) {
-        return api.GetCurrentPropertyValue(*element.ref, uia::prop::value, request_timeout_ms, read);
-    });
+    const unsigned limit = request_limit_ms();
+    request("GetCurrentPropertyValue", &element, limit,
+            [&](uia::UiaApi &api) { return api.GetCurrentPropertyValue(*element.ref, uia::prop::value, limit, read); });
     return from_utf16(read.value, "replace");
 }
 

@@ -3,6 +3,7 @@
 
 #include "elements/element_state.hpp"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -39,17 +40,28 @@ std::string hex(std::uint32_t value) {
     return text;
 }
 
+// How a gone element's failure is named: the code and its meaning.
+std::string hresult_name(uia::HResult hr) {
+    switch (hr) {
+    case uia::hresult::element_not_available: return "UIA_E_ELEMENTNOTAVAILABLE";
+    case uia::hresult::rpc_server_unavailable: return "0x800706BA, the RPC server is unavailable";
+    case uia::hresult::disconnected: return "0x80010108, the object has disconnected from its clients";
+    default: return hex(static_cast<std::uint32_t>(hr));
+    }
+}
+
 // The words for the HRESULTs UI Automation reports.
 std::string hresult_text(uia::HResult hr) {
     switch (hr) {
     case uia::hresult::element_not_enabled: return "the element is not enabled (UIA_E_ELEMENTNOTENABLED)";
     case uia::hresult::invalid_operation: return "not possible in the element's state (UIA_E_INVALIDOPERATION)";
-    case uia::hresult::not_implemented: return "not implemented by this UI Automation core (E_NOTIMPL)";
+    case uia::hresult::not_implemented: return "not implemented by this UI Automation core (E_NOTIMPL, 0x80004001)";
     case uia::hresult::invalid_argument: return "an argument is not valid (E_INVALIDARG)";
     case uia::hresult::not_supported: return "not supported by the element (UIA_E_NOTSUPPORTED)";
-    case uia::hresult::fail: return "unspecified failure (E_FAIL)";
-    case static_cast<uia::HResult>(0x80040154u):
-        return "UI Automation is not available on this system: its class is not registered (REGDB_E_CLASSNOTREG)";
+    case uia::hresult::fail: return "unspecified failure (E_FAIL, 0x80004005)";
+    case uia::hresult::class_not_registered:
+        return "UI Automation is not available on this system: its class is not registered "
+               "(REGDB_E_CLASSNOTREG, 0x80040154)";
     default: break;
     }
     const auto code = static_cast<std::uint32_t>(hr);
@@ -118,11 +130,73 @@ std::string describe(const uia::ElementData &e) {
     return text;
 }
 
-void raise_failure(const char *call, uia::HResult hr, const uia::ElementData *subject, unsigned timeout_ms) {
-    const std::string who = subject ? describe(*subject) : std::string("the element");
-    if (hr == uia::hresult::element_not_available) {
-        PyErr_SetString(gone_type, (who + " is gone: its window closed or its provider removed it (" + call +
-                                    " answered UIA_E_ELEMENTNOTAVAILABLE)")
+unsigned request_limit_ms() {
+    constexpr double default_seconds = 5.0;
+    nb::object text = host_environ_get("DESKWAND_ELEMENT_TIMEOUT");
+    if (text.is_none() || nb::len(text) == 0)
+        return static_cast<unsigned>(default_seconds * 1000);
+    nb::object number = nb::steal(PyFloat_FromString(text.ptr()));
+    const double seconds = number.is_valid() ? PyFloat_AsDouble(number.ptr()) : -1.0;
+    // NaN and infinity are no bound either; a day is more than any script means.
+    if (!(seconds > 0 && seconds <= 86400.0)) {
+        PyErr_Clear();
+        nb::str message =
+            nb::str("DESKWAND_ELEMENT_TIMEOUT must be a number of seconds above 0, not {!r}").format(text);
+        PyErr_SetObject(PyExc_ValueError, message.ptr());
+        throw nb::python_error();
+    }
+    return std::max(1u, static_cast<unsigned>(seconds * 1000.0));
+}
+
+bool is_gone_failure(uia::HResult hr) {
+    return hr == uia::hresult::element_not_available || hr == uia::hresult::rpc_server_unavailable ||
+           hr == uia::hresult::disconnected;
+}
+
+bool window_closed(const uia::ElementData &element) {
+    return element.window != 0 && !platform::api().IsWindow(element.window);
+}
+
+std::string describe_window(platform::Handle hwnd) {
+    char handle[32];
+    std::snprintf(handle, sizeof handle, "0x%" PRIXPTR, static_cast<std::uintptr_t>(hwnd));
+    std::u16string title(512, u'\0');
+    const int n = platform::api().InternalGetWindowText(hwnd, title.data(), static_cast<int>(title.size()));
+    title.resize(static_cast<std::size_t>(std::max(0, n)));
+    return "window " + std::string(handle) + " " + repr_text(from_utf16(title, "replace"));
+}
+
+void adopt_windows(std::vector<uia::ElementData> &tree, platform::Handle root_window) {
+    for (uia::ElementData &e : tree) {
+        if (e.hwnd != 0)
+            e.window = e.hwnd;
+        else if (e.parent >= 0 && static_cast<std::size_t>(e.parent) < tree.size())
+            e.window = tree[static_cast<std::size_t>(e.parent)].window;
+        else
+            e.window = root_window;
+    }
+}
+
+namespace {
+
+// deskwand.error with the HRESULT as winerror and the call as funcname, as the host's Windows
+// modules raise com errors; `about` is " failed for <who>: " or " failed: ".
+[[noreturn]] void raise_win_failure(const char *call, uia::HResult hr, const std::string &about) {
+    const auto code = static_cast<std::uint32_t>(hr);
+    nb::object message = nb::str((std::string(call) + about + hresult_text(hr)).c_str());
+    nb::object exc = nb::borrow(platform::win_error_type())(code, message);
+    exc.attr("winerror") = code;
+    exc.attr("funcname") = call;
+    PyErr_SetObject(platform::win_error_type().ptr(), exc.ptr());
+    throw nb::python_error();
+}
+
+}  // namespace
+
+void raise_failure(const char *call, uia::HResult hr, const std::string &who, unsigned timeout_ms) {
+    if (is_gone_failure(hr)) {
+        PyErr_SetString(gone_type, (who + " is gone: its window closed or its application ended or removed it (" +
+                                    call + " answered " + hresult_name(hr) + ")")
                                        .c_str());
         throw nb::python_error();
     }
@@ -132,14 +206,15 @@ void raise_failure(const char *call, uia::HResult hr, const uia::ElementData *su
                                                 .c_str());
         throw nb::python_error();
     }
-    const auto code = static_cast<std::uint32_t>(hr);
-    const std::string about = subject ? " failed for " + who + ": " : std::string(" failed: ");
-    nb::object message = nb::str((std::string(call) + about + hresult_text(hr)).c_str());
-    nb::object exc = nb::borrow(platform::win_error_type())(code, message);
-    exc.attr("winerror") = code;
-    exc.attr("funcname") = call;
-    PyErr_SetObject(platform::win_error_type().ptr(), exc.ptr());
-    throw nb::python_error();
+    raise_win_failure(call, hr, " failed for " + who + ": ");
+}
+
+void raise_failure(const char *call, uia::HResult hr, const uia::ElementData *subject, unsigned timeout_ms) {
+    if (subject && window_closed(*subject))
+        hr = uia::hresult::element_not_available;  // whatever the provider's process still answered
+    if (subject == nullptr && !is_gone_failure(hr) && hr != uia::hresult::timeout)
+        raise_win_failure(call, hr, " failed: ");
+    raise_failure(call, hr, subject ? describe(*subject) : std::string("the element"), timeout_ms);
 }
 
 uia::ElementData refreshed(const uia::ElementData &element, unsigned timeout_ms) {
@@ -150,6 +225,7 @@ uia::ElementData refreshed(const uia::ElementData &element, unsigned timeout_ms)
     if (out.empty())
         raise_failure("BuildUpdatedCache", uia::hresult::element_not_available, &element, timeout_ms);
     out.front().parent = -1;
+    adopt_windows(out, element.window);
     return std::move(out.front());
 }
 

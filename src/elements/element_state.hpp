@@ -15,9 +15,11 @@ namespace deskwand::elements {
 namespace nb = nanobind;
 namespace uia = platform::uia;
 
-// How long one request may take before it fails with TimeoutError: a provider that does not
-// answer must not hold a script up for ever.
-inline constexpr unsigned request_timeout_ms = 5000;
+// How long one request may take before it fails with TimeoutError, in milliseconds: a provider
+// that does not answer must not hold a script up for ever. The environment variable
+// DESKWAND_ELEMENT_TIMEOUT (seconds, read at every call; default 5); a value that is not a
+// number of seconds above 0 raises ValueError naming the variable.
+unsigned request_limit_ms();
 
 // What an Element object holds: the element's reference and the properties of the request
 // that produced it (or of its last refresh()).
@@ -43,24 +45,46 @@ nb::handle ambiguous_error();
 nb::handle gone_error();
 nb::handle pattern_error();
 
-// Raises the Python error for a failed request: a gone element ElementGoneError, a provider
-// that did not answer TimeoutError, anything else deskwand.error with the HRESULT as winerror.
+// Whether a failure means the element is gone: UIA_E_ELEMENTNOTAVAILABLE, or its provider's
+// process gone or cut off (RPC server unavailable, disconnected).
+bool is_gone_failure(uia::HResult hr);
+// Whether the element's window (as the module knows it) has closed.
+bool window_closed(const uia::ElementData &element);
+
+// Raises the Python error for a failed request about `who` (an element described, or a window):
+// a gone element ElementGoneError, a provider that did not answer TimeoutError, anything else
+// deskwand.error with the HRESULT as winerror. An element whose window has closed is gone,
+// whatever its provider answered.
 [[noreturn]] void raise_failure(const char *call, uia::HResult hr, const uia::ElementData *subject,
                                 unsigned timeout_ms);
+[[noreturn]] void raise_failure(const char *call, uia::HResult hr, const std::string &who, unsigned timeout_ms);
 
-// Makes one request with the GIL released and raises its failure.
+// Makes one request with the GIL released; returns its HRESULT.
+template <typename Request>
+uia::HResult try_request(Request &&make) {
+    ReleasedGil unlocked;
+    return std::forward<Request>(make)(uia::uia());
+}
+
+// Makes one request with the GIL released and raises its failure. An answer about an element
+// whose window has closed is no answer: a core may still give one (empty) for a dead provider.
 template <typename Request>
 void request(const char *call, const uia::ElementData *subject, unsigned timeout_ms, Request &&make) {
-    uia::HResult hr = uia::hresult::ok;
-    {
-        ReleasedGil unlocked;
-        hr = std::forward<Request>(make)(uia::uia());
-    }
+    uia::HResult hr = try_request(std::forward<Request>(make));
+    if (hr == uia::hresult::ok && subject && window_closed(*subject))
+        hr = uia::hresult::element_not_available;
     if (hr != uia::hresult::ok)
         raise_failure(call, hr, subject, timeout_ms);
 }
 
+// Fills in `window` of every element of a request's answer: its own handle when it has one,
+// else its parent's, the root's being `root_window`.
+void adopt_windows(std::vector<uia::ElementData> &tree, platform::Handle root_window);
+
+// "window 0x10010 'notes.txt - Editor'": how messages name a window.
+std::string describe_window(platform::Handle hwnd);
+
 // The element itself read now, alone, with the properties an Element carries.
-uia::ElementData refreshed(const uia::ElementData &element, unsigned timeout_ms = request_timeout_ms);
+uia::ElementData refreshed(const uia::ElementData &element, unsigned timeout_ms);
 
 }  // namespace deskwand::elements

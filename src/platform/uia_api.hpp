@@ -25,6 +25,10 @@ inline constexpr HResult no_clickable_point = static_cast<HResult>(0x80040202u);
 inline constexpr HResult not_supported = static_cast<HResult>(0x80040204u);          // UIA_E_NOTSUPPORTED
 inline constexpr HResult invalid_operation = static_cast<HResult>(0x80131509u);      // UIA_E_INVALIDOPERATION
 inline constexpr HResult timeout = static_cast<HResult>(0x80131505u);                // UIA_E_TIMEOUT
+inline constexpr HResult class_not_registered = static_cast<HResult>(0x80040154u);   // REGDB_E_CLASSNOTREG
+// The provider's process is gone (killed, crashed) or cut its connection: the RPC layer's codes.
+inline constexpr HResult rpc_server_unavailable = static_cast<HResult>(0x800706BAu);  // RPC_S_SERVER_UNAVAILABLE
+inline constexpr HResult disconnected = static_cast<HResult>(0x80010108u);            // RPC_E_DISCONNECTED
 }  // namespace hresult
 
 // The properties a request can fetch, as bits of one mask. A search asks for those its
@@ -108,6 +112,10 @@ struct ElementData {
     int toggle_state = 0;  // ToggleState_Off 0, On 1, Indeterminate 2
     int parent = -1;       // index of its parent in the same result; -1 for the request's root
     int depth = 0;         // 0 for the root, 1 for its children, ...
+    // The nearest window at or above it as far as the module knows (0: unknown). Not fetched
+    // from the provider: the module fills it in from the request's root, so that an element
+    // whose window has closed counts as gone whatever its provider's process still answers.
+    Handle window = 0;
 };
 
 // What one request fetches: the properties of every element and how deep below the element
@@ -146,6 +154,11 @@ public:
     // properties without a cache; into `out`'s field of that property.
     virtual HResult GetCurrentPropertyValue(const ElementRef &element, unsigned property, unsigned timeout_ms,
                                             ElementData &out) = 0;
+    // Each element again, alone, with the request's properties (its depth is ignored), in one
+    // request: the second step of a search, which fetches the full set only for the matches.
+    // Elements that are gone meanwhile are left out of `out`; the others keep their order.
+    virtual HResult BuildUpdatedCacheEach(const std::vector<std::shared_ptr<ElementRef>> &elements,
+                                          const CacheRequest &request, std::vector<ElementData> &out) = 0;
     // A pattern call: the element must support the action's pattern (else UIA_E_NOTSUPPORTED)
     // and be enabled (else UIA_E_ELEMENTNOTENABLED). `text` is SetValue's argument.
     virtual HResult CallPattern(const ElementRef &element, Action action, const std::u16string &text,

@@ -18,22 +18,19 @@
 #include "python/truth.hpp"
 #include "spy/command_line.hpp"
 #include "spy/definitions.hpp"
-#include "spy/element_snippet.hpp"
 #include "spy/snippet_choice.hpp"
+#include "spy/spy_session.hpp"
 #include "spy/spy_text.hpp"
 #include "window/definitions.hpp"
 
 namespace deskwand {
 
 namespace spy {
-namespace {
 
-constexpr int exit_done = 0;
-constexpr int exit_nothing = 1;
-constexpr int exit_usage = 2;
+namespace {
 constexpr double follow_poll_seconds = 0.1;
 constexpr double flash_step_seconds = 0.25;
-constexpr int max_parent_steps = 256;  // guards a parent walk against a cycle of a broken desktop
+}  // namespace
 
 // ------------------------------------------------------------------ host text and output
 
@@ -249,9 +246,6 @@ int run_windows(const Command &c) {
 
 // ------------------------------------------------------------------ at
 
-// The top-level window first, the deepest child under the point last.
-using Chain = std::vector<WindowRecord>;
-
 bool contains(const std::array<long long, 4> &r, long x, long y) {
     return r[0] <= x && x < r[2] && r[1] <= y && y < r[3];
 }
@@ -331,62 +325,9 @@ std::string chain_lines(const Chain &chain) {
 
 std::string point_text(long x, long y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
 
-// ------------------------------------------------------------------ elements
-
-// One line for an element as Element.tree() gives it: control type, name, automation id,
-// class, rectangle, its window handle when it has one, and its state where unusual.
-std::string element_line(nb::handle e, int depth) {
-    std::string line(static_cast<std::size_t>(depth) * 2, ' ');
-    line += utf8(text_of(e["control_type"])) + " " + python_literal(text_of(e["name"]));
-    const std::u32string id = text_of(e["automation_id"]);
-    if (!id.empty())
-        line += "  automation_id " + python_literal(id);
-    const std::u32string cls = text_of(e["class_name"]);
-    if (!cls.empty())
-        line += "  class " + python_literal(cls);
-    nb::object r = e["rect"];
-    line += "  rect (" + std::to_string(nb::cast<long long>(r[0])) + ", " + std::to_string(nb::cast<long long>(r[1])) +
-            ", " + std::to_string(nb::cast<long long>(r[2])) + ", " + std::to_string(nb::cast<long long>(r[3])) + ")";
-    const std::intptr_t hwnd = platform::to_handle(e["hwnd"]);
-    if (hwnd != 0)
-        line += "  hwnd " + handle_text(hwnd);
-    if (truth(e["is_offscreen"]))
-        line += "  (offscreen)";
-    if (!truth(e["is_enabled"]))
-        line += "  (disabled)";
-    return line + "\n";
-}
-
-std::string element_lines(nb::handle e, int depth) {
-    std::string text = element_line(e, depth);
-    for (nb::handle child : nb::list(e["children"]))
-        text += element_lines(child, depth + 1);
-    return text;
-}
-
 std::string json_text(nb::handle value) {
     nb::object dumps = nb::module_::import_("json").attr("dumps");
     return utf8(text_of(dumps(value, nb::arg("ensure_ascii") = false)));
-}
-
-bool is_element_gone(nb::python_error &e) { return e.matches(module_attr("ElementGoneError")); }
-
-int run_elements(const Command &c) {
-    std::optional<WindowRecord> record = record_of(win32(c.hwnd));
-    if (!record)
-        return fail("elements", "no window " + handle_text(c.hwnd) + ": it does not exist or has closed", exit_nothing);
-    nb::object tree;
-    try {
-        nb::object depth = c.depth ? nb::object(nb::int_(*c.depth)) : nb::object(nb::none());
-        tree = win32(c.hwnd).attr("element")().attr("tree")(nb::arg("depth") = depth);
-    } catch (nb::python_error &e) {
-        if (is_gone(e) || is_element_gone(e))
-            return fail("elements", "no window " + handle_text(c.hwnd) + ": it does not exist or has closed",
-                        exit_nothing);
-        throw;
-    }
-    out(c.json ? json_text(tree) + "\n" : element_lines(tree, 0));
-    return exit_done;
 }
 
 // Keys a killed script left marked down for the window's thread, given back (release_keys).
@@ -403,26 +344,6 @@ int run_release_keys(const Command &c) {
     for (nb::handle vk : released)
         out(std::to_string(nb::cast<int>(vk)) + "\n");
     return exit_done;
-}
-
-// The element under the point, then its ancestors up to the top-level window's element:
-// returned outermost first, each as Element.tree(depth=0) gives it.
-std::vector<nb::object> element_chain(long x, long y, std::intptr_t top_handle) {
-    std::vector<nb::object> chain;
-    try {
-        nb::object e = module_attr("element_from_point")(x, y);
-        for (int steps = 0; !e.is_none() && steps < max_parent_steps; ++steps) {
-            nb::object data = e.attr("tree")(nb::arg("depth") = 0);
-            chain.insert(chain.begin(), data);
-            if (platform::to_handle(data["hwnd"]) == top_handle)
-                break;
-            e = e.attr("parent")();
-        }
-    } catch (nb::python_error &e) {
-        if (!is_element_gone(e))
-            throw;
-    }
-    return chain;
 }
 
 // ------------------------------------------------------------------ the overlay
@@ -546,24 +467,7 @@ int run_at(const Command &c) {
         out(c.json ? chain_json(*chain, c.x, c.y) + "\n" : chain_lines(*chain));
         return exit_done;
     }
-    std::vector<nb::object> elements = element_chain(c.x, c.y, chain->front().handle);
-    if (c.json) {
-        nb::list listed;
-        for (nb::handle e : elements)
-            listed.append(e);
-        std::string doc = chain_json(*chain, c.x, c.y);
-        doc.pop_back();  // the closing brace: the element chain joins the same object
-        out(doc + ", \"elements\": " + json_text(listed) + "}\n");
-        return exit_done;
-    }
-    std::string text = chain_lines(*chain) + "element under the point:\n";
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        nb::object e = elements[i];
-        e["children"] = nb::list();
-        text += element_line(e, static_cast<int>(i) + 1);
-    }
-    out(text);
-    return exit_done;
+    return run_at_element(c, *chain);
 }
 
 // ------------------------------------------------------------------ highlight
@@ -658,54 +562,6 @@ std::variant<Snippet, int> window_snippet(std::intptr_t hwnd) {
     }
 }
 
-ElementCandidate element_candidate(nb::handle e) {
-    return ElementCandidate{text_of(e.attr("name")), text_of(e.attr("control_type")), text_of(e.attr("class_name")),
-                            text_of(e.attr("automation_id")), !truth(e.attr("is_offscreen"))};
-}
-
-// The lines that find the element under a point: its top-level window's, then the search in
-// that window's element tree.
-int run_element_snippet(const Command &c) {
-    std::optional<Chain> chain = window_at(c.x, c.y);
-    if (!chain)
-        return fail("snippet", "no window at " + point_text(c.x, c.y), exit_nothing);
-    const std::intptr_t top = chain->front().handle;
-    std::variant<Snippet, int> window = window_snippet(top);
-    if (const int *code = std::get_if<int>(&window))
-        return *code;
-    std::string lines = snippet_line(std::get<Snippet>(window)) + "\n";
-    try {
-        nb::object target = module_attr("element_from_point")(c.x, c.y);
-        nb::object root = win32(top).attr("element")();
-        if (truth(target.attr("__eq__")(root))) {
-            out(lines + "element = window.element()\n");
-            return exit_done;
-        }
-        nb::list all = nb::list(root.attr("find_all")(nb::arg("visible_only") = false));
-        std::vector<ElementCandidate> candidates;
-        std::optional<std::size_t> index;
-        for (nb::handle e : all) {
-            if (!index && truth(e.attr("__eq__")(target)))
-                index = candidates.size();
-            candidates.push_back(element_candidate(e));
-        }
-        if (!index)
-            return fail("snippet", "the element under " + point_text(c.x, c.y) + " left the window's element tree",
-                        exit_nothing);
-        const ElementSnippet snippet = choose_element_snippet(candidates, *index);
-        lines += "element = window" + snippet.call;
-        if (!snippet.unique)
-            lines += "  # not unique: " + std::to_string(snippet.matches) +
-                     " elements match and nothing tells them apart; the index picks this one in tree order";
-        out(lines + "\n");
-    } catch (nb::python_error &e) {
-        if (!is_element_gone(e))
-            throw;
-        return fail("snippet", "the element under " + point_text(c.x, c.y) + " is gone", exit_nothing);
-    }
-    return exit_done;
-}
-
 int run_snippet(const Command &c) {
     if (c.at_point)
         return run_element_snippet(c);
@@ -773,7 +629,6 @@ constexpr const char *main_doc =
     "Returns 0 when done, 1 when nothing matched or the window is gone, 2 for a wrong\n"
     "command line. Never calls sys.exit; the installed `deskwand` command does.";
 
-}  // namespace
 }  // namespace spy
 
 void define_spy(nb::module_ &m) {

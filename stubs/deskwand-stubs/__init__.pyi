@@ -584,8 +584,9 @@ handle of its own.
 Elements come from Win32.element(), element_from_point(), focused_element() and the
 searches (find, find_all, wait, children, parent). Its properties are those fetched by the
 request that produced it (refresh() reads them again); BoundingRectangle, Exists, value
-and current() ask the element's application now. Every search is one request that fetches
-the subtree with the properties it needs; matching happens here, not in the application.
+and current() ask the element's application now. A search is at most two requests: the
+subtree with one criterion's property, then the elements that passed with all of theirs;
+matching happens here, not in the application.
 """
     def __init__(self, *args: Any, **kwargs: Any) -> None: ...
     @property
@@ -621,13 +622,16 @@ the subtree with the properties it needs; matching happens here, not in the appl
         """
         The element's parent (one request), or None for the desktop's root element.
         """
-    def children(self) -> list[Element]:
+    def children(self, properties: Optional[Tuple[str, ...] | list[str]] = None) -> list[Element]:
         """
-        The element's direct children, in one request.
+        The element's direct children, in one request, each with every cached property
+        of an Element. properties=('name', 'rect', ...) fetches only those (and the
+        runtime id); reading another raises AttributeError until refresh().
         """
     def find(self, name: Optional[str] = None, *, name_re: Optional[str | re.Pattern[str]] = None, control_type: Optional[str] = None, class_name: Optional[str] = None, automation_id: Optional[str] = None, visible_only: bool = True, depth: Optional[int] = None) -> Element:
         """
-        The one descendant matching every given criterion, found in one request.
+        The one descendant matching every given criterion, found in at most two requests
+        (the subtree with one criterion's property, then the matches' properties).
 
         Args:
             name: the whole name, exactly.
@@ -644,7 +648,8 @@ the subtree with the properties it needs; matching happens here, not in the appl
     def find_all(self, name: Optional[str] = None, *, name_re: Optional[str | re.Pattern[str]] = None, control_type: Optional[str] = None, class_name: Optional[str] = None, automation_id: Optional[str] = None, visible_only: bool = True, depth: Optional[int] = None) -> list[Element]:
         """
         Every descendant matching every given criterion, in tree order (each element
-        before its descendants), found in one request.
+        before its descendants), found in at most two requests: the subtree with one
+        criterion's property, then the elements that passed with all of theirs.
 
         Args:
             name: the whole name, exactly.
@@ -662,11 +667,12 @@ the subtree with the properties it needs; matching happens here, not in the appl
         Searches every 0.1 s, pausing with time.sleep, for at most `timeout` seconds;
         then raises TimeoutError naming the criteria and what the last search found.
         """
-    def tree(self, depth: Optional[int] = None) -> dict[str, object]:
+    def tree(self, depth: Optional[int] = None, properties: Optional[Tuple[str, ...] | list[str]] = None) -> dict[str, object]:
         """
         The element and its descendants (to `depth` levels; None: all) as plain data, in
         one request: nested dicts with name, control_type, class_name, automation_id,
-        rect, process_id, hwnd, is_enabled, is_offscreen and children.
+        rect, process_id, hwnd, is_enabled, is_offscreen and children. properties=
+        ('name', 'rect', ...) fetches only those (runtime_id may be asked for too).
         """
     def invoke(self) -> None:
         """
@@ -717,7 +723,8 @@ the subtree with the properties it needs; matching happens here, not in the appl
 
 def element_from_point(x: int, y: int) -> Element:
     """The deepest element under the screen point (x, y), as UI Automation finds it (windows that
-let clicks through, such as the overlay, are looked through). One request."""
+let clicks through, such as the overlay, are looked through). One request; where the
+UI Automation core lacks ElementFromPoint, the window there and its elements' rectangles."""
 def focused_element() -> Element:
     """The element that has the keyboard focus. One request."""
 

@@ -2,7 +2,11 @@
 //
 // Built with MinGW by tests/windows/uia_provider.py and run as a process of its own, so the
 // native element tests read a real provider across processes. It prints its window handle on
-// standard output once the window exists, then serves until its standard input closes.
+// standard output once the window exists, then serves until its standard input closes. A
+// second argument sets how many items its list holds (default 5). Each line "calls" on standard
+// input is answered with the number of provider calls served so far, on a line of its own: what
+// a client's requests cost in this process. A line "hang N" makes the window's thread, which
+// serves the provider, stop answering for N seconds (a hung application).
 // uiautomationcore.dll is loaded at run time (MinGW ships no import library for it).
 #include <initguid.h>
 #include <windows.h>
@@ -11,7 +15,10 @@
 #include <uiautomationclient.h>  // the provider interfaces, property and control type ids
 #include <uiautomationcoreapi.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +31,7 @@ ReturnProvider return_provider = nullptr;
 HostProvider host_provider = nullptr;
 
 HWND window = nullptr;
+std::atomic<long> served{0};  // provider calls of every element, counted as they arrive
 
 // One element of the tree. Every node lives as long as the process: reference counts are not
 // needed to free anything, so AddRef and Release only answer.
@@ -55,14 +63,17 @@ struct Node : IRawElementProviderSimple, IRawElementProviderFragment, IRawElemen
 
     // IRawElementProviderSimple.
     HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions *options) override {
+        ++served;
         *options = static_cast<ProviderOptions>(ProviderOptions_ServerSideProvider | ProviderOptions_UseComThreading);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID, IUnknown **provider) override {
+        ++served;
         *provider = nullptr;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID property, VARIANT *value) override {
+        ++served;
         VariantInit(value);
         switch (property) {
         case UIA_NamePropertyId:
@@ -90,12 +101,14 @@ struct Node : IRawElementProviderSimple, IRawElementProviderFragment, IRawElemen
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_HostRawElementProvider(IRawElementProviderSimple **host) override {
+        ++served;
         *host = nullptr;
         return parent == nullptr && host_provider ? host_provider(window, host) : S_OK;
     }
 
     // IRawElementProviderFragment.
     HRESULT STDMETHODCALLTYPE Navigate(NavigateDirection direction, IRawElementProviderFragment **out) override {
+        ++served;
         *out = nullptr;
         Node *to = nullptr;
         auto sibling = [&](int step) -> Node * {
@@ -122,6 +135,7 @@ struct Node : IRawElementProviderSimple, IRawElementProviderFragment, IRawElemen
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetRuntimeId(SAFEARRAY **id) override {
+        ++served;
         *id = nullptr;
         if (parent == nullptr)
             return S_OK;  // the window's runtime id comes from its host
@@ -136,6 +150,7 @@ struct Node : IRawElementProviderSimple, IRawElementProviderFragment, IRawElemen
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_BoundingRectangle(UiaRect *out) override {
+        ++served;
         POINT origin{0, 0};
         ClientToScreen(window, &origin);
         *out = UiaRect{double(origin.x + rect.left), double(origin.y + rect.top), double(rect.right - rect.left),
@@ -145,11 +160,16 @@ struct Node : IRawElementProviderSimple, IRawElementProviderFragment, IRawElemen
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetEmbeddedFragmentRoots(SAFEARRAY **roots) override {
+        ++served;
         *roots = nullptr;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE SetFocus() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetFocus() override {
+        ++served;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE get_FragmentRoot(IRawElementProviderFragmentRoot **root) override {
+        ++served;
         Node *top = this;
         while (top->parent != nullptr)
             top = top->parent;
@@ -159,10 +179,12 @@ struct Node : IRawElementProviderSimple, IRawElementProviderFragment, IRawElemen
 
     // IRawElementProviderFragmentRoot.
     HRESULT STDMETHODCALLTYPE ElementProviderFromPoint(double, double, IRawElementProviderFragment **out) override {
+        ++served;
         *out = nullptr;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetFocus(IRawElementProviderFragment **out) override {
+        ++served;
         *out = nullptr;
         return S_OK;
     }
@@ -184,9 +206,10 @@ Node *add(Node *parent, const wchar_t *name, const wchar_t *automation_id, int c
     return node;
 }
 
-// The tree: 16 elements under the window's own, kept small (Wine's provider side is slow).
-Node *build_tree() {
-    nodes.reserve(32);
+// The tree: 11 elements and the list's items under the window's own, kept small by default
+// (Wine's provider side is slow).
+Node *build_tree(int items) {
+    nodes.reserve(static_cast<std::size_t>(16 + items));
     Node *root = add(nullptr, L"", L"", UIA_WindowControlTypeId, RECT{0, 0, 400, 300});
     Node *toolbar = add(root, L"Toolbar", L"toolbar", UIA_ToolBarControlTypeId, RECT{0, 0, 400, 30});
     add(toolbar, L"Save", L"save", UIA_ButtonControlTypeId, RECT{0, 0, 40, 30});
@@ -196,7 +219,7 @@ Node *build_tree() {
     add(form, L"Name", L"name", UIA_EditControlTypeId, RECT{10, 40, 190, 60});
     add(form, L"Submit", L"submit", UIA_ButtonControlTypeId, RECT{10, 70, 90, 90});
     Node *files = add(root, L"Files", L"files", UIA_ListControlTypeId, RECT{0, 200, 400, 300});
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < items; ++i) {
         const std::wstring item = L"file" + std::to_wstring(i) + L".txt";
         add(files, item.c_str(), L"", UIA_ListItemControlTypeId, RECT{0, 200 + 20 * i, 400, 220 + 20 * i});
     }
@@ -205,7 +228,13 @@ Node *build_tree() {
 
 Node *tree_root = nullptr;
 
+constexpr UINT hang_message = WM_APP + 1;  // wparam: seconds to stop answering
+
 LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == hang_message) {
+        Sleep(static_cast<DWORD>(wparam) * 1000);
+        return 0;
+    }
     if (message == WM_GETOBJECT && static_cast<long>(lparam) == UiaRootObjectId && return_provider != nullptr)
         return return_provider(hwnd, wparam, lparam, static_cast<IRawElementProviderSimple *>(tree_root));
     if (message == WM_DESTROY) {
@@ -221,6 +250,12 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
 DWORD WINAPI watch_input(void *) {
     char buffer[64];
     while (std::fgets(buffer, sizeof buffer, stdin) != nullptr) {
+        if (std::strncmp(buffer, "hang ", 5) == 0)
+            PostMessageW(window, hang_message, static_cast<WPARAM>(std::atoi(buffer + 5)), 0);
+        if (std::strncmp(buffer, "calls", 5) == 0) {
+            std::printf("%ld\n", served.load());
+            std::fflush(stdout);
+        }
     }
     PostMessageW(window, WM_CLOSE, 0, 0);
     return 0;
@@ -234,7 +269,7 @@ int main(int argc, char **argv) {
         return_provider = reinterpret_cast<ReturnProvider>(reinterpret_cast<void *>(GetProcAddress(core, "UiaReturnRawElementProvider")));
         host_provider = reinterpret_cast<HostProvider>(reinterpret_cast<void *>(GetProcAddress(core, "UiaHostProviderFromHwnd")));
     }
-    tree_root = build_tree();
+    tree_root = build_tree(argc > 2 ? std::max(0, std::atoi(argv[2])) : 5);
     const wchar_t *title = L"deskwand provider";
     std::wstring given;
     if (argc > 1) {

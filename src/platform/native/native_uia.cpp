@@ -70,6 +70,9 @@ private:
     std::thread thread_;
 };
 
+// Whether the core answered a subtree request with E_NOTIMPL (Wine's keeps no cached children).
+std::atomic<bool> core_caches_no_subtree{false};
+
 // Workers are never destroyed: a detached one may still be inside a provider's call.
 std::mutex workers_mutex;
 Worker *current_worker = nullptr;
@@ -443,6 +446,47 @@ public:
         };
         return as_uia(on_worker(timeout_ms, std::move(job), out));
     }
+    HResult BuildUpdatedCacheEach(const std::vector<std::shared_ptr<ElementRef>> &elements, const CacheRequest &request,
+                                  Tree &out) override {
+        ++requests_;
+        // One job on the worker: the calls follow each other without a round trip each.
+        std::vector<IUIAutomationElement *> targets;
+        for (const std::shared_ptr<ElementRef> &e : elements)
+            targets.push_back(element_of(*e));
+        const CacheRequest alone{request.properties, 0, request.timeout_ms};
+        // The job holds references of its own, let go when it ends: it may outlive the caller's
+        // wait (a hung provider) and the caller's Element objects.
+        for (IUIAutomationElement *e : targets)
+            e->AddRef();
+        std::function<HRESULT(IUIAutomation &, Tree &)> job = [targets, alone](IUIAutomation &a, Tree &tree) {
+            struct Held {
+                const std::vector<IUIAutomationElement *> &targets;
+                ~Held() {
+                    for (IUIAutomationElement *e : targets)
+                        e->Release();
+                }
+            } held{targets};
+            set_timeouts(a, alone.timeout_ms);
+            Ref<IUIAutomationCacheRequest> cache;
+            HRESULT hr = make_cache_request(a, alone, cache);
+            if (FAILED(hr))
+                return hr;
+            for (IUIAutomationElement *e : targets) {
+                Ref<IUIAutomationElement> found;
+                hr = e->BuildUpdatedCache(cache.get(), found.out());
+                if (hr == static_cast<HRESULT>(hresult::element_not_available) ||
+                    hr == static_cast<HRESULT>(hresult::rpc_server_unavailable) ||
+                    hr == static_cast<HRESULT>(hresult::disconnected))
+                    continue;  // gone since it matched: left out
+                if (FAILED(hr))
+                    return hr;
+                if (found && FAILED(hr = flatten(*found.get(), alone, tree)))
+                    return hr;
+            }
+            return S_OK;
+        };
+        return as_uia(on_worker(request.timeout_ms, std::move(job), out));
+    }
     HResult CallPattern(const ElementRef &element, Action action, const std::u16string &text,
                         unsigned timeout_ms) override {
         ++requests_;
@@ -463,17 +507,23 @@ private:
         std::function<HRESULT(IUIAutomation &, Tree &)> job = [request, find = std::move(find)](IUIAutomation &a,
                                                                                                 Tree &tree) {
             set_timeouts(a, request.timeout_ms);
-            Ref<IUIAutomationCacheRequest> cache;
             Ref<IUIAutomationElement> found;
-            HRESULT hr = make_cache_request(a, request, cache);
-            if (SUCCEEDED(hr))
-                hr = find(a, *cache.get(), found);
-            if (SUCCEEDED(hr) && !found)
-                return hr;  // S_OK without an element: none there (the root has no parent)
-            if (SUCCEEDED(hr))
-                hr = flatten(*found.get(), request, tree);
-            if (hr != E_NOTIMPL || request.depth == 0)
-                return hr;
+            HRESULT hr = E_NOTIMPL;
+            // Once the core has shown that it caches no subtree, a subtree request goes straight
+            // to the way round: asking again would have the provider serve the element twice.
+            if (request.depth == 0 || !core_caches_no_subtree.load()) {
+                Ref<IUIAutomationCacheRequest> cache;
+                hr = make_cache_request(a, request, cache);
+                if (SUCCEEDED(hr))
+                    hr = find(a, *cache.get(), found);
+                if (SUCCEEDED(hr) && !found)
+                    return hr;  // S_OK without an element: none there (the root has no parent)
+                if (SUCCEEDED(hr))
+                    hr = flatten(*found.get(), request, tree);
+                if (hr != E_NOTIMPL || request.depth == 0)
+                    return hr;
+                core_caches_no_subtree.store(true);
+            }
             // A core that caches no subtree (Wine's: a cache request's scope stays the element,
             // and no cached children): the element alone, then its descendants by FindAll.
             tree.clear();

@@ -252,7 +252,8 @@ void add_simulated_elements(nb::object simulated) {
     def(
         "set_element_delay", "(hwnd: int, seconds: float) -> None",
         "Every UI Automation request to the elements of this top-level window takes this long (a slow "
-        "application); a request gives up with a TimeoutError once its own time limit (5 s) has passed.",
+        "application); a request gives up with a TimeoutError once its own time limit (DESKWAND_ELEMENT_TIMEOUT, 5 s) "
+        "has passed.",
         [](nb::handle hwnd, nb::handle seconds) {
             const platform::Handle window = platform::to_handle(hwnd);
             const double delay = platform::to_double(seconds);
@@ -262,10 +263,28 @@ void add_simulated_elements(nb::object simulated) {
             });
         },
         arg("hwnd"), arg("seconds"));
+    def(
+        "kill_element_provider", "(hwnd: int) -> None",
+        "The application of this top-level window is killed: its windows are destroyed, and its elements answer "
+        "as a real UI Automation core answers for a dead provider: requests fail with RPC_S_SERVER_UNAVAILABLE "
+        "(0x800706BA), parent requests give no parent and a property read now gives an empty value.",
+        [](nb::handle hwnd) {
+            const platform::Handle window = platform::to_handle(hwnd);
+            translated([&] {
+                core().kill_provider(window);
+                return 0;
+            });
+        },
+        arg("hwnd"));
     def("element_requests", "() -> int",
-        "UI Automation requests made to the simulated desktop since reset(): one per search, per parent or "
-        "property read, per pattern call.",
+        "UI Automation requests made to the simulated desktop since reset(): one per parent or property "
+        "read and per pattern call; a search makes one, and a second for its matches when it has any.",
         [] { return core().request_count(); });
+    def("element_provider_calls", "() -> int",
+        "Calls the simulated applications served since reset(), as a UI Automation core that asks for each "
+        "property of each element serves them: one to reach each element a request returns, one per property "
+        "fetched (the pattern set: one per pattern), one per pattern call.",
+        [] { return core().provider_calls(); });
 }
 
 void reset_simulated_elements() { core().reset(); }

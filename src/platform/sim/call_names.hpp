@@ -87,6 +87,7 @@ inline constexpr CallName call_names[] = {
     {"ElementFromPoint"},
     {"GetFocusedElement"},
     {"BuildUpdatedCache"},
+    {"BuildUpdatedCacheEach"},
     {"GetParentElement"},
     {"GetCurrentPropertyValue"},
     {"Invoke"},

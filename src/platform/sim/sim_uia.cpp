@@ -2,6 +2,7 @@
 #include "platform/sim/sim_uia.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -105,8 +106,10 @@ void SimUia::reset() {
     nodes_.clear();
     roots_.clear();
     delays_.clear();
+    killed_.clear();
     focus_ = 0;
     requests_ = 0;
+    provider_calls_ = 0;
 }
 
 ElementId SimUia::add_element(ElementId parent, const ElementSpec &spec) {
@@ -183,9 +186,27 @@ void SimUia::set_delay(Handle top_level, double seconds) {
     delays_[top_level] = seconds;
 }
 
+void SimUia::kill_provider(Handle top_level) {
+    {
+        Lock lock(mutex_);
+        std::optional<WindowInfo> info = window(top_level);
+        if (!info || info->parent != 0)
+            throw std::invalid_argument("a provider is killed through its top-level window");
+        killed_.push_back(top_level);
+        for (Handle child : desktop_.child_windows(top_level))
+            killed_.push_back(child);
+    }
+    desktop_.destroy_window(top_level);
+}
+
 std::uint64_t SimUia::request_count() const {
     Lock lock(mutex_);
     return requests_;
+}
+
+std::uint64_t SimUia::provider_calls() const {
+    Lock lock(mutex_);
+    return provider_calls_;
 }
 
 // ---------------------------------------------------------------- the tree
@@ -267,7 +288,15 @@ bool SimUia::offscreen(ElementId id) const {
     return false;
 }
 
-void SimUia::fill(ElementId id, unsigned properties, uia::ElementData &data) const {
+// The provider calls one element's properties cost: one each, the pattern set one per pattern.
+static std::uint64_t property_calls(unsigned properties) {
+    constexpr unsigned pattern_count = 7;  // the Is*PatternAvailable properties the module reads
+    return static_cast<std::uint64_t>(std::popcount(properties & ~prop::patterns)) +
+           ((properties & prop::patterns) ? pattern_count : 0);
+}
+
+void SimUia::fill(ElementId id, unsigned properties, uia::ElementData &data) {
+    provider_calls_ += property_calls(properties);
     data.ref = std::make_shared<SimRef>(id);
     data.fetched = properties;
     std::optional<WindowInfo> info;
@@ -327,7 +356,7 @@ void SimUia::fill(ElementId id, unsigned properties, uia::ElementData &data) con
         data.toggle_state = node && (node->patterns & pattern::toggle) ? node->spec.toggle_state : 0;
 }
 
-void SimUia::subtree(ElementId root, const uia::CacheRequest &request, std::vector<uia::ElementData> &out) const {
+void SimUia::subtree(ElementId root, const uia::CacheRequest &request, std::vector<uia::ElementData> &out) {
     struct Pending {
         ElementId id;
         int parent;
@@ -337,6 +366,7 @@ void SimUia::subtree(ElementId root, const uia::CacheRequest &request, std::vect
     while (!stack.empty()) {
         Pending next = stack.back();
         stack.pop_back();
+        ++provider_calls_;  // reaching the element
         uia::ElementData data;
         fill(next.id, request.properties, data);
         data.parent = next.parent;
@@ -368,9 +398,12 @@ ElementId SimUia::deepest_at(Point point) const {
     for (bool deeper = true; deeper;) {
         deeper = false;
         for (ElementId child : children_of(hit)) {
-            uia::ElementData data;
-            fill(child, prop::rect, data);
-            if (contains(data.rect, point) && !offscreen(child)) {
+            std::optional<Rect> rect;
+            if (is_element_id(child))
+                rect = nodes_.at(child).spec.rect;
+            else if (std::optional<WindowInfo> info = window(child))
+                rect = info->rect;
+            if (rect && contains(*rect, point) && !offscreen(child)) {
                 hit = child;
                 deeper = true;
                 break;
@@ -386,6 +419,9 @@ HResult SimUia::open(Lock &lock, CallId call, std::vector<EventArg> args, Elemen
     ++requests_;
     if (unsigned long injected = desktop_.record_call(call, std::move(args)))
         return as_hresult(injected);
+    const Handle home = !is_element_id(target) ? target : nodes_.count(target) ? nodes_.at(target).window : 0;
+    if (home != 0 && std::find(killed_.begin(), killed_.end(), home) != killed_.end())
+        return uia::hresult::rpc_server_unavailable;
     if (!exists(target))
         return uia::hresult::element_not_available;
     // The provider is the application that owns the element's top-level window.
@@ -461,6 +497,8 @@ HResult SimUia::GetParentElement(const uia::ElementRef &element, const uia::Cach
     Lock lock(mutex_);
     const ElementId id = id_of(element);
     HResult hr = open(lock, "GetParentElement", {id}, id, request.timeout_ms);
+    if (hr == uia::hresult::rpc_server_unavailable)
+        return uia::hresult::ok;  // no parent, as a core answers for a dead provider's element
     if (hr != uia::hresult::ok)
         return hr;
     if (std::optional<ElementId> parent = parent_of(id))
@@ -473,8 +511,27 @@ HResult SimUia::GetCurrentPropertyValue(const uia::ElementRef &element, unsigned
     Lock lock(mutex_);
     const ElementId id = id_of(element);
     HResult hr = open(lock, "GetCurrentPropertyValue", {id, static_cast<std::int64_t>(property)}, id, timeout_ms);
+    if (hr == uia::hresult::rpc_server_unavailable)
+        return uia::hresult::ok;  // an empty value, as a core answers for a dead provider's element
     if (hr == uia::hresult::ok)
         fill(id, property, out);
+    return hr;
+}
+
+HResult SimUia::BuildUpdatedCacheEach(const std::vector<std::shared_ptr<uia::ElementRef>> &elements,
+                                      const uia::CacheRequest &request, std::vector<uia::ElementData> &out) {
+    Lock lock(mutex_);
+    const ElementId first = elements.empty() ? 0 : id_of(*elements.front());
+    HResult hr =
+        open(lock, "BuildUpdatedCacheEach", {static_cast<std::int64_t>(elements.size())}, first, request.timeout_ms);
+    if (hr == uia::hresult::element_not_available)
+        hr = uia::hresult::ok;  // the first one is gone: it is left out like any other
+    if (hr != uia::hresult::ok)
+        return hr;
+    const uia::CacheRequest alone{request.properties, 0, request.timeout_ms};
+    for (const std::shared_ptr<uia::ElementRef> &e : elements)
+        if (exists(id_of(*e)))
+            subtree(id_of(*e), alone, out);
     return hr;
 }
 
@@ -502,6 +559,7 @@ HResult SimUia::CallPattern(const uia::ElementRef &element, uia::Action action, 
     HResult hr = open(lock, call, std::move(args), id, timeout_ms);
     if (hr != uia::hresult::ok)
         return hr;
+    ++provider_calls_;
     return perform(id, action, text);
 }
 

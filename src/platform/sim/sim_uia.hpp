@@ -66,6 +66,11 @@ public:
     // Every request to the elements of this top-level window's tree takes this long; a
     // request gives up with UIA_E_TIMEOUT once its own time limit has passed.
     void set_delay(Handle top_level, double seconds);
+    // The application that owns this top-level window is killed: its windows are destroyed and
+    // its elements answer as a real core answers for a provider whose process died, which is not
+    // "element not available": requests fail with RPC_S_SERVER_UNAVAILABLE, a parent request
+    // succeeds with no parent, and a property read now succeeds with an empty value.
+    void kill_provider(Handle top_level);
 
     // ---- UiaApi.
     const char *backend_name() const override { return "simulated"; }
@@ -80,9 +85,16 @@ public:
                                   std::vector<uia::ElementData> &out) override;
     uia::HResult GetCurrentPropertyValue(const uia::ElementRef &element, unsigned property, unsigned timeout_ms,
                                          uia::ElementData &out) override;
+    uia::HResult BuildUpdatedCacheEach(const std::vector<std::shared_ptr<uia::ElementRef>> &elements,
+                                       const uia::CacheRequest &request, std::vector<uia::ElementData> &out) override;
     uia::HResult CallPattern(const uia::ElementRef &element, uia::Action action, const std::u16string &text,
                              unsigned timeout_ms) override;
     std::uint64_t request_count() const override;
+    // The calls the providers served, counted as a core that asks the provider for each
+    // property of each element serves them (Wine's does): one call to reach each element a
+    // request returns, one per property it fetches (the pattern set: one per pattern), one per
+    // pattern call. What a request costs in the application's process, not in the client.
+    std::uint64_t provider_calls() const;
 
     // The id an element reference of this backend stands for.
     static ElementId id_of(const uia::ElementRef &element);
@@ -100,8 +112,8 @@ private:
     std::optional<WindowInfo> window(Handle hwnd) const;
     bool window_shown(Handle hwnd) const;  // visible, and neither it nor an ancestor minimized
     bool offscreen(ElementId id) const;
-    void fill(ElementId id, unsigned properties, uia::ElementData &data) const;
-    void subtree(ElementId root, const uia::CacheRequest &request, std::vector<uia::ElementData> &out) const;
+    void fill(ElementId id, unsigned properties, uia::ElementData &data);
+    void subtree(ElementId root, const uia::CacheRequest &request, std::vector<uia::ElementData> &out);
     ElementId deepest_at(Point point) const;
     void shift_content(ElementId scroller, long dy);
     uia::HResult perform(ElementId id, uia::Action action, const std::u16string &text);
@@ -111,9 +123,11 @@ private:
     std::map<ElementId, ElementInfo> nodes_;
     std::map<Handle, std::vector<ElementId>> roots_;  // each window's provider elements
     std::map<Handle, double> delays_;
+    std::vector<Handle> killed_;  // the windows of killed providers (handles are not reused)
     ElementId focus_ = 0;
     ElementId next_id_ = first_element_id;
     std::uint64_t requests_ = 0;
+    std::uint64_t provider_calls_ = 0;
 };
 
 // The one simulated UI Automation core of the process, on the simulated desktop.
