@@ -7,7 +7,6 @@
 #include "platform/python/calls.hpp"
 #include "python/class_builder.hpp"
 #include "python/gil.hpp"
-#include "window/definitions.hpp"
 
 namespace deskwand {
 
