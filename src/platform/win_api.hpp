@@ -47,6 +47,7 @@ inline constexpr unsigned long timeout = 1460;                // ERROR_TIMEOUT
 inline constexpr unsigned long access_denied = 5;             // ERROR_ACCESS_DENIED
 inline constexpr unsigned long message_sync_only = 1159;      // ERROR_MESSAGE_SYNC_ONLY
 inline constexpr unsigned long invalid_index = 1413;          // ERROR_INVALID_INDEX
+inline constexpr unsigned long invalid_menu_handle = 1401;    // ERROR_INVALID_MENU_HANDLE
 }  // namespace winerror
 
 // Every Windows function the module uses, under its Windows name and argument shape.
@@ -112,6 +113,19 @@ public:
     // itself if none does, 0 if the point is outside the parent's client area.
     virtual Handle ChildWindowFromPointEx(Handle parent, Point client_point, unsigned flags) = 0;
     virtual unsigned long GetCurrentProcessId() = 0;
+
+    // user32: menus, read by position (MF_BYPOSITION). A window's menu bar (0 for none); the
+    // items of a menu; an item's text with its & marks and accelerator ("Save &As...\tCtrl+S"),
+    // its state (MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_SEPARATOR, MF_POPUP; 0xFFFFFFFF on
+    // failure), its submenu (0 for a command) and its command id (0xFFFFFFFF for a submenu or on
+    // failure). Wine keeps a menu in its owner process: read from another process, a menu
+    // handle fails with ERROR_INVALID_MENU_HANDLE (GetMenuItemCount answers -1).
+    virtual Handle GetMenu(Handle hwnd) = 0;
+    virtual int GetMenuItemCount(Handle menu) = 0;
+    virtual int GetMenuStringW(Handle menu, unsigned position, char16_t *buffer, int max_count) = 0;
+    virtual unsigned GetMenuState(Handle menu, unsigned position) = 0;
+    virtual Handle GetSubMenu(Handle menu, int position) = 0;
+    virtual unsigned GetMenuItemID(Handle menu, int position) = 0;
 
     // user32: input. SendMessage blocks until the target has handled the message; callers
     // release the GIL around it.

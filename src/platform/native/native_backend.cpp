@@ -189,6 +189,53 @@ public:
         return static_cast<LParam>(sent);
     }
 
+    Handle GetMenu(Handle hwnd) override {
+        ::SetLastError(ERROR_SUCCESS);
+        HMENU menu = ::GetMenu(as<HWND>(hwnd));
+        if (!menu)
+            capture_cleared();
+        return handle_of(menu);
+    }
+
+    int GetMenuItemCount(Handle menu) override {
+        int count = ::GetMenuItemCount(as<HMENU>(menu));
+        if (count < 0)
+            capture_last_error();
+        return count;
+    }
+
+    int GetMenuStringW(Handle menu, unsigned position, char16_t *buffer, int max_count) override {
+        ::SetLastError(ERROR_SUCCESS);
+        int copied = ::GetMenuStringW(as<HMENU>(menu), position, reinterpret_cast<wchar_t *>(buffer), max_count,
+                                      MF_BYPOSITION);
+        if (copied == 0)
+            capture_cleared();
+        return copied;
+    }
+
+    unsigned GetMenuState(Handle menu, unsigned position) override {
+        UINT state = ::GetMenuState(as<HMENU>(menu), position, MF_BYPOSITION);
+        if (state == static_cast<UINT>(-1))
+            capture_last_error();
+        return state;
+    }
+
+    Handle GetSubMenu(Handle menu, int position) override {
+        ::SetLastError(ERROR_SUCCESS);
+        HMENU sub = ::GetSubMenu(as<HMENU>(menu), position);
+        if (!sub)
+            capture_cleared();
+        return handle_of(sub);
+    }
+
+    unsigned GetMenuItemID(Handle menu, int position) override {
+        ::SetLastError(ERROR_SUCCESS);
+        UINT id = ::GetMenuItemID(as<HMENU>(menu), position);
+        if (id == static_cast<UINT>(-1))
+            capture_cleared();
+        return id;
+    }
+
     int GetClassNameW(Handle hwnd, char16_t *buffer, int max_count) override {
         int copied = ::GetClassNameW(as<HWND>(hwnd), reinterpret_cast<wchar_t *>(buffer), max_count);
         if (copied == 0)

@@ -41,6 +41,13 @@ inline constexpr CallName call_names[] = {
     {"IsWindowVisible"},
     {"IsWindow"},
     {"ChildWindowFromPointEx"},
+    // menus
+    {"GetMenu"},
+    {"GetMenuItemCount"},
+    {"GetMenuStringW"},
+    {"GetMenuState"},
+    {"GetSubMenu"},
+    {"GetMenuItemID"},
     // messages
     {"SendMessage", true, "SendMessageW"},
     {"PostMessage", true, "PostMessageW"},

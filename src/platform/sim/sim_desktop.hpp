@@ -74,6 +74,17 @@ struct WindowInfo {
     unsigned long process_id = 0;
 };
 
+// A menu as a test sets it up: an item with `popup` opens `items`; one without text, id or
+// items is a separator.
+struct MenuSpec {
+    std::u16string text;  // with its & marks and accelerator text ("Save &As...\tCtrl+S")
+    unsigned id = 0;
+    bool disabled = false;
+    bool checked = false;
+    bool popup = false;
+    std::vector<MenuSpec> items;
+};
+
 // One recorded call: when it happened (seconds on the steady clock, the clock of Python's
 // time.monotonic), its Windows name and its arguments (numbers, or text for clipboard data).
 using EventArg = std::variant<std::int64_t, std::u16string>;
@@ -104,6 +115,14 @@ public:
     void set_mouse_handler(Handle hwnd, MouseHandler handler);
     MouseLoop mouse_loop(Handle hwnd) const;
     std::u16string window_text(Handle hwnd) const;
+    // Gives the window a menu bar. readable=false: every read of its menus fails with
+    // ERROR_INVALID_MENU_HANDLE, as Wine's do for a process other than the owner's; the menu
+    // still answers its keys (WM_SYSCOMMAND SC_KEYMENU, then characters, Escape).
+    void set_menu(Handle hwnd, const std::vector<MenuSpec> &bar, bool readable);
+    // The command ids the window took (WM_COMMAND from a menu: sent, posted, or chosen by keys).
+    std::vector<unsigned> menu_commands(Handle hwnd) const;
+    // Whether a menu of the window is open (its keyboard loop runs).
+    bool menu_open(Handle hwnd) const;
 
     Point cursor() const;
     bool key_down(int vk) const;
@@ -202,6 +221,13 @@ public:
     Handle ChildWindowFromPointEx(Handle parent, Point client_point, unsigned flags) override;
     unsigned long GetCurrentProcessId() override;
 
+    Handle GetMenu(Handle hwnd) override;
+    int GetMenuItemCount(Handle menu) override;
+    int GetMenuStringW(Handle menu, unsigned position, char16_t *buffer, int max_count) override;
+    unsigned GetMenuState(Handle menu, unsigned position) override;
+    Handle GetSubMenu(Handle menu, int position) override;
+    unsigned GetMenuItemID(Handle menu, int position) override;
+
     void adopt_toolkit_window(Handle client, Handle frame, const Rect &frame_rect) override;
     void release_toolkit_window(Handle frame) override;
 
@@ -223,8 +249,15 @@ private:
         long pixels_width = 0;
         long pixels_height = 0;
         std::u16string text;
+        // Edit and rich-edit controls keep what is typed in a buffer of their own: the stored
+        // caption (read without a message) stays the text they were created with.
+        std::optional<std::u16string> caption;
         std::u16string class_name;
         unsigned long process_id = 0;
+        Handle menu = 0;                 // its menu bar (menus_), 0 for none
+        Handle open_menu = 0;            // the menu its keyboard loop shows, 0 when closed
+        std::vector<Handle> popups;      // the "#32768" windows of its open menus, outermost first
+        std::vector<unsigned> commands;  // WM_COMMAND ids taken from menus
         // Place among its siblings, front first: a new child goes below its older siblings, and
         // SetWindowPos moves it (place_among_siblings renumbers them).
         std::uint64_t place = 0;
@@ -253,6 +286,17 @@ private:
         std::shared_ptr<const std::vector<std::uint8_t>> bits;
         Handle selected_into = 0;
         bool delete_pending = false;  // DeleteObject while selected: freed when deselected
+    };
+    struct MenuItem {
+        std::u16string text;
+        unsigned id = 0;
+        unsigned state = 0;  // MF_GRAYED | MF_DISABLED, MF_CHECKED, MF_SEPARATOR
+        Handle submenu = 0;
+    };
+    struct Menu {
+        std::vector<MenuItem> items;
+        Handle owner = 0;
+        bool readable = true;
     };
     struct MemoryBlock {
         std::unique_ptr<std::uint8_t[]> data;
@@ -303,6 +347,16 @@ private:
     void take_posted_key(Window &w, WParam vk, LParam lparam);
     void edit_char(Window &w, char16_t unit);
 
+    // Menus (sim_menus.cpp); the mutex is held.
+    Handle add_menu(Handle owner, const std::vector<MenuSpec> &items, bool readable);
+    // A readable menu, or nullptr with ERROR_INVALID_MENU_HANDLE.
+    const Menu *menu_or_fail(Handle menu) const;
+    // A posted message as the window's menu keyboard loop takes it; false when it is not for it.
+    bool take_into_menu(Window &w, unsigned msg, WParam wparam, LParam lparam);
+    // Opens a submenu (its popup window appears) or closes every open menu of the window.
+    void open_popup(Window &w, Handle submenu);
+    void close_menus(Window &w);
+
     // Thread input (sim_thread_input.cpp); the mutex is held.
     using KeyState = std::array<std::uint8_t, 256>;
     unsigned long thread_of(const Window &w) const;
@@ -349,6 +403,7 @@ private:
     std::map<Handle, DeviceContext> dcs_;
     std::map<Handle, Bitmap> bitmaps_;
     std::map<Handle, MemoryBlock> memory_;
+    std::map<Handle, Menu> menus_;
     std::map<std::size_t, Injected> failures_;  // by index in the table of call names
     std::vector<Event> events_;
     Handle next_handle_ = 0;

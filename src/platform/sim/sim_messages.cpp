@@ -104,6 +104,10 @@ LParam SimDesktop::handle_message(Window &w, unsigned msg, WParam wparam, LParam
         return static_cast<LParam>(n);
     }
     case WM_GETTEXTLENGTH: return static_cast<LParam>(w.text.size());
+    case WM_COMMAND:
+        if (lparam == 0 && (wparam >> 16) == 0)  // from a menu (accelerators say 1, controls give their handle)
+            w.commands.push_back(static_cast<unsigned>(wparam & 0xFFFF));
+        return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
@@ -216,7 +220,7 @@ bool SimDesktop::PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam l
     Window *w = window_or_fail(hwnd);
     if (w == nullptr)
         return false;
-    if (take_into_loop(*w, msg, wparam))
+    if (take_into_menu(*w, msg, wparam, lparam) || take_into_loop(*w, msg, wparam))
         return true;
     if (msg == WM_KEYDOWN)
         take_posted_key(*w, wparam, lparam);
