@@ -12,16 +12,19 @@ SC_KEYMENU = 0xF100
 
 # A menu bar with nesting, a separator, a disabled command and a disabled submenu, accelerators.
 MENU = [
-    ("&File", [
-        ("&New\tCtrl+N", 101),
-        ("&Open...\tCtrl+O", 102),
-        ("&Save\tCtrl+S", 103),
-        ("Save &As...", 104),
-        None,
-        ("&Recent", [("&1 a.txt", 111), ("&2 b.txt", 112, "disabled")]),
-        ("E&xport", [("&PDF", 121)], "disabled"),
-        ("E&xit", 105),
-    ]),
+    (
+        "&File",
+        [
+            ("&New\tCtrl+N", 101),
+            ("&Open...\tCtrl+O", 102),
+            ("&Save\tCtrl+S", 103),
+            ("Save &As...", 104),
+            None,
+            ("&Recent", [("&1 a.txt", 111), ("&2 b.txt", 112, "disabled")]),
+            ("E&xport", [("&PDF", 121)], "disabled"),
+            ("E&xit", 105),
+        ],
+    ),
     ("F&ormat", [("&Word Wrap", 201, "checked"), ("&Font...", 202)]),
 ]
 
@@ -100,8 +103,15 @@ def test_menu_items_lists_the_tree(desk, editor):
     file_menu, format_menu = items
     assert (file_menu["name"], file_menu["text"], file_menu["id"]) == ("File", "&File", None)
     save_as = file_menu["items"][3]
-    assert save_as == {"name": "Save As...", "text": "Save &As...", "id": 104, "enabled": True,
-                       "checked": False, "separator": False, "items": None}
+    assert save_as == {
+        "name": "Save As...",
+        "text": "Save &As...",
+        "id": 104,
+        "enabled": True,
+        "checked": False,
+        "separator": False,
+        "items": None,
+    }
     assert file_menu["items"][1]["name"] == "Open..."  # accelerator text left out
     assert file_menu["items"][4]["separator"] is True
     assert file_menu["items"][5]["items"][1]["enabled"] is False

@@ -1,11 +1,12 @@
-// Menus by path: Win32.menu_items() and Win32.menu_select(), by the menu's command ids or, where the menu cannot be read, by its keys.
+// Menus by path: Win32.menu_items() and Win32.menu_select(), by the menu's command ids or, where the menu cannot be
+// read, by its keys.
 #include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "finding/window_search.hpp"
 #include "platform/python/calls.hpp"
 #include "platform/python/win_error.hpp"
 #include "platform/win_constants.hpp"
@@ -25,8 +26,8 @@ using platform::Handle;
 using platform::LParam;
 using platform::WParam;
 
-constexpr int deepest_menu = 16;        // a menu tree is never deeper; a cycle must not hold us
-constexpr int most_items = 1024;        // items read of one menu
+constexpr int deepest_menu = 16;  // a menu tree is never deeper; a cycle must not hold us
+constexpr int most_items = 1024;  // items read of one menu
 constexpr int item_text_capacity = 512;
 constexpr double popup_poll_seconds = 0.02;
 constexpr unsigned no_item = 0xFFFFFFFF;
@@ -253,18 +254,18 @@ char16_t step_key(const Step &step) {
 std::size_t open_popups(unsigned long process) {
     ReleasedGil unlocked;
     platform::WinApi &w = api();
-    std::vector<Handle> tops;
-    if (!finding::top_level_windows(w, tops))
-        return 0;
     std::size_t count = 0;
-    for (Handle h : tops) {
+    w.EnumWindows([&](Handle h) {
         if (!w.IsWindowVisible(h))
-            continue;
-        auto cls = finding::window_class(w, h);
-        auto owner = finding::window_process(w, h);
-        if (cls && owner && *owner == process && finding::same_class_name(*cls, u"#32768"))
+            return true;
+        char16_t cls[16];
+        unsigned long owner = 0;
+        const int n = w.GetClassNameW(h, cls, 16);
+        if (n == 6 && std::u16string_view(cls, 6) == u"#32768" && w.GetWindowThreadProcessId(h, &owner) != 0 &&
+            owner == process)
             ++count;
-    }
+        return true;
+    });
     return count;
 }
 
@@ -288,11 +289,11 @@ bool wait_popups(unsigned long process, std::size_t want, std::chrono::steady_cl
 void select_by_keys(Handle hwnd, unsigned long process, const std::vector<Step> &steps) {
     for (std::size_t i = 0; i < steps.size(); ++i)
         if (steps[i].index)
-            raise(PyExc_ValueError, "the window's menu cannot be read from this process, so it is walked by its "
-                                    "keys, and a position (" +
-                                        path_text(steps, i) + ") has no key: name the items");
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(platform::send_timeout_ms());
+            raise(PyExc_ValueError,
+                  "the window's menu cannot be read from this process, so it is walked by its "
+                  "keys, and a position (" +
+                      path_text(steps, i) + ") has no key: name the items");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(platform::send_timeout_ms());
     const std::size_t before = open_popups(process);
     auto close_and_raise = [&](std::size_t level) {
         for (std::size_t k = 0; k <= steps.size(); ++k)
@@ -344,25 +345,26 @@ void menu_select(nb::handle self, nb::handle path) {
 }  // namespace
 
 void add_menu_methods(ClassBuilder &win32) {
-    win32.method("menu_items", "(self) -> list[dict[str, object]]",
-                 "\n" DESKWAND_DOC_LINE("The window's menu bar as a tree: one dict per item, in menu order, with")
-                     DESKWAND_DOC_LINE("name (its text without & marks and accelerator), text (as the menu holds")
-                         DESKWAND_DOC_LINE("it), id (the command id; None for a submenu or a separator), enabled,")
-                             DESKWAND_DOC_LINE("checked, separator, and items (the submenu's list, None for a command).")
-                                 DESKWAND_DOC_LINE("[] for a window without a menu. A menu this process cannot read")
-                                     DESKWAND_DOC_LINE("(another process's, under Wine) raises deskwand.error 1401.")
-                                         "        ",
-                 &menu_items, nb::arg("self"));
+    win32.method(
+        "menu_items", "(self) -> list[dict[str, object]]",
+        "\n" DESKWAND_DOC_LINE("The window's menu bar as a tree: one dict per item, in menu order, with")
+            DESKWAND_DOC_LINE("name (its text without & marks and accelerator), text (as the menu holds")
+                DESKWAND_DOC_LINE("it), id (the command id; None for a submenu or a separator), enabled,")
+                    DESKWAND_DOC_LINE("checked, separator, and items (the submenu's list, None for a command).")
+                        DESKWAND_DOC_LINE("[] for a window without a menu. A menu this process cannot read")
+                            DESKWAND_DOC_LINE("(another process's, under Wine) raises deskwand.error 1401.") "        ",
+        &menu_items, nb::arg("self"));
     win32.method(
         "menu_select", "(self, path: str) -> None",
-        "\n" DESKWAND_DOC_LINE("Choose a menu item by its path, e.g. 'File->Save As...' or '#0->#2'.")
-            DESKWAND_DOC_LINE("") DESKWAND_DOC_LINE("Names match without & marks and accelerator text, ignoring case and")
-                DESKWAND_DOC_LINE("a trailing '...'; '#n' is the item at position n (separators count). The")
-                    DESKWAND_DOC_LINE("command is posted as WM_COMMAND with the item's id. A menu this process")
-                        DESKWAND_DOC_LINE("cannot read (another process's, under Wine) is walked by its keys")
-                            DESKWAND_DOC_LINE("instead: each step's key is the letter after its & if written")
-                                DESKWAND_DOC_LINE("('F&ormat->&Font...'), else its first letter. A missing, disabled")
-                                    DESKWAND_DOC_LINE("or unanswered item raises LookupError naming the path.") "        ",
+        "\n" DESKWAND_DOC_LINE(
+            "Choose a menu item by its path, e.g. 'File->Save As...' or '#0->#2'.") DESKWAND_DOC_LINE("")
+            DESKWAND_DOC_LINE("Names match without & marks and accelerator text, ignoring case and") DESKWAND_DOC_LINE(
+                "a trailing '...'; '#n' is the item at position n (separators count). The")
+                DESKWAND_DOC_LINE("command is posted as WM_COMMAND with the item's id. A menu this process")
+                    DESKWAND_DOC_LINE("cannot read (another process's, under Wine) is walked by its keys")
+                        DESKWAND_DOC_LINE("instead: each step's key is the letter after its & if written")
+                            DESKWAND_DOC_LINE("('F&ormat->&Font...'), else its first letter. A missing, disabled")
+                                DESKWAND_DOC_LINE("or unanswered item raises LookupError naming the path.") "        ",
         &menu_select, nb::arg("self"), nb::arg("path").none());
 }
 

@@ -27,7 +27,7 @@ def mouse_loop(hwnd: int) -> str | None:
     """Where the window's mouse handler is: None (no loop), 'tracking' (waiting for the button-up) or 'modal' (a menu or message box is open)."""
 def window_text(hwnd: int) -> str:
     """The window's text, as typed into it by WM_CHAR (a posted key-down is translated as its thread's keyboard state says), pasted with Ctrl+V or set with WM_SETTEXT."""
-def set_menu(hwnd: int, items: list, *, readable: bool = True) -> None:
+def set_menu(hwnd: int, items: list[object], *, readable: bool = True) -> None:
     "Give the window a menu bar: a list of items, each None (a separator) or (text, id or a list of items[, flags]), text with its & marks and accelerator ('Save &As...\\tCtrl+S'), flags 'disabled' and/or 'checked'. readable=False makes every read of its menus fail with 1401 (ERROR_INVALID_MENU_HANDLE), as Wine's reads of another process's menus do; the menu still answers its keys: WM_SYSCOMMAND SC_KEYMENU with a character opens the bar's menu of that mnemonic, characters choose items, Escape closes. An empty list removes the menu."
 def menu_commands(hwnd: int) -> list[int]:
     """The command ids the window took from its menu (WM_COMMAND sent, posted, or chosen by keys), in order."""

@@ -206,8 +206,8 @@ public:
 
     int GetMenuStringW(Handle menu, unsigned position, char16_t *buffer, int max_count) override {
         ::SetLastError(ERROR_SUCCESS);
-        int copied = ::GetMenuStringW(as<HMENU>(menu), position, reinterpret_cast<wchar_t *>(buffer), max_count,
-                                      MF_BYPOSITION);
+        int copied =
+            ::GetMenuStringW(as<HMENU>(menu), position, reinterpret_cast<wchar_t *>(buffer), max_count, MF_BYPOSITION);
         if (copied == 0)
             capture_cleared();
         return copied;

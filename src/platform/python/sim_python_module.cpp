@@ -367,7 +367,7 @@ void define_simulated_module(nb::module_ &m) {
         "keyboard state says), pasted with Ctrl+V or set with WM_SETTEXT.",
         [](nb::handle hwnd) { return from_utf16(desk().window_text(to_handle(hwnd))); }, arg("hwnd"));
     def(
-        "set_menu", "(hwnd: int, items: list, *, readable: bool = True) -> None",
+        "set_menu", "(hwnd: int, items: list[object], *, readable: bool = True) -> None",
         "Give the window a menu bar: a list of items, each None (a separator) or (text, id or a list of items"
         "[, flags]), text with its & marks and accelerator ('Save &As...\\tCtrl+S'), flags 'disabled' and/or "
         "'checked'. readable=False makes every read of its menus fail with 1401 (ERROR_INVALID_MENU_HANDLE), "

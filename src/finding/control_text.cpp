@@ -5,18 +5,22 @@
 #include <optional>
 #include <string>
 
+#include "finding/definitions.hpp"
 #include "finding/parked_buffers.hpp"
 #include "platform/python/calls.hpp"
 #include "platform/python/win_error.hpp"
 #include "platform/win_constants.hpp"
+#include "python/class_builder.hpp"
 #include "python/gil.hpp"
 #include "python/utf16.hpp"
 #include "window/definitions.hpp"
-#include "window/win32_parts.hpp"
 
-namespace deskwand::window {
+namespace deskwand {
+namespace finding {
 
 namespace {
+
+#define TEXT_DOC_LINE(text) "        " text "\n"
 
 using platform::Handle;
 using platform::LParam;
@@ -66,7 +70,7 @@ TextRead read_text(Handle hwnd, const platform::SendDeadline &deadline) {
         return read;
     std::size_t units = std::min<std::size_t>(static_cast<std::size_t>(length), largest_text_units) + 1;
     for (int attempt = 0; attempt < regrow_tries; ++attempt) {
-        if (own && !finding::ParkedBuffers::reserve(units)) {
+        if (own && !ParkedBuffers::reserve(units)) {
             read.error = platform::winerror::not_enough_memory;
             read.failed_msg = platform::WM_GETTEXT;
             return read;
@@ -77,11 +81,11 @@ TextRead read_text(Handle hwnd, const platform::SendDeadline &deadline) {
         if (!ask(hwnd, platform::WM_GETTEXT, static_cast<WParam>(units), reinterpret_cast<LParam>(buffer.get()),
                  deadline, copied, read)) {
             if (own)
-                finding::ParkedBuffers::park(std::move(buffer));
+                ParkedBuffers::park(std::move(buffer));
             return read;
         }
         if (own)
-            finding::ParkedBuffers::release(units);
+            ParkedBuffers::release(units);
         const std::size_t got = std::min<std::size_t>(static_cast<std::size_t>(copied), units - 1);
         read.text.assign(buffer.get(), got);
         // A full buffer may mean the text grew after its length was asked: ask again, larger.
@@ -106,17 +110,19 @@ nb::str text(nb::handle self) {
 }
 
 }  // namespace
+}  // namespace finding
 
 void add_text_method(ClassBuilder &win32) {
+    using namespace finding;
     win32.method("text", "(self) -> str",
-                 "\n" DESKWAND_DOC_LINE("The window's own text as its procedure answers WM_GETTEXT: what an Edit or")
-                     DESKWAND_DOC_LINE("RichEdit control holds, a button's or a static's label, a top-level window's")
-                         DESKWAND_DOC_LINE("title; also for windows of other processes, whose stored caption (title())")
-                             DESKWAND_DOC_LINE("lacks an edit control's text. Each message waits at most the send bound")
-                                 DESKWAND_DOC_LINE("(DESKWAND_SEND_TIMEOUT, 5 s by default), all of them together too;")
-                                     DESKWAND_DOC_LINE("a window that does not answer in time raises deskwand.error 1460,")
-                                         DESKWAND_DOC_LINE("one that does not exist 1400.") "        ",
+                 "\n" TEXT_DOC_LINE("The window's own text as its procedure answers WM_GETTEXT: what an Edit or")
+                     TEXT_DOC_LINE("RichEdit control holds, a button's or a static's label, a top-level window's")
+                         TEXT_DOC_LINE("title; also for windows of other processes, whose stored caption (title())")
+                             TEXT_DOC_LINE("lacks an edit control's text. Each message waits at most the send bound")
+                                 TEXT_DOC_LINE("(DESKWAND_SEND_TIMEOUT, 5 s by default), all of them together too;")
+                                     TEXT_DOC_LINE("a window that does not answer in time raises deskwand.error 1460,")
+                                         TEXT_DOC_LINE("one that does not exist 1400.") "        ",
                  &text, nb::arg("self"));
 }
 
-}  // namespace deskwand::window
+}  // namespace deskwand
