@@ -159,7 +159,7 @@ def test_an_unreadable_menu_is_walked_by_its_keys(desk, foreign_editor, path, co
     "path, message",
     [
         pytest.param("File->&Quit", "'File->&Quit' answered", id="no-such-key"),
-        pytest.param("File->Recent->&2 b.txt", "'File->Recent->&2 b.txt' answered", id="disabled"),
+        pytest.param("File->E&xport->&PDF", "'File->E&xport' answered", id="disabled-submenu"),
         pytest.param("Edit->Undo", "'Edit' answered", id="no-such-menu"),
     ],
 )
@@ -167,6 +167,13 @@ def test_a_key_walk_that_goes_nowhere_closes_the_menu_and_raises(desk, foreign_e
     monkeypatch.setenv("DESKWAND_SEND_TIMEOUT", "0.2")
     with pytest.raises(LookupError, match=message):
         deskwand.Win32(foreign_editor).menu_select(path)
+    assert not desk.menu_open(foreign_editor)
+    assert desk.menu_commands(foreign_editor) == []
+
+
+def test_a_key_walk_to_a_disabled_command_closes_the_menu_without_it(desk, foreign_editor):
+    # As the menu itself does: it ends, and nothing tells the walk that no command ran.
+    deskwand.Win32(foreign_editor).menu_select("File->Recent->&2 b.txt")
     assert not desk.menu_open(foreign_editor)
     assert desk.menu_commands(foreign_editor) == []
 

@@ -293,7 +293,12 @@ void select_by_keys(Handle hwnd, unsigned long process, const std::vector<Step> 
                   "the window's menu cannot be read from this process, so it is walked by its "
                   "keys, and a position (" +
                       path_text(steps, i) + ") has no key: name the items");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(platform::send_timeout_ms());
+    // The window's thread must be taking messages: one that is hung raises the bounded-send error
+    // here rather than after its menu failed to open.
+    const platform::SendDeadline answered;
+    platform::answer_within(hwnd, platform::WM_SYSCOMMAND, answered);
+    const auto bound = std::chrono::milliseconds(platform::send_timeout_ms());
+    auto deadline = std::chrono::steady_clock::now() + bound;
     const std::size_t before = open_popups(process);
     auto close_and_raise = [&](std::size_t level) {
         for (std::size_t k = 0; k <= steps.size(); ++k)
@@ -302,6 +307,9 @@ void select_by_keys(Handle hwnd, unsigned long process, const std::vector<Step> 
                      " answered its key in the window's menu (walked by keys: its menu cannot be read "
                      "from this process)");
     };
+    // A menu that did not open at all (Wine ends a menu whose window lost the activation as it
+    // opened) is asked once more: nothing was chosen yet.
+    bool asked_again = false;
     for (std::size_t level = 0; level < steps.size(); ++level) {
         const char16_t key = step_key(steps[level]);
         // As the key comes with Alt or in the open menu: its lowercase character.
@@ -313,8 +321,15 @@ void select_by_keys(Handle hwnd, unsigned long process, const std::vector<Step> 
         else
             platform::post_message_checked(hwnd, platform::WM_CHAR, lower, 1);
         const bool last = level + 1 == steps.size();
-        if (!wait_popups(process, last ? before : before + level + 1, deadline))
+        if (!wait_popups(process, last ? before : before + level + 1, deadline)) {
+            if (level == 0 && !last && !asked_again && open_popups(process) == before) {
+                asked_again = true;
+                deadline = std::chrono::steady_clock::now() + bound;
+                --level;  // unsigned: the loop's step brings it back to 0
+                continue;
+            }
             close_and_raise(level);
+        }
     }
 }
 

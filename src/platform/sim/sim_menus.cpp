@@ -192,8 +192,9 @@ void SimDesktop::close_menus(Window &w) {
 
 // WM_SYSCOMMAND SC_KEYMENU with a character opens the bar's menu of that mnemonic; while a
 // menu is open its loop takes the thread's keys: a character chooses the item of that mnemonic
-// (a submenu opens; an enabled command closes every menu and is sent as WM_COMMAND; a disabled
-// one or none leaves the menu as it is), Escape closes the menus.
+// (a submenu opens, unless it is disabled; an enabled command closes every menu and is sent as
+// WM_COMMAND; a disabled command closes them and sends nothing; no item changes nothing), Escape
+// closes the menus.
 bool SimDesktop::take_into_menu(Window &w, unsigned msg, WParam wparam, LParam lparam) {
     if (msg == WM_SYSCOMMAND && (wparam & 0xFFF0) == SC_KEYMENU) {
         if (w.menu == 0)
@@ -220,8 +221,12 @@ bool SimDesktop::take_into_menu(Window &w, unsigned msg, WParam wparam, LParam l
     for (const MenuItem &item : open.items) {
         if (mnemonic(item.text) != key)
             continue;
-        if (item.state & (MF_GRAYED | MF_DISABLED))
+        if (item.submenu == 0 && (item.state & (MF_GRAYED | MF_DISABLED))) {
+            close_menus(w);  // as Windows and Wine do: the menu ends, no command is sent
             return true;
+        }
+        if (item.state & (MF_GRAYED | MF_DISABLED))
+            return true;  // a disabled submenu does not open
         if (item.submenu != 0) {
             open_popup(w, item.submenu);
         } else {
