@@ -36,6 +36,16 @@ struct BitmapInfo {
     int bits_pixel = 32;
 };
 
+// One key event of a console's input buffer (KEY_EVENT_RECORD of an INPUT_RECORD).
+struct ConsoleKeyEvent {
+    bool key_down = true;
+    std::uint16_t repeat_count = 1;
+    std::uint16_t virtual_key = 0;
+    std::uint16_t scan_code = 0;
+    char16_t character = 0;
+    unsigned long control_keys = 0;
+};
+
 // Windows error codes the backends report.
 namespace winerror {
 inline constexpr unsigned long invalid_handle = 6;            // ERROR_INVALID_HANDLE
@@ -126,6 +136,21 @@ public:
     virtual unsigned GetMenuState(Handle menu, unsigned position) = 0;
     virtual Handle GetSubMenu(Handle menu, int position) = 0;
     virtual unsigned GetMenuItemID(Handle menu, int position) = 0;
+
+    // kernel32: consoles. A process is attached to one console at most: AttachConsole fails
+    // with ERROR_ACCESS_DENIED while it has one, and FreeConsole detaches it. CreateFileW
+    // opens a device by name ("CONIN$": the input buffer of the console the process is attached
+    // to; INVALID_HANDLE_VALUE, -1, on failure); WriteConsoleInputW appends key events to it.
+    // EnumProcesses lists the ids of the running processes.
+    virtual bool AttachConsole(unsigned long process_id) = 0;
+    virtual bool FreeConsole() = 0;
+    virtual Handle GetConsoleWindow() = 0;
+    virtual Handle CreateFileW(const char16_t *name, unsigned long access, unsigned long share,
+                               unsigned long disposition) = 0;
+    virtual bool WriteConsoleInputW(Handle input, const ConsoleKeyEvent *events, unsigned long count,
+                                    unsigned long *written) = 0;
+    virtual bool CloseHandle(Handle object) = 0;
+    virtual bool EnumProcesses(std::vector<unsigned long> &process_ids) = 0;
 
     // user32: input. SendMessage blocks until the target has handled the message; callers
     // release the GIL around it.

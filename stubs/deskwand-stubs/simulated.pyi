@@ -31,6 +31,14 @@ def set_menu(hwnd: int, items: list[object], *, readable: bool = True) -> None:
     "Give the window a menu bar: a list of items, each None (a separator) or (text, id or a list of items[, flags]), text with its & marks and accelerator ('Save &As...\\tCtrl+S'), flags 'disabled' and/or 'checked'. readable=False makes every read of its menus fail with 1401 (ERROR_INVALID_MENU_HANDLE), as Wine's reads of another process's menus do; the menu still answers its keys: WM_SYSCOMMAND SC_KEYMENU with a character opens the bar's menu of that mnemonic, characters choose items, Escape closes. An empty list removes the menu."
 def menu_commands(hwnd: int) -> list[int]:
     """The command ids the window took from its menu (WM_COMMAND sent, posted, or chosen by keys), in order."""
+def set_console(hwnd: int, clients: list[int]) -> None:
+    """Make the window a console's window (as the console host's "ConsoleWindowClass" window is), with the ids of the processes attached to that console; its input buffer starts empty."""
+def console_input(hwnd: int) -> str:
+    "The characters of the key-down events written into the console's input buffer (Enter as '\\r')."
+def set_own_console(hwnd: int) -> None:
+    """Attach this process to the console of that window (0: no console): AttachConsole then fails with 5 until FreeConsole."""
+def own_console() -> int:
+    """The console window this process is attached to, 0 for none."""
 def menu_open(hwnd: int) -> bool:
     """Whether a menu of the window is open, its keyboard loop taking keys."""
 def cursor() -> tuple[int, int]:

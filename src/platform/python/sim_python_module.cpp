@@ -391,6 +391,36 @@ void define_simulated_module(nb::module_ &m) {
         },
         arg("hwnd"));
     def(
+        "set_console", "(hwnd: int, clients: list[int]) -> None",
+        "Make the window a console's window (as the console host's \"ConsoleWindowClass\" window is), with the "
+        "ids of the processes attached to that console; its input buffer starts empty.",
+        [](nb::handle hwnd, nb::handle clients) {
+            Handle target = to_handle(hwnd);
+            std::vector<unsigned long> ids;
+            for (nb::handle c : clients)
+                ids.push_back(platform::c_uint(c));
+            desk().set_console(target, ids);
+        },
+        arg("hwnd"), arg("clients"));
+    def(
+        "console_input", "(hwnd: int) -> str",
+        "The characters of the key-down events written into the console's input buffer (Enter as '\\r').",
+        [](nb::handle hwnd) {
+            std::u16string text;
+            for (const platform::ConsoleKeyEvent &e : desk().console_events(to_handle(hwnd)))
+                if (e.key_down)
+                    text.push_back(e.character);
+            return from_utf16(text);
+        },
+        arg("hwnd"));
+    def(
+        "set_own_console", "(hwnd: int) -> None",
+        "Attach this process to the console of that window (0: no console): AttachConsole then fails with 5 "
+        "until FreeConsole.",
+        [](nb::handle hwnd) { desk().set_own_console(to_handle(hwnd)); }, arg("hwnd"));
+    def("own_console", "() -> int", "The console window this process is attached to, 0 for none.",
+        [] { return desk().own_console(); });
+    def(
         "menu_open", "(hwnd: int) -> bool", "Whether a menu of the window is open, its keyboard loop taking keys.",
         [](nb::handle hwnd) { return desk().menu_open(to_handle(hwnd)); }, arg("hwnd"));
     def("cursor", "()", "The cursor position (x, y).", [] {

@@ -48,6 +48,14 @@ inline constexpr CallName call_names[] = {
     {"GetMenuState"},
     {"GetSubMenu"},
     {"GetMenuItemID"},
+    // consoles
+    {"AttachConsole"},
+    {"FreeConsole"},
+    {"GetConsoleWindow", false},
+    {"CreateFileW"},
+    {"WriteConsoleInputW"},
+    {"CloseHandle"},
+    {"EnumProcesses"},
     // messages
     {"SendMessage", true, "SendMessageW"},
     {"PostMessage", true, "PostMessageW"},

@@ -66,6 +66,8 @@ void SimDesktop::reset_locked() {
     bitmaps_.clear();
     memory_.clear();
     menus_.clear();
+    own_console_ = 0;
+    console_handles_.clear();
     failures_.clear();
     events_.clear();
     next_handle_ = first_handle;

@@ -123,6 +123,14 @@ public:
     std::vector<unsigned> menu_commands(Handle hwnd) const;
     // Whether a menu of the window is open (its keyboard loop runs).
     bool menu_open(Handle hwnd) const;
+    // Makes the window a console's window, with the processes attached to that console.
+    void set_console(Handle hwnd, const std::vector<unsigned long> &clients);
+    // The key events written into the console's input buffer, oldest first.
+    std::vector<ConsoleKeyEvent> console_events(Handle hwnd) const;
+    // The console window the calling process is attached to (0: none); a handle of no window
+    // stands for a console without a window.
+    void set_own_console(Handle console);
+    Handle own_console() const;
 
     Point cursor() const;
     bool key_down(int vk) const;
@@ -221,6 +229,16 @@ public:
     Handle ChildWindowFromPointEx(Handle parent, Point client_point, unsigned flags) override;
     unsigned long GetCurrentProcessId() override;
 
+    bool AttachConsole(unsigned long process_id) override;
+    bool FreeConsole() override;
+    Handle GetConsoleWindow() override;
+    Handle CreateFileW(const char16_t *name, unsigned long access, unsigned long share,
+                       unsigned long disposition) override;
+    bool WriteConsoleInputW(Handle input, const ConsoleKeyEvent *events, unsigned long count,
+                            unsigned long *written) override;
+    bool CloseHandle(Handle object) override;
+    bool EnumProcesses(std::vector<unsigned long> &process_ids) override;
+
     Handle GetMenu(Handle hwnd) override;
     int GetMenuItemCount(Handle menu) override;
     int GetMenuStringW(Handle menu, unsigned position, char16_t *buffer, int max_count) override;
@@ -258,6 +276,10 @@ private:
         Handle open_menu = 0;            // the menu its keyboard loop shows, 0 when closed
         std::vector<Handle> popups;      // the "#32768" windows of its open menus, outermost first
         std::vector<unsigned> commands;  // WM_COMMAND ids taken from menus
+        // A console's window: the processes attached to the console, and its input buffer.
+        bool console = false;
+        std::vector<unsigned long> console_clients;
+        std::vector<ConsoleKeyEvent> console_input;
         // Place among its siblings, front first: a new child goes below its older siblings, and
         // SetWindowPos moves it (place_among_siblings renumbers them).
         std::uint64_t place = 0;
@@ -404,6 +426,8 @@ private:
     std::map<Handle, Bitmap> bitmaps_;
     std::map<Handle, MemoryBlock> memory_;
     std::map<Handle, Menu> menus_;
+    Handle own_console_ = 0;                    // the console the calling process is attached to
+    std::map<Handle, Handle> console_handles_;  // open "CONIN$" handles -> their console
     std::map<std::size_t, Injected> failures_;  // by index in the table of call names
     std::vector<Event> events_;
     Handle next_handle_ = 0;
