@@ -54,23 +54,17 @@ bool ask(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, const platform
 
 // Runs with the GIL released. Windows copies WM_GETTEXT's text across processes itself; a window
 // of this process writes into our buffer directly, even after the wait gave up if its thread had
-// taken the message by then, so such a buffer is parked, never freed (finding/parked_buffers.hpp).
+// taken the message by then, so a buffer whose message timed out is parked, never freed
+// (finding/parked_buffers.hpp). Every read is treated so: asking whose window it is would cost
+// a call to the system per control, more than the parking of the rare timeout.
 TextRead read_text(Handle hwnd, const platform::SendDeadline &deadline) {
-    platform::WinApi &api = platform::api();
     TextRead read;
-    unsigned long process = 0;
-    if (api.GetWindowThreadProcessId(hwnd, &process) == 0) {
-        read.error = platform::winerror::invalid_window_handle;
-        read.failed_msg = platform::WM_GETTEXTLENGTH;
-        return read;
-    }
-    const bool own = process == api.GetCurrentProcessId();
     WParam length = 0;
     if (!ask(hwnd, platform::WM_GETTEXTLENGTH, 0, 0, deadline, length, read))
         return read;
     std::size_t units = std::min<std::size_t>(static_cast<std::size_t>(length), largest_text_units) + 1;
     for (int attempt = 0; attempt < regrow_tries; ++attempt) {
-        if (own && !ParkedBuffers::reserve(units)) {
+        if (!ParkedBuffers::reserve(units)) {
             read.error = platform::winerror::not_enough_memory;
             read.failed_msg = platform::WM_GETTEXT;
             return read;
@@ -80,12 +74,10 @@ TextRead read_text(Handle hwnd, const platform::SendDeadline &deadline) {
         WParam copied = 0;
         if (!ask(hwnd, platform::WM_GETTEXT, static_cast<WParam>(units), reinterpret_cast<LParam>(buffer.get()),
                  deadline, copied, read)) {
-            if (own)
-                ParkedBuffers::park(std::move(buffer));
+            ParkedBuffers::park(std::move(buffer));
             return read;
         }
-        if (own)
-            ParkedBuffers::release(units);
+        ParkedBuffers::release(units);
         const std::size_t got = std::min<std::size_t>(static_cast<std::size_t>(copied), units - 1);
         read.text.assign(buffer.get(), got);
         // A full buffer may mean the text grew after its length was asked: ask again, larger.

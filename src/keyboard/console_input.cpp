@@ -1,4 +1,5 @@
-// Text into a console window's input buffer: attached to its console, CONIN$, key-event records, detached on every path.
+// Text into a console window's input buffer: attached to its console, CONIN$, key-event records, detached on every
+// path.
 #include "keyboard/console_input.hpp"
 
 #include <string>
@@ -114,7 +115,7 @@ Outcome write_to_console(Handle hwnd, const std::vector<ConsoleKeyEvent> &events
         if (!attachment.attached) {
             if (w.last_error() == platform::winerror::access_denied)
                 return Outcome{nullptr, 0, true};  // attached to a console of our own
-            continue;  // no console there, or gone
+            continue;                              // no console there, or gone
         }
         if (w.GetConsoleWindow() == hwnd)
             return write_attached(events);
@@ -137,8 +138,9 @@ void type_through_helper(Handle hwnd, nb::handle content) {
     nb::list command;
     command.append(sys.attr("executable"));
     command.append("-c");
-    command.append("import sys, deskwand; deskwand.Win32(int(sys.argv[1])).input("
-                   "sys.stdin.buffer.read().decode('utf-8', 'surrogatepass'))");
+    command.append(
+        "import sys, deskwand; deskwand.Win32(int(sys.argv[1])).input("
+        "sys.stdin.buffer.read().decode('utf-8', 'surrogatepass'))");
     command.append(nb::str(nb::int_(hwnd)));
     nb::object data = content.attr("encode")("utf-8", "surrogatepass");
     nb::object done = subprocess.attr("run")(command, nb::arg("input") = data, nb::arg("capture_output") = true,
@@ -162,7 +164,8 @@ bool is_console_window(Handle hwnd) {
 
 void console_input(nb::handle self, nb::handle content) {
     if (!PyUnicode_Check(content.ptr()))
-        raise(PyExc_TypeError, std::string("content must be a str, not '") + nb::type_name(content.type()).c_str() + "'");
+        raise(PyExc_TypeError,
+              std::string("content must be a str, not '") + nb::type_name(content.type()).c_str() + "'");
     const Handle hwnd = window_handle(self);
     const std::vector<ConsoleKeyEvent> events = key_events(to_utf16(content));
     Outcome outcome;

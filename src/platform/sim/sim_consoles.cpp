@@ -1,4 +1,5 @@
-// The simulated desktop's consoles: console windows with attached processes and an input buffer, and the kernel32 console calls.
+// The simulated desktop's consoles: console windows with attached processes and an input buffer, and the kernel32
+// console calls.
 #include <algorithm>
 #include <set>
 #include <stdexcept>
