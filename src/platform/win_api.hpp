@@ -128,8 +128,9 @@ public:
     // items of a menu; an item's text with its & marks and accelerator ("Save &As...\tCtrl+S"),
     // its state (MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_SEPARATOR, MF_POPUP; 0xFFFFFFFF on
     // failure), its submenu (0 for a command) and its command id (0xFFFFFFFF for a submenu or on
-    // failure). Wine keeps a menu in its owner process: read from another process, a menu
-    // handle fails with ERROR_INVALID_MENU_HANDLE (GetMenuItemCount answers -1).
+    // failure). Wine keeps a menu in its owner process: read from another process, every read
+    // fails (GetMenuItemCount answers -1). The codes left differ: Windows sets
+    // ERROR_INVALID_MENU_HANDLE, Wine 8 leaves 0 for some reads.
     virtual Handle GetMenu(Handle hwnd) = 0;
     virtual int GetMenuItemCount(Handle menu) = 0;
     virtual int GetMenuStringW(Handle menu, unsigned position, char16_t *buffer, int max_count) = 0;

@@ -61,9 +61,9 @@ bool read_items(Handle menu, bool deep, int depth, std::vector<MenuEntry> &out) 
         const unsigned state = w.GetMenuState(menu, static_cast<unsigned>(i));
         if (state == no_item)
             return false;
-        e.state = state & 0xFF0Fu;  // the high byte of a popup's state is its item count
         e.submenu = w.GetSubMenu(menu, i);
         e.popup = e.submenu != 0;
+        e.state = e.popup ? state & 0xFFu : state;  // a popup's high byte is its item count
         if (!e.popup)
             e.id = w.GetMenuItemID(menu, i);
         if (e.popup && deep && depth < deepest_menu && !read_items(e.submenu, true, depth + 1, e.items))
@@ -177,13 +177,15 @@ nb::list menu_items(nb::handle self) {
     if (menu == 0)
         return nb::list();
     std::vector<MenuEntry> entries;
+    bool read = false;
     unsigned long error = 0;
     {
         ReleasedGil unlocked;
-        if (!read_items(menu, true, 0, entries))
+        read = read_items(menu, true, 0, entries);
+        if (!read)
             error = api().last_error();
     }
-    if (error != 0 || (entries.empty() && api().GetMenuItemCount(menu) < 0))
+    if (!read)
         platform::raise_win_error("GetMenuItemCount", error ? error : platform::winerror::invalid_menu_handle);
     return as_python(entries);
 }
