@@ -470,6 +470,9 @@ class Win32:
             title_re: a regular expression the whole text must match (re.fullmatch).
             class_name: the window class name, e.g. 'Button' (ASCII case ignored).
             visible_only: only windows that are visible, parents included.
+
+        The title criteria read each window's stored caption, which for an edit control of
+        another process is not what it holds; a control's own text is text().
         """
     def child_at(self, x: int, y: int) -> Win32:
         """
