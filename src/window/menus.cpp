@@ -303,8 +303,10 @@ void select_by_keys(Handle hwnd, unsigned long process, const std::vector<Step> 
     auto deadline = std::chrono::steady_clock::now() + bound;
     const std::size_t before = open_popups(process);
     auto close_and_raise = [&](std::size_t level) {
-        for (std::size_t k = 0; k <= steps.size(); ++k)
+        for (std::size_t k = 0; k <= steps.size(); ++k) {  // one Escape closes one level
             platform::post_message(hwnd, platform::WM_KEYDOWN, vk_escape, 1);
+            platform::post_message(hwnd, platform::WM_KEYUP, vk_escape, static_cast<LParam>(0xC0000001u));
+        }
         raise_lookup("no menu item " + path_text(steps, level) +
                      " answered its key in the window's menu (walked by keys: its menu cannot be read "
                      "from this process)");
