@@ -80,13 +80,13 @@ def test_alt_combinations_go_as_system_keys(desk, win, timeline, keys, expected)
 )
 def test_system_keys_open_the_menu_of_a_background_window(desk, timeline, keys, opens):
     win, _ = background_pair(desk, "text")
-    desk.set_menu(win.hwnd)
+    desk.set_menu(win.hwnd, [("&File", [("&Open", 1)])])
     win.send_keys_shortcut(keys)
-    assert desk.mouse_loop(win.hwnd) == ("modal" if opens else None)
+    assert desk.menu_open(win.hwnd) == opens
     assert desk.window_text(win.hwnd) == "text"  # no letter typed
     assert desk.thread_keys_down(win.hwnd) == [] and desk.keys_down() == []
     win.send_keys_shortcut("{ESC}")
-    assert desk.mouse_loop(win.hwnd) is None
+    assert not desk.menu_open(win.hwnd)
 
 
 def background_pair(desk, text):

@@ -646,3 +646,24 @@ def test_follow_outlines_the_window_under_the_cursor_until_ctrl_c(office, desk, 
         "(300, 300)  " + line_of(desk, office["editor2"]),
     ]
     assert wait_until(lambda: not overlay_threads(), timeout=JOIN_SECONDS)
+
+
+def test_snippet_of_a_window_with_a_menu_chooses_its_first_enabled_command(desk, capsys):
+    top = desk.create_window(text="Editor", class_name="Editor")
+    desk.set_menu(top, [("&File", [("&New\tCtrl+N", 1, "disabled"), None, ("&Recent", [("&1 a.txt", 2)])])])
+    code, out, _ = run(capsys, "snippet", top)
+    assert code == 0
+    window_line, menu_line = out.splitlines()
+    assert window_line == 'window = deskwand.find_window("Editor")'
+    assert menu_line.startswith('window.menu_select("File->Recent->1 a.txt")')
+    window = eval(window_line.split(" = ", 1)[1], {"deskwand": deskwand})
+    window.menu_select("File->Recent->1 a.txt")
+    assert desk.menu_commands(top) == [2]
+
+
+@pytest.mark.parametrize("class_name, warned", [("SysTreeView32", True), ("systreeview32", True), ("Button", False)])
+def test_snippet_warns_of_a_control_that_hit_tests_the_real_cursor(desk, capsys, class_name, warned):
+    top = desk.create_window(text="Explorer", class_name="CabinetWClass")
+    tree = desk.create_window((10, 40, 200, 400), parent=top, class_name=class_name)
+    _, out, _ = run(capsys, "snippet", tree)
+    assert ("hit-test the real cursor: click with move=True" in out) == warned

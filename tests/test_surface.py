@@ -394,6 +394,10 @@ SURFACE = [
      lambda doc: doc.startswith("\n        The deepest visible child window under the screen point (x, y)")),
     ("Win32.element", "(self) -> Element",
      lambda doc: doc.startswith("\n        The window's UI Automation element")),
+    # a control's text and the window's menu
+    ("Win32.text", "(self) -> str", lambda doc: "WM_GETTEXT" in doc and "1460" in doc),
+    ("Win32.menu_items", "(self) -> list[dict[str, object]]", lambda doc: "id (the command id" in doc),
+    ("Win32.menu_select", "(self, path: str) -> None", lambda doc: "LookupError naming the path" in doc),
     # element geometry
     ("RollIntoView", "(win, ele, equal=True, bias=0)",
      function_doc("将目标元素滚动到主窗口内可见区域",

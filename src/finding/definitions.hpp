@@ -15,4 +15,7 @@ void define_finding(nb::module_ &m);
 // title, class_name, process_id, rect, children and child_at (after the other Win32 members).
 void add_finding_methods(ClassBuilder &win32);
 
+// text: a control's own text by message (after the element member).
+void add_text_method(ClassBuilder &win32);
+
 }  // namespace deskwand

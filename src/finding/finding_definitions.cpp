@@ -315,6 +315,9 @@ constexpr const char *children_doc =
     "            title_re: a regular expression the whole text must match (re.fullmatch).\n"
     "            class_name: the window class name, e.g. 'Button' (ASCII case ignored).\n"
     "            visible_only: only windows that are visible, parents included.\n"
+    "\n"
+    "        The title criteria read each window's stored caption, which for an edit control of\n"
+    "        another process is not what it holds; a control's own text is text().\n"
     "        ";
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Typing text into a window as WM_CHAR messages, each send bounded, line feeds as Enter.
+#include "keyboard/console_input.hpp"
 #include "keyboard/delivery_errors.hpp"
 #include "keyboard/key_arguments.hpp"
 #include "keyboard/thread_keys.hpp"
@@ -87,6 +88,11 @@ void pause_after_character(nb::handle delay) {
 }  // namespace
 
 void input_text(nb::handle self, nb::handle content, nb::handle delay) {
+    // A console takes no characters by message: the text goes into its input buffer.
+    // A handle that is no int is left to the typing below, which reports it per character.
+    if (PyUnicode_Check(content.ptr()) && PyLong_Check(self.attr("hwnd").ptr()) &&
+        is_console_window(window_handle(self)))
+        return console_input(self, content);
     nb::object characters = nb::steal(PyObject_GetIter(content.ptr()));
     if (!characters.is_valid())
         throw nb::python_error();

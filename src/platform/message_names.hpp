@@ -11,7 +11,7 @@ namespace deskwand::platform {
 
 // "WM_CHAR" for a message the module sends, "message 0x0401" for any other.
 inline std::string message_name(unsigned msg) {
-    static constexpr std::array<std::pair<unsigned, const char *>, 17> names{{
+    static constexpr std::array<std::pair<unsigned, const char *>, 20> names{{
         {WM_NULL, "WM_NULL"},
         {WM_KEYDOWN, "WM_KEYDOWN"},
         {WM_KEYUP, "WM_KEYUP"},
@@ -28,6 +28,9 @@ inline std::string message_name(unsigned msg) {
         {WM_MBUTTONUP, "WM_MBUTTONUP"},
         {WM_MOUSEWHEEL, "WM_MOUSEWHEEL"},
         {WM_SETTEXT, "WM_SETTEXT"},
+        {WM_GETTEXT, "WM_GETTEXT"},
+        {WM_GETTEXTLENGTH, "WM_GETTEXTLENGTH"},
+        {WM_INITMENUPOPUP, "WM_INITMENUPOPUP"},
         {WM_PRINT, "WM_PRINT"},
     }};
     for (const auto &[number, name] : names)

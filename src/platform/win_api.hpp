@@ -36,6 +36,16 @@ struct BitmapInfo {
     int bits_pixel = 32;
 };
 
+// One key event of a console's input buffer (KEY_EVENT_RECORD of an INPUT_RECORD).
+struct ConsoleKeyEvent {
+    bool key_down = true;
+    std::uint16_t repeat_count = 1;
+    std::uint16_t virtual_key = 0;
+    std::uint16_t scan_code = 0;
+    char16_t character = 0;
+    unsigned long control_keys = 0;
+};
+
 // Windows error codes the backends report.
 namespace winerror {
 inline constexpr unsigned long invalid_handle = 6;            // ERROR_INVALID_HANDLE
@@ -48,6 +58,7 @@ inline constexpr unsigned long access_denied = 5;             // ERROR_ACCESS_DE
 inline constexpr unsigned long message_sync_only = 1159;      // ERROR_MESSAGE_SYNC_ONLY
 inline constexpr unsigned long invalid_index = 1413;          // ERROR_INVALID_INDEX
 inline constexpr unsigned long not_owner = 288;               // ERROR_NOT_OWNER
+inline constexpr unsigned long invalid_menu_handle = 1401;    // ERROR_INVALID_MENU_HANDLE
 }  // namespace winerror
 
 // What WaitForSingleObject answers.
@@ -121,6 +132,35 @@ public:
     // itself if none does, 0 if the point is outside the parent's client area.
     virtual Handle ChildWindowFromPointEx(Handle parent, Point client_point, unsigned flags) = 0;
     virtual unsigned long GetCurrentProcessId() = 0;
+
+    // user32: menus, read by position (MF_BYPOSITION). A window's menu bar (0 for none); the
+    // items of a menu; an item's text with its & marks and accelerator ("Save &As...\tCtrl+S"),
+    // its state (MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_SEPARATOR, MF_POPUP; 0xFFFFFFFF on
+    // failure), its submenu (0 for a command) and its command id (0xFFFFFFFF for a submenu or on
+    // failure). Wine keeps a menu in its owner process: read from another process, every read
+    // fails (GetMenuItemCount answers -1). The codes left differ: Windows sets
+    // ERROR_INVALID_MENU_HANDLE, Wine 8 leaves 0 for some reads.
+    virtual Handle GetMenu(Handle hwnd) = 0;
+    virtual int GetMenuItemCount(Handle menu) = 0;
+    virtual int GetMenuStringW(Handle menu, unsigned position, char16_t *buffer, int max_count) = 0;
+    virtual unsigned GetMenuState(Handle menu, unsigned position) = 0;
+    virtual Handle GetSubMenu(Handle menu, int position) = 0;
+    virtual unsigned GetMenuItemID(Handle menu, int position) = 0;
+
+    // kernel32: consoles. A process is attached to one console at most: AttachConsole fails
+    // with ERROR_ACCESS_DENIED while it has one, and FreeConsole detaches it. CreateFileW
+    // opens a device by name ("CONIN$": the input buffer of the console the process is attached
+    // to; INVALID_HANDLE_VALUE, -1, on failure); WriteConsoleInputW appends key events to it.
+    // EnumProcesses lists the ids of the running processes.
+    virtual bool AttachConsole(unsigned long process_id) = 0;
+    virtual bool FreeConsole() = 0;
+    virtual Handle GetConsoleWindow() = 0;
+    virtual Handle CreateFileW(const char16_t *name, unsigned long access, unsigned long share,
+                               unsigned long disposition) = 0;
+    virtual bool WriteConsoleInputW(Handle input, const ConsoleKeyEvent *events, unsigned long count,
+                                    unsigned long *written) = 0;
+    virtual bool CloseHandle(Handle object) = 0;
+    virtual bool EnumProcesses(std::vector<unsigned long> &process_ids) = 0;
 
     // user32: input. SendMessage blocks until the target has handled the message; callers
     // release the GIL around it.

@@ -15,7 +15,17 @@ inline constexpr unsigned WM_CHAR = 0x0102;
 inline constexpr unsigned WM_SYSKEYDOWN = 0x0104;
 inline constexpr unsigned WM_SYSKEYUP = 0x0105;
 inline constexpr unsigned WM_SYSCHAR = 0x0106;
+inline constexpr unsigned WM_COMMAND = 0x0111;
+inline constexpr unsigned WM_SYSCOMMAND = 0x0112;
+inline constexpr unsigned WM_INITMENUPOPUP = 0x0117;
 inline constexpr unsigned WM_MOUSEMOVE = 0x0200;
+inline constexpr unsigned SC_KEYMENU = 0xF100;
+
+inline constexpr unsigned MF_GRAYED = 0x0001;
+inline constexpr unsigned MF_DISABLED = 0x0002;
+inline constexpr unsigned MF_CHECKED = 0x0008;
+inline constexpr unsigned MF_POPUP = 0x0010;
+inline constexpr unsigned MF_SEPARATOR = 0x0800;
 inline constexpr unsigned WM_LBUTTONDOWN = 0x0201;
 inline constexpr unsigned WM_LBUTTONUP = 0x0202;
 inline constexpr unsigned WM_LBUTTONDBLCLK = 0x0203;

@@ -172,6 +172,21 @@ bool text_changes(const std::u32string &class_name) {
 
 Snippet choose_snippet(const SnippetInput &input) { return snippet_for(input, input.target, input.ancestors.size()); }
 
+bool hit_tests_real_cursor(const std::u32string &class_name) {
+    std::u32string upper = class_name;
+    for (char32_t &c : upper)
+        if (c >= U'a' && c <= U'z')
+            c -= 32;
+    return upper == U"SYSTREEVIEW32";
+}
+
+std::string menu_select_line(const std::vector<std::u32string> &path) {
+    std::u32string joined;
+    for (const std::u32string &step : path)
+        joined += (joined.empty() ? U"" : U"->") + step;
+    return "window.menu_select(" + python_literal(joined) + ")  # the menu's items: window.menu_items()";
+}
+
 std::string snippet_line(const Snippet &snippet) {
     std::string line = "window = " + snippet.expression;
     if (snippet.by_place)

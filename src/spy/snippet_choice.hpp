@@ -51,6 +51,13 @@ struct Snippet {
 // ignoring ASCII case.
 bool text_changes(const std::u32string &class_name);
 
+// Whether controls of this class take a click's point from the real cursor rather than from the
+// message (explorer's namespace tree, a SysTreeView32): a message click lands elsewhere there.
+bool hit_tests_real_cursor(const std::u32string &class_name);
+
+// The line that chooses a menu item by its path (the names as menu_items() gives them).
+std::string menu_select_line(const std::vector<std::u32string> &path);
+
 // The line to print: "window = <expression>", with a comment when it is not unique.
 std::string snippet_line(const Snippet &snippet);
 

@@ -2,6 +2,7 @@
 // outlines windows through the module's own finding functions and overlay.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -562,13 +563,47 @@ std::variant<Snippet, int> window_snippet(std::intptr_t hwnd) {
     }
 }
 
+// The path of the first enabled command of the window's menu, for a menu_select line; nothing
+// for a window without a menu or one whose menu cannot be read from here.
+std::optional<std::vector<std::u32string>> first_menu_command(nb::handle window) {
+    nb::object items;
+    try {
+        items = window.attr("menu_items")();
+    } catch (nb::python_error &e) {
+        if (!e.matches(PyExc_OSError))
+            throw;
+        return std::nullopt;  // unreadable (another process's menu under Wine), or gone
+    }
+    std::vector<std::u32string> path;
+    std::function<bool(nb::handle)> walk = [&](nb::handle list) {
+        for (nb::handle item : list) {
+            if (truth(item["separator"]) || !truth(item["enabled"]))
+                continue;
+            path.push_back(text_of(item["name"]));
+            if (item["items"].is_none() || walk(item["items"]))
+                return true;
+            path.pop_back();
+        }
+        return false;
+    };
+    if (walk(items))
+        return path;
+    return std::nullopt;
+}
+
 int run_snippet(const Command &c) {
     if (c.at_point)
         return run_element_snippet(c);
     std::variant<Snippet, int> snippet = window_snippet(c.hwnd);
     if (const int *code = std::get_if<int>(&snippet))
         return *code;
-    out(snippet_line(std::get<Snippet>(snippet)) + "\n");
+    std::string lines = snippet_line(std::get<Snippet>(snippet)) + "\n";
+    nb::object window = win32(c.hwnd);
+    if (hit_tests_real_cursor(text_of(window.attr("class_name")())))
+        lines += "# this control may hit-test the real cursor: click with move=True\n";
+    if (std::optional<std::vector<std::u32string>> path = first_menu_command(window))
+        lines += menu_select_line(*path) + "\n";
+    out(lines);
     return exit_done;
 }
 

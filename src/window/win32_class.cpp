@@ -71,6 +71,8 @@ void define_win32(nb::module_ &m) {
     add_capture_method(win32);
     add_finding_methods(win32);
     add_element_method(win32);
+    add_text_method(win32);
+    add_menu_methods(win32);
     m.attr("Win32") = win32.build();
 }
 

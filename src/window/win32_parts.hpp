@@ -17,6 +17,7 @@ void add_point_methods(ClassBuilder &win32);   // click, hover, double_click
 void add_bbox_methods(ClassBuilder &win32);    // hover_by_bbox, click_by_bbox
 void add_wheel_method(ClassBuilder &win32);    // scroll_wheel
 void add_capture_method(ClassBuilder &win32);  // capture
+void add_menu_methods(ClassBuilder &win32);    // menu_items, menu_select
 
 // The development marker of `click`: when "kestrel4_DEVELOP" is set non-empty, a red point
 // of radius 6 flashes on the process-wide overlay at the screen point (x, y).

@@ -477,6 +477,9 @@ class Win32:
             title_re: a regular expression the whole text must match (re.fullmatch).
             class_name: the window class name, e.g. 'Button' (ASCII case ignored).
             visible_only: only windows that are visible, parents included.
+
+        The title criteria read each window's stored caption, which for an edit control of
+        another process is not what it holds; a control's own text is text().
         """
     def child_at(self, x: int, y: int) -> Win32:
         """
@@ -487,6 +490,37 @@ class Win32:
         """
         The window's UI Automation element: the way to its controls, with or without
         window handles of their own (find, find_all, children). One request.
+        """
+    def text(self) -> str:
+        """
+        The window's own text as its procedure answers WM_GETTEXT: what an Edit or
+        RichEdit control holds, a button's or a static's label, a top-level window's
+        title; also for windows of other processes, whose stored caption (title())
+        lacks an edit control's text. Each message waits at most the send bound
+        (DESKWAND_SEND_TIMEOUT, 5 s by default), all of them together too;
+        a window that does not answer in time raises deskwand.error 1460,
+        one that does not exist 1400.
+        """
+    def menu_items(self) -> list[dict[str, object]]:
+        """
+        The window's menu bar as a tree: one dict per item, in menu order, with
+        name (its text without & marks and accelerator), text (as the menu holds
+        it), id (the command id; None for a submenu or a separator), enabled,
+        checked, separator, and items (the submenu's list, None for a command).
+        [] for a window without a menu. A menu this process cannot read
+        (another process's, under Wine) raises deskwand.error 1401.
+        """
+    def menu_select(self, path: str) -> None:
+        """
+        Choose a menu item by its path, e.g. 'File->Save As...' or '#0->#2'.
+        
+        Names match without & marks and accelerator text, ignoring case and
+        a trailing '...'; '#n' is the item at position n (separators count). The
+        command is posted as WM_COMMAND with the item's id. A menu this process
+        cannot read (another process's, under Wine) is walked by its keys
+        instead: each step's key is the letter after its & if written
+        ('F&ormat->&Font...'), else its first letter. A missing, disabled
+        or unanswered item raises LookupError naming the path.
         """
     hwnd: int
 

@@ -23,8 +23,6 @@ def set_message_delay(hwnd: int, seconds: float) -> None:
     """The window takes this long to handle each sent message (and to paint itself for PrintWindow): SendMessage blocks that long (one message at a time per window, in the order sent); PostMessage does not."""
 def set_mouse_handler(hwnd: int, handler: str) -> None:
     """How the window's procedure treats mouse buttons: 'plain' (the default), 'drag' (a button-down handler tracks the mouse until a posted button-up), 'menu' (as 'drag', then a context menu's modal loop until Escape is posted), 'dialog' (a button-up handler opens a modal loop until Escape is posted), 'navigate' (WM_LBUTTONDBLCLK destroys the window when its handler returns, as a list that opens what was double-clicked)."""
-def set_menu(hwnd: int, has_menu: bool = True) -> None:
-    """Give the window a menu bar (or take it away): Alt+letter, Alt alone and F10, posted as system keys, open it (menu mode, which mouse_loop reports as 'modal' until Escape is posted)."""
 def set_closing_key(hwnd: int, vk: int) -> None:
     """Make the window a dialog that one key closes (13 Enter, 27 Escape): it is destroyed when it takes that key's posted key-down; 0 takes it back."""
 def leave_killed_delivery(hwnd: int, keys: list[int], mutex: str) -> None:
@@ -41,6 +39,20 @@ def window_text(hwnd: int) -> str:
     """The window's text, as typed into it by WM_CHAR (a posted key-down is translated as its thread's keyboard state says), pasted with Ctrl+V or set with WM_SETTEXT."""
 def messages_taken(hwnd: int) -> list[tuple[int, int, int]]:
     """The messages the window's handler ran, oldest first, as (message, wParam, lParam): sent ones when its thread took them (in the order they were sent), posted ones when its queue or mouse loop took them."""
+def set_menu(hwnd: int, items: list[object], *, readable: bool = True) -> None:
+    "Give the window a menu bar: a list of items, each None (a separator) or (text, id or a list of items[, flags]), text with its & marks and accelerator ('Save &As...\\tCtrl+S'), flags 'disabled' and/or 'checked'. readable=False makes every read of its menus fail with 1401 (ERROR_INVALID_MENU_HANDLE), as Wine's reads of another process's menus do; the menu still answers its keys: WM_SYSCOMMAND SC_KEYMENU with a character opens the bar's menu of that mnemonic, characters choose items, Escape closes. An empty list removes the menu."
+def menu_commands(hwnd: int) -> list[int]:
+    """The command ids the window took from its menu (WM_COMMAND sent, posted, or chosen by keys), in order."""
+def set_console(hwnd: int, clients: list[int]) -> None:
+    """Make the window a console's window (as the console host's "ConsoleWindowClass" window is), with the ids of the processes attached to that console; its input buffer starts empty."""
+def console_input(hwnd: int) -> str:
+    "The characters of the key-down events written into the console's input buffer (Enter as '\\r')."
+def set_own_console(hwnd: int) -> None:
+    """Attach this process to the console of that window (0: no console): AttachConsole then fails with 5 until FreeConsole."""
+def own_console() -> int:
+    """The console window this process is attached to, 0 for none."""
+def menu_open(hwnd: int) -> bool:
+    """Whether a menu of the window is open, its keyboard loop taking keys."""
 def cursor() -> tuple[int, int]:
     """The cursor position (x, y)."""
 def key_down(vk: int) -> bool:

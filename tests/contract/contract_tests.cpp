@@ -216,6 +216,7 @@ TEST_P(Contract, CallsOnADestroyedWindowFailWithInvalidWindowHandle) {
         {"GetWindowLongW", [&](WinApi &a) { return a.GetWindowLongW(gone, w::GWL_EXSTYLE) == 0; }},
         {"PostMessageW", [&](WinApi &a) { return !a.PostMessageW(gone, w::WM_KEYDOWN, 65, 0); }},
         {"SendMessageW", [&](WinApi &a) { return a.SendMessageW(gone, w::WM_GETTEXTLENGTH, 0, 0) == 0; }},
+        {"GetMenu", [&](WinApi &a) { return a.GetMenu(gone) == 0; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.call);
@@ -225,6 +226,21 @@ TEST_P(Contract, CallsOnADestroyedWindowFailWithInvalidWindowHandle) {
         EXPECT_TRUE(c.fails(api()));
         EXPECT_EQ(api().last_error(), w::winerror::invalid_window_handle);
     }
+}
+
+// The failure values only: the codes differ (Windows says ERROR_INVALID_MENU_HANDLE; Wine 8
+// leaves 0 for some reads and ERROR_MENU_ITEM_NOT_FOUND for the text), and the callers do not
+// rely on them.
+TEST_P(Contract, MenuReadsOfAMenuThatDoesNotExistFail) {
+    TestWindows windows = open();
+    EXPECT_EQ(api().GetMenu(windows.top), 0);  // the test windows have no menu bar
+    const Handle no_menu = 0x7654320;
+    char16_t text[16];
+    EXPECT_EQ(api().GetMenuItemCount(no_menu), -1);
+    EXPECT_EQ(api().GetMenuState(no_menu, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(api().GetMenuStringW(no_menu, 0, text, 16), 0);
+    EXPECT_EQ(api().GetSubMenu(no_menu, 0), 0);
+    EXPECT_EQ(api().GetMenuItemID(no_menu, 0), 0xFFFFFFFFu);
 }
 
 TEST_P(Contract, ErrorCodesHaveTheSystemsText) {

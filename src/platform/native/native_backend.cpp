@@ -6,6 +6,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// after windows.h, which it needs
+#include <psapi.h>
 
 #include <algorithm>
 #include <iterator>
@@ -217,6 +219,124 @@ public:
         if (result)
             *result = static_cast<WParam>(answer);
         return static_cast<LParam>(sent);
+    }
+
+    Handle GetMenu(Handle hwnd) override {
+        ::SetLastError(ERROR_SUCCESS);
+        HMENU menu = ::GetMenu(as<HWND>(hwnd));
+        if (!menu)
+            capture_cleared();
+        return handle_of(menu);
+    }
+
+    int GetMenuItemCount(Handle menu) override {
+        int count = ::GetMenuItemCount(as<HMENU>(menu));
+        if (count < 0)
+            capture_last_error();
+        return count;
+    }
+
+    int GetMenuStringW(Handle menu, unsigned position, char16_t *buffer, int max_count) override {
+        ::SetLastError(ERROR_SUCCESS);
+        int copied =
+            ::GetMenuStringW(as<HMENU>(menu), position, reinterpret_cast<wchar_t *>(buffer), max_count, MF_BYPOSITION);
+        if (copied == 0)
+            capture_cleared();
+        return copied;
+    }
+
+    unsigned GetMenuState(Handle menu, unsigned position) override {
+        UINT state = ::GetMenuState(as<HMENU>(menu), position, MF_BYPOSITION);
+        if (state == static_cast<UINT>(-1))
+            capture_last_error();
+        return state;
+    }
+
+    Handle GetSubMenu(Handle menu, int position) override {
+        ::SetLastError(ERROR_SUCCESS);
+        HMENU sub = ::GetSubMenu(as<HMENU>(menu), position);
+        if (!sub)
+            capture_cleared();
+        return handle_of(sub);
+    }
+
+    unsigned GetMenuItemID(Handle menu, int position) override {
+        ::SetLastError(ERROR_SUCCESS);
+        UINT id = ::GetMenuItemID(as<HMENU>(menu), position);
+        if (id == static_cast<UINT>(-1))
+            capture_cleared();
+        return id;
+    }
+
+    bool AttachConsole(unsigned long process_id) override {
+        if (::AttachConsole(process_id))
+            return true;
+        capture_last_error();
+        return false;
+    }
+
+    bool FreeConsole() override {
+        if (::FreeConsole())
+            return true;
+        capture_last_error();
+        return false;
+    }
+
+    Handle GetConsoleWindow() override { return handle_of(::GetConsoleWindow()); }
+
+    Handle CreateFileW(const char16_t *name, unsigned long access, unsigned long share,
+                       unsigned long disposition) override {
+        HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t *>(name), access, share, nullptr, disposition,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            capture_last_error();
+        return reinterpret_cast<Handle>(file);
+    }
+
+    bool WriteConsoleInputW(Handle input, const ConsoleKeyEvent *events, unsigned long count,
+                            unsigned long *written) override {
+        std::vector<INPUT_RECORD> records(count);
+        for (unsigned long i = 0; i < count; ++i) {
+            INPUT_RECORD &r = records[i];
+            r.EventType = KEY_EVENT;
+            r.Event.KeyEvent.bKeyDown = events[i].key_down ? TRUE : FALSE;
+            r.Event.KeyEvent.wRepeatCount = events[i].repeat_count;
+            r.Event.KeyEvent.wVirtualKeyCode = events[i].virtual_key;
+            r.Event.KeyEvent.wVirtualScanCode = events[i].scan_code;
+            r.Event.KeyEvent.uChar.UnicodeChar = static_cast<WCHAR>(events[i].character);
+            r.Event.KeyEvent.dwControlKeyState = events[i].control_keys;
+        }
+        DWORD done = 0;
+        if (!::WriteConsoleInputW(as<HANDLE>(input), records.data(), count, &done)) {
+            capture_last_error();
+            return false;
+        }
+        if (written != nullptr)
+            *written = done;
+        return true;
+    }
+
+    bool CloseHandle(Handle object) override {
+        if (::CloseHandle(as<HANDLE>(object)))
+            return true;
+        capture_last_error();
+        return false;
+    }
+
+    bool EnumProcesses(std::vector<unsigned long> &process_ids) override {
+        std::vector<DWORD> ids(1024);
+        for (;;) {
+            DWORD bytes = 0;
+            if (!::K32EnumProcesses(ids.data(), static_cast<DWORD>(ids.size() * sizeof(DWORD)), &bytes)) {
+                capture_last_error();
+                return false;
+            }
+            if (bytes < ids.size() * sizeof(DWORD) || ids.size() >= (1u << 16)) {
+                process_ids.assign(ids.begin(), ids.begin() + bytes / sizeof(DWORD));
+                return true;
+            }
+            ids.resize(ids.size() * 2);
+        }
     }
 
     int GetClassNameW(Handle hwnd, char16_t *buffer, int max_count) override {

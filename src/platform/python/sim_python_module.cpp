@@ -47,6 +47,52 @@ sim::Color to_color(nb::handle value) {
                       static_cast<std::uint8_t>(rgb[2])};
 }
 
+std::string text_arg(nb::handle value, const char *function, const char *name);
+
+// A menu as the set-up function takes it: a list of items, each None (a separator) or a tuple
+// (text, id or a list of items[, flags]) where flags is a str of "disabled" and "checked".
+std::vector<sim::MenuSpec> menu_specs(nb::handle items, int depth) {
+    if (depth > 16)
+        raise(PyExc_ValueError, "menus nest at most 16 deep");
+    if (!PyList_Check(items.ptr()))
+        raise(PyExc_TypeError, "a menu is a list of items");
+    std::vector<sim::MenuSpec> specs;
+    for (nb::handle item : items) {
+        sim::MenuSpec spec;
+        if (item.is_none()) {
+            specs.push_back(std::move(spec));
+            continue;
+        }
+        if (!PyTuple_Check(item.ptr()) || nb::len(item) < 2 || nb::len(item) > 3 ||
+            !PyUnicode_Check(nb::borrow<nb::tuple>(item)[0].ptr()))
+            raise(PyExc_TypeError, "a menu item is None or a tuple (text, id or items[, flags])");
+        nb::tuple t = nb::borrow<nb::tuple>(item);
+        spec.text = to_utf16(t[0]);
+        if (PyList_Check(t[1].ptr())) {
+            spec.popup = true;
+            spec.items = menu_specs(t[1], depth + 1);
+        } else {
+            spec.id = platform::c_uint(t[1]) & 0xFFFF;
+        }
+        if (nb::len(t) == 3) {
+            std::string flags = text_arg(t[2], "set_menu", "flags");
+            for (std::size_t start = 0; start < flags.size();) {
+                std::size_t end = flags.find(' ', start);
+                std::string word = flags.substr(start, end == std::string::npos ? std::string::npos : end - start);
+                if (word == "disabled")
+                    spec.disabled = true;
+                else if (word == "checked")
+                    spec.checked = true;
+                else if (!word.empty())
+                    raise(PyExc_ValueError, "menu item flags are 'disabled' and 'checked', not '" + word + "'");
+                start = end == std::string::npos ? flags.size() : end + 1;
+            }
+        }
+        specs.push_back(std::move(spec));
+    }
+    return specs;
+}
+
 sim::MouseHandler mouse_handler(const std::string &name) {
     if (name == "plain")
         return sim::MouseHandler::plain;
@@ -309,12 +355,6 @@ void define_simulated_module(nb::module_ &m) {
         },
         arg("hwnd"), arg("handler"));
     def(
-        "set_menu", "(hwnd: int, has_menu: bool = True) -> None",
-        "Give the window a menu bar (or take it away): Alt+letter, Alt alone and F10, posted as system keys, "
-        "open it (menu mode, which mouse_loop reports as 'modal' until Escape is posted).",
-        [](nb::handle hwnd, nb::handle has_menu) { desk().set_menu(to_handle(hwnd), truth(has_menu)); }, arg("hwnd"),
-        arg("has_menu") = true);
-    def(
         "set_closing_key", "(hwnd: int, vk: int) -> None",
         "Make the window a dialog that one key closes (13 Enter, 27 Escape): it is destroyed when it takes that "
         "key's posted key-down; 0 takes it back.",
@@ -370,6 +410,64 @@ void define_simulated_module(nb::module_ &m) {
             return out;
         },
         arg("hwnd"));
+    def(
+        "set_menu", "(hwnd: int, items: list[object], *, readable: bool = True) -> None",
+        "Give the window a menu bar: a list of items, each None (a separator) or (text, id or a list of items"
+        "[, flags]), text with its & marks and accelerator ('Save &As...\\tCtrl+S'), flags 'disabled' and/or "
+        "'checked'. readable=False makes every read of its menus fail with 1401 (ERROR_INVALID_MENU_HANDLE), "
+        "as Wine's reads of another process's menus do; the menu still answers its keys: WM_SYSCOMMAND "
+        "SC_KEYMENU with a character opens the bar's menu of that mnemonic, characters choose items, "
+        "Escape closes; Alt+letter, Alt alone and F10, posted as system keys, reach it that way as through "
+        "the default window procedure. An empty list removes the menu.",
+        [](nb::handle hwnd, nb::handle items, nb::handle readable) {
+            Handle target = to_handle(hwnd);
+            std::vector<sim::MenuSpec> specs = menu_specs(items, 0);
+            desk().set_menu(target, specs, truth(readable));
+        },
+        arg("hwnd"), arg("items"), nb::kw_only(), arg("readable") = true);
+    def(
+        "menu_commands", "(hwnd: int) -> list[int]",
+        "The command ids the window took from its menu (WM_COMMAND sent, posted, or chosen by keys), in order.",
+        [](nb::handle hwnd) {
+            nb::list out;
+            for (unsigned id : desk().menu_commands(to_handle(hwnd)))
+                out.append(id);
+            return out;
+        },
+        arg("hwnd"));
+    def(
+        "set_console", "(hwnd: int, clients: list[int]) -> None",
+        "Make the window a console's window (as the console host's \"ConsoleWindowClass\" window is), with the "
+        "ids of the processes attached to that console; its input buffer starts empty.",
+        [](nb::handle hwnd, nb::handle clients) {
+            Handle target = to_handle(hwnd);
+            std::vector<unsigned long> ids;
+            for (nb::handle c : clients)
+                ids.push_back(platform::c_uint(c));
+            desk().set_console(target, ids);
+        },
+        arg("hwnd"), arg("clients"));
+    def(
+        "console_input", "(hwnd: int) -> str",
+        "The characters of the key-down events written into the console's input buffer (Enter as '\\r').",
+        [](nb::handle hwnd) {
+            std::u16string text;
+            for (const platform::ConsoleKeyEvent &e : desk().console_events(to_handle(hwnd)))
+                if (e.key_down)
+                    text.push_back(e.character);
+            return from_utf16(text);
+        },
+        arg("hwnd"));
+    def(
+        "set_own_console", "(hwnd: int) -> None",
+        "Attach this process to the console of that window (0: no console): AttachConsole then fails with 5 "
+        "until FreeConsole.",
+        [](nb::handle hwnd) { desk().set_own_console(to_handle(hwnd)); }, arg("hwnd"));
+    def("own_console", "() -> int", "The console window this process is attached to, 0 for none.",
+        [] { return desk().own_console(); });
+    def(
+        "menu_open", "(hwnd: int) -> bool", "Whether a menu of the window is open, its keyboard loop taking keys.",
+        [](nb::handle hwnd) { return desk().menu_open(to_handle(hwnd)); }, arg("hwnd"));
     def("cursor", "()", "The cursor position (x, y).", [] {
         platform::Point p = desk().cursor();
         return nb::make_tuple(p.x, p.y);

@@ -41,6 +41,21 @@ inline constexpr CallName call_names[] = {
     {"IsWindowVisible"},
     {"IsWindow"},
     {"ChildWindowFromPointEx"},
+    // menus
+    {"GetMenu"},
+    {"GetMenuItemCount"},
+    {"GetMenuStringW"},
+    {"GetMenuState"},
+    {"GetSubMenu"},
+    {"GetMenuItemID"},
+    // consoles
+    {"AttachConsole"},
+    {"FreeConsole"},
+    {"GetConsoleWindow", false},
+    {"CreateFileW"},
+    {"WriteConsoleInputW"},
+    {"CloseHandle"},
+    {"EnumProcesses"},
     // messages
     {"SendMessage", true, "SendMessageW"},
     {"SendMessageCallback", true, "SendMessageCallbackW"},

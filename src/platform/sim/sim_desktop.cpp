@@ -68,6 +68,9 @@ void SimDesktop::reset_locked() {
     dcs_.clear();
     bitmaps_.clear();
     memory_.clear();
+    menus_.clear();
+    own_console_ = 0;
+    console_handles_.clear();
     failures_.clear();
     events_.clear();
     sent_answers_.clear();
@@ -187,6 +190,7 @@ std::u16string SimDesktop::FormatMessageW(unsigned long code) {
         break;
     case winerror::invalid_parameter: text = u"The parameter is incorrect."; break;
     case winerror::invalid_window_handle: text = u"Invalid window handle."; break;
+    case winerror::invalid_menu_handle: text = u"Invalid menu handle."; break;
     case winerror::clipboard_not_open: text = u"Thread does not have a clipboard open."; break;
     case winerror::timeout: text = u"This operation returned because the timeout period expired."; break;
     case winerror::message_sync_only: text = u"The message can be used only with synchronous operations."; break;

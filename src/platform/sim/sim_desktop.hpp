@@ -83,6 +83,17 @@ struct WindowInfo {
     unsigned long process_id = 0;
 };
 
+// A menu as a test sets it up: an item with `popup` opens `items`; one without text, id or
+// items is a separator.
+struct MenuSpec {
+    std::u16string text;  // with its & marks and accelerator text ("Save &As...\tCtrl+S")
+    unsigned id = 0;
+    bool disabled = false;
+    bool checked = false;
+    bool popup = false;
+    std::vector<MenuSpec> items;
+};
+
 // One recorded call: when it happened (seconds on the steady clock, the clock of Python's
 // time.monotonic), its Windows name and its arguments (numbers, or text for clipboard data).
 using EventArg = std::variant<std::int64_t, std::u16string>;
@@ -115,10 +126,6 @@ public:
     void set_message_delay(Handle hwnd, double seconds);
     void set_mouse_handler(Handle hwnd, MouseHandler handler);
     MouseLoop mouse_loop(Handle hwnd) const;
-    // Gives the window a menu bar: its default procedure enters menu mode (a modal loop, as
-    // mouse_loop reports, ended by a posted Escape) on a system character (Alt+letter), on Alt
-    // pressed and released alone and on F10.
-    void set_menu(Handle hwnd, bool has_menu);
     // Makes the window a dialog that one key closes (Enter, Escape): it is destroyed when it
     // takes that key's posted key-down. 0: no such key.
     void set_closing_key(Handle hwnd, int vk);
@@ -128,6 +135,22 @@ public:
     // `taken_limit` are kept.
     static constexpr std::size_t taken_limit = 1 << 20;
     std::vector<std::array<std::int64_t, 3>> messages_taken(Handle hwnd) const;
+    // Gives the window a menu bar. readable=false: every read of its menus fails with
+    // ERROR_INVALID_MENU_HANDLE, as Wine's do for a process other than the owner's; the menu
+    // still answers its keys (WM_SYSCOMMAND SC_KEYMENU, then characters, Escape).
+    void set_menu(Handle hwnd, const std::vector<MenuSpec> &bar, bool readable);
+    // The command ids the window took (WM_COMMAND from a menu: sent, posted, or chosen by keys).
+    std::vector<unsigned> menu_commands(Handle hwnd) const;
+    // Whether a menu of the window is open (its keyboard loop runs).
+    bool menu_open(Handle hwnd) const;
+    // Makes the window a console's window, with the processes attached to that console.
+    void set_console(Handle hwnd, const std::vector<unsigned long> &clients);
+    // The key events written into the console's input buffer, oldest first.
+    std::vector<ConsoleKeyEvent> console_events(Handle hwnd) const;
+    // The console window the calling process is attached to (0: none); a handle of no window
+    // stands for a console without a window.
+    void set_own_console(Handle console);
+    Handle own_console() const;
 
     Point cursor() const;
     bool key_down(int vk) const;
@@ -232,6 +255,23 @@ public:
     Handle ChildWindowFromPointEx(Handle parent, Point client_point, unsigned flags) override;
     unsigned long GetCurrentProcessId() override;
 
+    bool AttachConsole(unsigned long process_id) override;
+    bool FreeConsole() override;
+    Handle GetConsoleWindow() override;
+    Handle CreateFileW(const char16_t *name, unsigned long access, unsigned long share,
+                       unsigned long disposition) override;
+    bool WriteConsoleInputW(Handle input, const ConsoleKeyEvent *events, unsigned long count,
+                            unsigned long *written) override;
+    bool CloseHandle(Handle object) override;
+    bool EnumProcesses(std::vector<unsigned long> &process_ids) override;
+
+    Handle GetMenu(Handle hwnd) override;
+    int GetMenuItemCount(Handle menu) override;
+    int GetMenuStringW(Handle menu, unsigned position, char16_t *buffer, int max_count) override;
+    unsigned GetMenuState(Handle menu, unsigned position) override;
+    Handle GetSubMenu(Handle menu, int position) override;
+    unsigned GetMenuItemID(Handle menu, int position) override;
+
     void adopt_toolkit_window(Handle client, Handle frame, const Rect &frame_rect) override;
     void release_toolkit_window(Handle frame) override;
 
@@ -253,8 +293,19 @@ private:
         long pixels_width = 0;
         long pixels_height = 0;
         std::u16string text;
+        // Edit and rich-edit controls keep what is typed in a buffer of their own: the stored
+        // caption (read without a message) stays the text they were created with.
+        std::optional<std::u16string> caption;
         std::u16string class_name;
         unsigned long process_id = 0;
+        Handle menu = 0;                 // its menu bar (menus_), 0 for none
+        Handle open_menu = 0;            // the menu its keyboard loop shows, 0 when closed
+        std::vector<Handle> popups;      // the "#32768" windows of its open menus, outermost first
+        std::vector<unsigned> commands;  // WM_COMMAND ids taken from menus
+        // A console's window: the processes attached to the console, and its input buffer.
+        bool console = false;
+        std::vector<unsigned long> console_clients;
+        std::vector<ConsoleKeyEvent> console_input;
         // Place among its siblings, front first: a new child goes below its older siblings, and
         // SetWindowPos moves it (place_among_siblings renumbers them).
         std::uint64_t place = 0;
@@ -267,7 +318,6 @@ private:
         MouseHandler mouse_handler = MouseHandler::plain;
         MouseLoop loop = MouseLoop::none;
         unsigned loop_up = 0;  // the button-up that ends a tracking loop
-        bool has_menu = false;
         WParam closing_key = 0;  // a posted key-down of this key destroys the window
         // The last system key-down was Alt or F10 with no other key after it: its release
         // enters menu mode.
@@ -291,6 +341,17 @@ private:
         std::shared_ptr<const std::vector<std::uint8_t>> bits;
         Handle selected_into = 0;
         bool delete_pending = false;  // DeleteObject while selected: freed when deselected
+    };
+    struct MenuItem {
+        std::u16string text;
+        unsigned id = 0;
+        unsigned state = 0;  // MF_GRAYED | MF_DISABLED, MF_CHECKED, MF_SEPARATOR
+        Handle submenu = 0;
+    };
+    struct Menu {
+        std::vector<MenuItem> items;
+        Handle owner = 0;
+        bool readable = true;
     };
     struct MemoryBlock {
         std::unique_ptr<std::uint8_t[]> data;
@@ -353,9 +414,20 @@ private:
     void take_posted_key(Window &w, unsigned msg, WParam vk, LParam lparam);
     // A posted WM_SYSKEYUP through the default window procedure.
     void take_posted_system_key_up(Window &w, WParam vk, LParam lparam);
-    // The default procedure's menu mode, for a window with a menu.
-    void enter_menu_mode(Window &w);
+    // The default procedure's answer to a system character (0: Alt or F10 alone): WM_SYSCOMMAND
+    // SC_KEYMENU, which opens the menu of that mnemonic (or selects the bar) of a window with a menu.
+    void enter_menu_mode(Window &w, char16_t character);
     void edit_char(Window &w, char16_t unit);
+
+    // Menus (sim_menus.cpp); the mutex is held.
+    Handle add_menu(Handle owner, const std::vector<MenuSpec> &items, bool readable);
+    // A readable menu, or nullptr with ERROR_INVALID_MENU_HANDLE.
+    const Menu *menu_or_fail(Handle menu) const;
+    // A posted message as the window's menu keyboard loop takes it; false when it is not for it.
+    bool take_into_menu(Window &w, unsigned msg, WParam wparam, LParam lparam);
+    // Opens a submenu (its popup window appears) or closes every open menu of the window.
+    void open_popup(Window &w, Handle submenu);
+    void close_menus(Window &w);
 
 public:
     // Whether a named mutex is owned now (tests look at serialisation with it).
@@ -428,6 +500,9 @@ private:
     std::map<Handle, DeviceContext> dcs_;
     std::map<Handle, Bitmap> bitmaps_;
     std::map<Handle, MemoryBlock> memory_;
+    std::map<Handle, Menu> menus_;
+    Handle own_console_ = 0;                    // the console the calling process is attached to
+    std::map<Handle, Handle> console_handles_;  // open "CONIN$" handles -> their console
     std::map<std::size_t, Injected> failures_;  // by index in the table of call names
     std::vector<Event> events_;
     // Answered SendMessageCallbackW tokens by sending thread, until it asks (sent_answered).

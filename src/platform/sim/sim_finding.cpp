@@ -78,7 +78,7 @@ int SimDesktop::GetWindowTextW(Handle hwnd, char16_t *buffer, int max_count) {
             return 0;
         own = w->process_id == own_process_id();
         if (!own)  // another process's window: its stored caption, no message
-            return copy_text(w->text, buffer, max_count);
+            return copy_text(w->caption ? *w->caption : w->text, buffer, max_count);
     }
     if (buffer == nullptr || max_count <= 0)
         return 0;
@@ -95,7 +95,7 @@ int SimDesktop::InternalGetWindowText(Handle hwnd, char16_t *buffer, int max_cou
     const Window *w = window_or_fail(hwnd);
     if (w == nullptr)
         return 0;
-    return copy_text(w->text, buffer, max_count);
+    return copy_text(w->caption ? *w->caption : w->text, buffer, max_count);
 }
 
 int SimDesktop::GetClassNameW(Handle hwnd, char16_t *buffer, int max_count) {

@@ -2,11 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace deskwand::platform::sim {
 
 // The process the desktop runs in: the owner of the windows a test creates without a process id.
 unsigned long own_process_id();
+
+// Edit and rich-edit control classes ("Edit", "RichEdit20W", "RICHEDIT50W", ...), ASCII case ignored.
+bool edit_like_class(const std::u16string &class_name);
 
 // A recorded unsigned argument (WPARAM, ULONG_PTR) as the record's signed 64-bit number.
 inline std::int64_t as_arg(std::uint64_t v) { return static_cast<std::int64_t>(v); }

@@ -124,6 +124,10 @@ LParam SimDesktop::handle_message(Window &w, unsigned msg, WParam wparam, LParam
         return static_cast<LParam>(n);
     }
     case WM_GETTEXTLENGTH: return static_cast<LParam>(w.text.size());
+    case WM_COMMAND:
+        if (lparam == 0 && (wparam >> 16) == 0)  // from a menu (accelerators say 1, controls give their handle)
+            w.commands.push_back(static_cast<unsigned>(wparam & 0xFFFF));
+        return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
@@ -341,7 +345,7 @@ bool SimDesktop::PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam l
     Window *w = receiver_or_fail(hwnd);
     if (w == nullptr)
         return false;
-    if (take_into_loop(*w, msg, wparam, lparam))
+    if (take_into_menu(*w, msg, wparam, lparam) || take_into_loop(*w, msg, wparam, lparam))
         return true;
     if (msg == WM_KEYDOWN && w->closing_key != 0 && w->closing_key == wparam) {
         // The dialog's key: the dialog ends, its window is destroyed by the key's handling.
@@ -358,11 +362,10 @@ bool SimDesktop::PostMessageW(Handle hwnd, unsigned msg, WParam wparam, LParam l
     return true;
 }
 
-void SimDesktop::enter_menu_mode(Window &w) {
-    if (!w.has_menu || w.loop != MouseLoop::none)
+void SimDesktop::enter_menu_mode(Window &w, char16_t character) {
+    if (w.menu == 0)
         return;
-    w.loop = MouseLoop::modal;
-    loops_changed_.notify_all();
+    take_into_menu(w, WM_SYSCOMMAND, SC_KEYMENU, character);
 }
 
 // DefWindowProc's part: Alt or F10 released with no other key since its press opens the menu
@@ -371,7 +374,7 @@ void SimDesktop::take_posted_system_key_up(Window &w, WParam vk, LParam lparam) 
     handle_message(w, WM_SYSKEYUP, vk, lparam);
     const bool menu_key = vk == vk_menu || vk == vk_lmenu || vk == vk_rmenu || vk == vk_f10;
     if (menu_key && w.menu_key_pending)
-        enter_menu_mode(w);
+        enter_menu_mode(w, 0);
     w.menu_key_pending = false;
 }
 
@@ -385,7 +388,7 @@ void SimDesktop::take_posted_key(Window &w, unsigned msg, WParam vk, LParam lpar
     if (msg == WM_SYSKEYDOWN) {
         w.menu_key_pending = vk == vk_menu || vk == vk_lmenu || vk == vk_rmenu || vk == vk_f10;
         if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
-            enter_menu_mode(w);  // WM_SYSCHAR -> WM_SYSCOMMAND SC_KEYMENU
+            enter_menu_mode(w, static_cast<char16_t>(vk));  // WM_SYSCHAR -> WM_SYSCOMMAND SC_KEYMENU
         return;
     }
     w.menu_key_pending = false;

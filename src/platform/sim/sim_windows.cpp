@@ -16,6 +16,14 @@ std::string describe_handle(Handle hwnd) { return "no simulated window with hand
 
 }  // namespace
 
+bool edit_like_class(const std::u16string &class_name) {
+    std::u16string upper = class_name;
+    for (char16_t &c : upper)
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - 32);
+    return upper == u"EDIT" || upper.starts_with(u"RICHEDIT");
+}
+
 // ---------------------------------------------------------------- set-up and inspection
 
 Handle SimDesktop::create_window(const WindowSpec &spec) {
@@ -37,6 +45,8 @@ Handle SimDesktop::create_window(const WindowSpec &spec) {
     w.exstyle = spec.exstyle & ~WS_EX_TOPMOST;
     w.color = spec.color;
     w.text = spec.text;
+    if (edit_like_class(spec.class_name))
+        w.caption = spec.text;
     if (w.parent == 0)
         raise_in_z_order(hwnd);
     return hwnd;
@@ -65,6 +75,7 @@ void SimDesktop::destroy_with_children(Handle hwnd) {
     for (Handle h : doomed) {
         remove_from_z_order(h);
         windows_.erase(h);
+        std::erase_if(menus_, [h](const auto &entry) { return entry.second.owner == h; });
     }
     loops_changed_.notify_all();  // senders waiting for a destroyed window's mouse loop give up
 }
@@ -124,11 +135,6 @@ void SimDesktop::set_mouse_handler(Handle hwnd, MouseHandler handler) {
     w.mouse_handler = handler;
     w.loop = MouseLoop::none;
     loops_changed_.notify_all();
-}
-
-void SimDesktop::set_menu(Handle hwnd, bool has_menu) {
-    Lock lock(mutex_);
-    existing(hwnd).has_menu = has_menu;
 }
 
 void SimDesktop::set_closing_key(Handle hwnd, int vk) {
