@@ -200,7 +200,6 @@ public:
     virtual Handle CreateMutexW(const char16_t *name) = 0;
     virtual unsigned long WaitForSingleObject(Handle object, unsigned timeout_ms) = 0;
     virtual bool ReleaseMutex(Handle mutex) = 0;
-    virtual bool CloseHandle(Handle object) = 0;
 
     // user32 + gdi32: capture.
     virtual Handle GetWindowDC(Handle hwnd) = 0;

@@ -401,13 +401,6 @@ public:
         return false;
     }
 
-    bool CloseHandle(Handle object) override {
-        if (::CloseHandle(as<HANDLE>(object)))
-            return true;
-        capture_last_error();
-        return false;
-    }
-
     bool GetKeyboardState(std::uint8_t *state) override {
         if (::GetKeyboardState(state))
             return true;

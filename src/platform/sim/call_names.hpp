@@ -75,7 +75,6 @@ inline constexpr CallName call_names[] = {
     {"CreateMutex", true, "CreateMutexW"},
     {"WaitForSingleObject"},
     {"ReleaseMutex"},
-    {"CloseHandle"},
     // GDI (GetObject: the bitmap query; GetBitmapBits also stands for handing the bits over shared)
     {"GetWindowDC"},
     {"ReleaseDC"},

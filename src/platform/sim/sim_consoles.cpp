@@ -115,17 +115,6 @@ bool SimDesktop::WriteConsoleInputW(Handle input, const ConsoleKeyEvent *events,
     return true;
 }
 
-bool SimDesktop::CloseHandle(Handle object) {
-    Call call(*this, "CloseHandle", {object});
-    if (call.injected_failure())
-        return false;
-    if (console_handles_.erase(object) == 0) {
-        fail(winerror::invalid_handle);
-        return false;
-    }
-    return true;
-}
-
 bool SimDesktop::EnumProcesses(std::vector<unsigned long> &process_ids) {
     Call call(*this, "EnumProcesses");
     if (call.injected_failure())

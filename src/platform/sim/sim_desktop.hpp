@@ -262,7 +262,6 @@ public:
                        unsigned long disposition) override;
     bool WriteConsoleInputW(Handle input, const ConsoleKeyEvent *events, unsigned long count,
                             unsigned long *written) override;
-    bool CloseHandle(Handle object) override;
     bool EnumProcesses(std::vector<unsigned long> &process_ids) override;
 
     Handle GetMenu(Handle hwnd) override;

@@ -65,11 +65,13 @@ bool SimDesktop::ReleaseMutex(Handle mutex) {
     return true;
 }
 
+// Closes a kernel handle of either kind the simulation hands out: a named mutex's or a console's
+// (CONIN$).
 bool SimDesktop::CloseHandle(Handle object) {
     Call call(*this, "CloseHandle", {object});
     if (call.injected_failure())
         return false;
-    if (mutex_handles_.erase(object) == 0) {
+    if (mutex_handles_.erase(object) == 0 && console_handles_.erase(object) == 0) {
         fail(winerror::invalid_handle);
         return false;
     }
