@@ -13,7 +13,6 @@
 #include "python/class_builder.hpp"
 #include "python/gil.hpp"
 #include "python/utf16.hpp"
-#include "window/definitions.hpp"
 
 namespace deskwand {
 namespace finding {

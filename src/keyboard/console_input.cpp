@@ -11,7 +11,6 @@
 #include "python/host.hpp"
 #include "python/raise.hpp"
 #include "python/utf16.hpp"
-#include "window/definitions.hpp"
 
 namespace deskwand::keyboard {
 
