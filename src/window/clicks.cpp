@@ -61,7 +61,7 @@ void move_cursor_to(nb::handle self, nb::handle x, nb::handle y) {
 // normally; only a click none of whose messages were taken fails for a window that is gone.
 class ClickDelivery {
 public:
-    ClickDelivery(Handle hwnd) : hwnd_(hwnd) {}
+    explicit ClickDelivery(Handle hwnd) : hwnd_(hwnd) {}
 
     // One press and release of a button. The down is queued and confirmed taken
     // (send_queued), never given up unseen however busy the window is with other senders.

@@ -213,9 +213,11 @@ def tree_items(tree):
     return items
 
 
-def item_label_centre(tree, item, pid):
+def item_label_centre(tree, item, pid, message=None, wparam=1):
     """The screen point in the middle of an item's label. TVM_GETITEMRECT takes an address, so its
-    RECT lives in the tree's own process."""
+    RECT lives in the tree's own process. `item` goes into the RECT's first bytes on entry (the
+    tree's item; for LVM_GETITEMRECT, `message` and the item's index as `wparam`, the part wanted)."""
+    message = TVM_GETITEMRECT if message is None else message
     kernel32 = ctypes.WinDLL("kernel32", use_last_error=True)
     kernel32.OpenProcess.restype = wintypes.HANDLE
     kernel32.VirtualAllocEx.restype = ctypes.c_void_p
@@ -244,7 +246,7 @@ def item_label_centre(tree, item, pid):
         try:
             handle = ctypes.c_void_p(item)  # on entry the RECT's first bytes name the item
             assert kernel32.WriteProcessMemory(process, remote, ctypes.byref(handle), ctypes.sizeof(handle), None)
-            assert user32.SendMessageW(tree.hwnd, TVM_GETITEMRECT, 1, remote)  # 1: the label only
+            assert user32.SendMessageW(tree.hwnd, message, wparam, remote)  # TVM_: 1, the label only
             rect = wintypes.RECT()
             assert kernel32.ReadProcessMemory(process, remote, ctypes.byref(rect), ctypes.sizeof(rect), None)
         finally:
@@ -358,3 +360,28 @@ def test_clicks_from_eight_threads_into_a_busy_window_of_another_process_arrive_
         mine = [r["msg"] for r in reports if r["msg"] in ("WM_LBUTTONDOWN", "WM_LBUTTONUP") and r["x"] == x]
         assert mine == ["WM_LBUTTONDOWN", "WM_LBUTTONUP"] * made[index], f"thread {index}, {made[index]} clicks"
     print(f"{sum(made)} clicks from 8 threads in {BUSY_CLICK_SECONDS} s, every one whole")
+
+
+# ---------------------------------------------------------------- Wine's file explorer
+
+LVM_GETITEMCOUNT, LVM_GETITEMRECT, LVIR_LABEL = 0x1004, 0x100E, 2
+
+
+def listing_of_one(explorer):
+    """The explorer's list view once it shows exactly one item (the next folder), else None."""
+    lists = explorer.window.children(class_name="SysListView32")
+    if lists and deskwand.win32api.SendMessage(lists[0].hwnd, LVM_GETITEMCOUNT, 0, 0) == 1:
+        return lists[0]
+    return None
+
+
+def test_explorer_a_message_double_click_on_a_folder_navigates_and_returns(tmp_path):
+    # Each double click opens the folder it names: the list goes away before the last button-up,
+    # and the call returns normally, the input having been delivered.
+    (tmp_path / "one" / "two" / "three").mkdir(parents=True)
+    with wine_app(["explorer.exe", str(tmp_path)], class_name="ExplorerWClass") as explorer:
+        for name in ("one", "two", "three"):
+            items = wait_for(lambda: listing_of_one(explorer), what=f"the listing that shows {name!r}")
+            point = item_label_centre(items, LVIR_LABEL, explorer.pid, LVM_GETITEMRECT, 0)
+            assert returns(lambda: items.double_click(*point)) is None
+            wait_for(lambda: explorer.window.title() == name, what=f"the window showing {name!r}")
