@@ -78,6 +78,9 @@ void initialise(nb::module_ m) {
     // UI Automation elements, found the way windows are.
     define_elements(m);
 
+    // Finding a picture on the screen or in a window.
+    define_image_finding(m);
+
     // The console command, built on finding windows.
     define_spy(m);
 }

@@ -72,6 +72,7 @@ void define_win32(nb::module_ &m) {
     add_keyboard_methods(win32);
     add_capture_method(win32);
     add_finding_methods(win32);
+    add_image_methods(win32);
     add_element_method(win32);
     m.attr("Win32") = win32.build();
 }

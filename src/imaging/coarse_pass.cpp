@@ -1,0 +1,264 @@
+// Coarse pass over block means: shifted multiply-adds over small float planes, one offset a task.
+#include "imaging/coarse_pass.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "imaging/parallel.hpp"
+
+namespace deskwand::imaging {
+
+namespace {
+
+constexpr int min_cells = 6;
+constexpr int max_block = 16;
+
+// The haystack's block means, one plane a channel.
+struct Blocks {
+    int width = 0, height = 0, channels = 0;
+    std::vector<float> means;  // channel-major planes
+    const float *plane(int c) const { return means.data() + static_cast<std::size_t>(c) * width * height; }
+};
+
+Blocks haystack_blocks(const Pixels &img, int f) {
+    Blocks b;
+    b.width = img.width / f;
+    b.height = img.height / f;
+    b.channels = img.channels;
+    b.means.assign(static_cast<std::size_t>(b.width) * b.height * b.channels, 0.0f);
+    const int c = img.channels;
+    const float scale = 1.0f / static_cast<float>(f * f);
+    std::vector<std::uint32_t> row_sums(static_cast<std::size_t>(b.width) * c);
+    for (int by = 0; by < b.height; ++by) {
+        std::fill(row_sums.begin(), row_sums.end(), 0u);
+        for (int dy = 0; dy < f; ++dy) {
+            const std::uint8_t *row = img.row(by * f + dy);
+            for (int bx = 0; bx < b.width; ++bx)
+                for (int dx = 0; dx < f; ++dx)
+                    for (int k = 0; k < c; ++k)
+                        row_sums[static_cast<std::size_t>(bx) * c + k] += row[(bx * f + dx) * c + k];
+        }
+        for (int k = 0; k < c; ++k) {
+            float *out = b.means.data() + (static_cast<std::size_t>(k) * b.height + by) * b.width;
+            for (int bx = 0; bx < b.width; ++bx)
+                out[bx] = static_cast<float>(row_sums[static_cast<std::size_t>(bx) * c + k]) * scale;
+        }
+    }
+    return b;
+}
+
+// Window sums of a plane and of its squares, in double (summed-area tables of the block plane).
+struct Tables {
+    int width = 0;  // plane width + 1
+    std::vector<double> sum, squares;
+    double at(const std::vector<double> &t, int x0, int y0, int x1, int y1) const {
+        auto idx = [&](int x, int y) { return static_cast<std::size_t>(y) * width + x; };
+        return t[idx(x1, y1)] - t[idx(x0, y1)] - t[idx(x1, y0)] + t[idx(x0, y0)];
+    }
+};
+
+Tables tables_of(const float *plane, int w, int h) {
+    Tables t;
+    t.width = w + 1;
+    t.sum.assign(static_cast<std::size_t>(w + 1) * (h + 1), 0.0);
+    t.squares.assign(t.sum.size(), 0.0);
+    for (int y = 0; y < h; ++y) {
+        double s = 0, q = 0;
+        for (int x = 0; x < w; ++x) {
+            double v = plane[static_cast<std::size_t>(y) * w + x];
+            s += v;
+            q += v * v;
+            std::size_t i = static_cast<std::size_t>(y + 1) * (w + 1) + x + 1;
+            t.sum[i] = t.sum[i - (w + 1)] + s;
+            t.squares[i] = t.squares[i - (w + 1)] + q;
+        }
+    }
+    return t;
+}
+
+// The needle cut into blocks starting at offset (qx, qy), zero mean over its whole blocks.
+struct NeedleBlocks {
+    int width = 0, height = 0;
+    std::vector<float> values;    // channel-major planes; 0 for a block left out
+    std::vector<float> weights;   // one a block: 1 counted, 0 left out
+    bool whole = true;            // no block left out
+    int counted = 0;
+    double energy = 0;            // sum of squared zero-mean values
+};
+
+NeedleBlocks needle_blocks(const Needle &needle, int f, int qx, int qy) {
+    const Pixels &p = needle.pixels();
+    const int c = p.channels;
+    NeedleBlocks b;
+    b.width = (p.width - qx) / f;
+    b.height = (p.height - qy) / f;
+    const std::size_t cells = static_cast<std::size_t>(b.width) * b.height;
+    b.values.assign(cells * c, 0.0f);
+    b.weights.assign(cells, 0.0f);
+    std::vector<double> means(c, 0.0);
+    for (int by = 0; by < b.height; ++by)
+        for (int bx = 0; bx < b.width; ++bx) {
+            bool in = true;
+            double sums[4] = {0, 0, 0, 0};
+            for (int dy = 0; dy < f && in; ++dy) {
+                int y = qy + by * f + dy;
+                const std::uint8_t *row = p.row(y);
+                for (int dx = 0; dx < f; ++dx) {
+                    int x = qx + bx * f + dx;
+                    if (!needle.counts(x, y)) {
+                        in = false;
+                        break;
+                    }
+                    for (int k = 0; k < c; ++k)
+                        sums[k] += row[x * c + k];
+                }
+            }
+            std::size_t cell = static_cast<std::size_t>(by) * b.width + bx;
+            if (!in) {
+                b.whole = false;
+                continue;
+            }
+            b.weights[cell] = 1.0f;
+            ++b.counted;
+            for (int k = 0; k < c; ++k) {
+                float mean = static_cast<float>(sums[k] / (f * f));
+                b.values[k * cells + cell] = mean;
+                means[k] += mean;
+            }
+        }
+    if (b.counted == 0)
+        return b;
+    for (int k = 0; k < c; ++k) {
+        double mean = means[k] / b.counted;
+        for (std::size_t cell = 0; cell < cells; ++cell) {
+            if (b.weights[cell] == 0.0f)
+                continue;
+            float &v = b.values[k * cells + cell];
+            v = static_cast<float>(v - mean);
+            b.energy += static_cast<double>(v) * v;
+        }
+    }
+    return b;
+}
+
+// out[j][i] += sum over blocks of kernel[v][u] * plane[j + v][i + u]: one shifted multiply-add
+// a kernel value, each a straight loop over a row that the compiler vectorises.
+void correlate(const float *plane, int pw, const float *kernel, int kw, int kh, float *out, int ow, int oh) {
+    for (int v = 0; v < kh; ++v)
+        for (int u = 0; u < kw; ++u) {
+            const float t = kernel[static_cast<std::size_t>(v) * kw + u];
+            if (t == 0.0f)
+                continue;
+            for (int j = 0; j < oh; ++j) {
+                const float *__restrict in = plane + static_cast<std::size_t>(j + v) * pw + u;
+                float *__restrict o = out + static_cast<std::size_t>(j) * ow;
+                for (int i = 0; i < ow; ++i)
+                    o[i] += t * in[i];
+            }
+        }
+}
+
+}  // namespace
+
+int block_size_for(int needle_width, int needle_height) {
+    int f = 1;
+    while (f < max_block && std::min(needle_width, needle_height) / (2 * f) >= min_cells)
+        f *= 2;
+    return f;
+}
+
+double block_energy_share(const Needle &needle, int f) {
+    if (needle.energy() <= 0)
+        return 0.0;
+    double share = 1.0;
+    for (int q : {0, f / 2}) {
+        NeedleBlocks b = needle_blocks(needle, f, q, q);
+        share = std::min(share, b.energy * f * f / needle.energy());
+    }
+    return share;
+}
+
+unsigned coarse_workers(const Pixels &haystack, const Needle &needle, int f, unsigned threads) {
+    double work = static_cast<double>(haystack.area()) * static_cast<double>(needle.pixels().area()) *
+                  needle.pixels().channels / (static_cast<double>(f) * f);
+    return std::min<unsigned>(threads_for(work, threads), static_cast<unsigned>(f * f));
+}
+
+void coarse_pass(const Pixels &haystack, const Needle &needle, int f, double bar, unsigned threads,
+                 const std::function<void(unsigned, int, int)> &visit) {
+    const Pixels &np = needle.pixels();
+    const int c = haystack.channels;
+    const Blocks blocks = haystack_blocks(haystack, f);
+    std::vector<Tables> tables;
+    for (int k = 0; k < c; ++k)
+        tables.push_back(tables_of(blocks.plane(k), blocks.width, blocks.height));
+    const unsigned workers = coarse_workers(haystack, needle, f, threads);
+
+    for_each_item(static_cast<std::size_t>(f) * f, workers, [&](unsigned worker, std::size_t item) {
+        const int qx = static_cast<int>(item % f), qy = static_cast<int>(item / f);
+        NeedleBlocks nb = needle_blocks(needle, f, qx, qy);
+        const int ow = blocks.width - nb.width + 1, oh = blocks.height - nb.height + 1;
+        if (ow <= 0 || oh <= 0 || nb.width <= 0 || nb.height <= 0)
+            return;
+        const std::size_t cells = static_cast<std::size_t>(nb.width) * nb.height;
+        const std::size_t outs = static_cast<std::size_t>(ow) * oh;
+        std::vector<float> products(outs, 0.0f);
+        for (int k = 0; k < c; ++k)
+            correlate(blocks.plane(k), blocks.width, nb.values.data() + k * cells, nb.width, nb.height,
+                      products.data(), ow, oh);
+        // Window sums over the counted blocks: from the tables when every block counts,
+        // otherwise by correlating with the blocks' weights.
+        std::vector<float> sums, squares;
+        std::vector<float> squared_plane;
+        if (!nb.whole) {
+            sums.assign(outs * c, 0.0f);
+            squares.assign(outs, 0.0f);
+            squared_plane.resize(static_cast<std::size_t>(blocks.width) * blocks.height);
+            for (int k = 0; k < c; ++k) {
+                const float *plane = blocks.plane(k);
+                for (std::size_t i = 0; i < squared_plane.size(); ++i)
+                    squared_plane[i] = plane[i] * plane[i];
+                correlate(plane, blocks.width, nb.weights.data(), nb.width, nb.height, sums.data() + k * outs, ow,
+                          oh);
+                correlate(squared_plane.data(), blocks.width, nb.weights.data(), nb.width, nb.height, squares.data(),
+                          ow, oh);
+            }
+        }
+        const double n = nb.counted;
+        if (nb.energy <= 0 || n <= 0)
+            return;
+        for (int j = 0; j < oh; ++j) {
+            const int y = j * f - qy;
+            if (y < 0 || y + np.height > haystack.height)
+                continue;
+            for (int i = 0; i < ow; ++i) {
+                const int x = i * f - qx;
+                if (x < 0 || x + np.width > haystack.width)
+                    continue;
+                const std::size_t o = static_cast<std::size_t>(j) * ow + i;
+                double spread = 0;
+                if (nb.whole) {
+                    for (int k = 0; k < c; ++k) {
+                        double s = tables[k].at(tables[k].sum, i, j, i + nb.width, j + nb.height);
+                        double q = tables[k].at(tables[k].squares, i, j, i + nb.width, j + nb.height);
+                        spread += q - s * s / n;
+                    }
+                } else {
+                    spread = squares[o];
+                    for (int k = 0; k < c; ++k) {
+                        double s = sums[k * outs + o];
+                        spread -= s * s / n;
+                    }
+                }
+                if (spread <= 1e-6 * n)
+                    continue;  // a flat window scores 0
+                double estimate = products[o] / std::sqrt(nb.energy * spread);
+                if (estimate >= bar)
+                    visit(worker, x, y);
+            }
+        }
+    });
+}
+
+}  // namespace deskwand::imaging
