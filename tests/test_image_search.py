@@ -315,3 +315,14 @@ def test_grab_screen_composes_the_shown_windows(desk):
         (10, 20, 30), (200, 100, 0), (200, 100, 0), (0, 0, 0)]
     assert back and hidden
     assert deskwand.grab_screen().size == (1920, 1080)
+
+
+def test_locate_image_searches_a_picture_in_its_own_pixels(scene):
+    _, haystack, picture = scene
+    shot = Image.fromarray(haystack)
+    assert [m.rect for m in deskwand.locate_image(Image.fromarray(picture), shot)] == [(120, 40, 150, 60)]
+    assert [m.rect for m in deskwand.locate_image(Image.fromarray(picture), shot, region=(100, 30, 200, 150))] == [
+        (120, 40, 150, 60)]
+    assert deskwand.locate_image(Image.fromarray(picture), shot, region=(0, 0, 100, 100)) == []
+    with pytest.raises(TypeError, match="haystack must be a PIL image, not 'ndarray'"):
+        deskwand.locate_image(Image.fromarray(picture), haystack)

@@ -456,6 +456,11 @@ SURFACE = [
     ("find_image_one", f"({IMAGE}, {IMAGE_TAIL}) -> ImageMatch", lambda doc: "ImageNotFoundError" in doc),
     ("wait_image", f"({IMAGE}, {IMAGE_TAIL}, timeout: float = 10.0) -> ImageMatch",
      lambda doc: "ImageNotFoundError" in doc),
+    ("locate_image", "(image: Image.Image | str | bytes | os.PathLike[str], haystack: Image.Image, *, "
+                     "region: Optional[Tuple[int, int, int, int]] = None, confidence: float = 0.95, "
+                     f"grayscale: bool = False, scales: Tuple[float, ...] = (1.0,), limit: Optional[int] = None, "
+                     f"{IMAGE_TAIL}) -> list[ImageMatch]",
+     lambda doc: doc.startswith("Find a picture in another picture")),
     ("grab_screen", "(rect: Optional[Tuple[int, int, int, int]] = None) -> Image.Image",
      lambda doc: doc.startswith("The picture of the screen")),
     ("ImageNotFoundError", NO_CHECK, "No match for the picture of find_image_one or wait_image."),

@@ -259,7 +259,9 @@ std::vector<ScaledNeedle> scaled_needles(const Query &query, int haystack_width,
 // Searches the picture `haystack` (whose top-left pixel lies at the screen point of `origin`)
 // and returns the ImageMatch objects, best first.
 nb::list search_picture(const Query &query, nb::object haystack, const ScreenBox &origin) {
-    haystack = haystack.attr("convert")(query.grayscale ? "L" : "RGB");
+    const char *mode = query.grayscale ? "L" : "RGB";
+    if (nb::cast<std::string>(haystack.attr("mode")) != mode)
+        haystack = haystack.attr("convert")(mode);
     const int hw = nb::cast<int>(haystack.attr("width")), hh = nb::cast<int>(haystack.attr("height"));
     const int channels = query.grayscale ? 1 : 3;
     nb::bytes hay_bytes = nb::cast<nb::bytes>(haystack.attr("tobytes")());
@@ -374,6 +376,22 @@ nb::object wait_image(nb::handle self, const Place &place, nb::handle image, nb:
         host_sleep(pause);
         slept += pause;
     }
+}
+
+nb::list locate_image(nb::handle image, nb::handle haystack, nb::handle region, nb::handle confidence,
+                      nb::handle grayscale, nb::handle scales, nb::handle limit, nb::handle variation,
+                      nb::handle transparent) {
+    Query query = parse(image, region, confidence, grayscale, scales, limit, variation, transparent);
+    if (!nb::isinstance(haystack, module_attr("Image").attr("Image")))
+        raise(PyExc_TypeError, "haystack must be a PIL image, not '" + type_text(haystack) + "'");
+    ScreenBox whole{0, 0, nb::cast<long>(haystack.attr("width")), nb::cast<long>(haystack.attr("height"))};
+    std::optional<ScreenBox> box = query.region ? intersect(whole, *query.region) : std::optional<ScreenBox>(whole);
+    if (!box)
+        return nb::list();
+    nb::object picture = nb::borrow(haystack);
+    if (query.region)
+        picture = picture.attr("crop")(box_tuple(*box));
+    return search_picture(query, picture, *box);
 }
 
 nb::object grab_screen(nb::handle rect) {
@@ -501,6 +519,17 @@ void define_image_finding(nb::module_ &m) {
         arg("image").none(), nb::kw_only(), arg("region").none() = nb::none(), arg("confidence").none() = 0.95,
         arg("grayscale").none() = false, arg("scales").none() = nb::make_tuple(1.0),
         arg("variation").none() = nb::none(), arg("transparent").none() = nb::none(), arg("timeout").none() = 10.0);
+    m.attr("locate_image") = module_function(
+        "locate_image",
+        "(image: Image.Image | str | bytes | os.PathLike[str], haystack: Image.Image, *, "
+        "region: Optional[Tuple[int, int, int, int]] = None, confidence: float = 0.95, grayscale: bool = False, "
+        "scales: Tuple[float, ...] = (1.0,), limit: Optional[int] = None, " DESKWAND_IMAGE_TAIL ") -> list[ImageMatch]",
+        "Find a picture in another picture you already hold (see find_image); rects and region\n"
+        "    are in the haystack's pixels.\n"
+        "    ",
+        &locate_image, arg("image").none(), arg("haystack").none(), nb::kw_only(), arg("region").none() = nb::none(),
+        arg("confidence").none() = 0.95, arg("grayscale").none() = false, arg("scales").none() = nb::make_tuple(1.0),
+        arg("limit").none() = nb::none(), arg("variation").none() = nb::none(), arg("transparent").none() = nb::none());
     m.attr("grab_screen") = module_function(
         "grab_screen", "(rect: Optional[Tuple[int, int, int, int]] = None) -> Image.Image",
         "The picture of the screen, or of rect (left, top, right, bottom) in screen pixels, as an\n"

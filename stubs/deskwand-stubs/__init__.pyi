@@ -778,6 +778,10 @@ def wait_image(image: Image.Image | str | bytes | os.PathLike[str], *, region: O
     Searches again every 0.1 s, pausing with time.sleep, for at most `timeout` seconds; then
     raises ImageNotFoundError.
     """
+def locate_image(image: Image.Image | str | bytes | os.PathLike[str], haystack: Image.Image, *, region: Optional[Tuple[int, int, int, int]] = None, confidence: float = 0.95, grayscale: bool = False, scales: Tuple[float, ...] = (1.0,), limit: Optional[int] = None, variation: Optional[int] = None, transparent: Optional[Tuple[int, int, int]] = None) -> list[ImageMatch]:
+    """Find a picture in another picture you already hold (see find_image); rects and region
+    are in the haystack's pixels.
+    """
 def grab_screen(rect: Optional[Tuple[int, int, int, int]] = None) -> Image.Image:
     """The picture of the screen, or of rect (left, top, right, bottom) in screen pixels, as an
     RGB PIL image. On the simulated desktop: the shown windows' own pictures, back to
