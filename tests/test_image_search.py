@@ -60,6 +60,18 @@ def tiles(rng, shape):
     return np.clip(out + rng.integers(-6, 7, out.shape), 0, 255).astype(np.uint8)
 
 
+def text(rng, shape):
+    """A light page of dark marks in lines, like words: many windows alike, none the same."""
+    page = np.full(shape, 235, np.uint8)
+    for top in range(4, shape[0] - 12, 14):
+        x = 3
+        while x < shape[1] - 8:
+            for c in range(x, min(x + int(rng.integers(3, 8)) * 5, shape[1] - 4), 5):
+                page[top : top + int(rng.integers(5, 10)), c : c + 3] = rng.integers(0, 60)
+            x += 45
+    return page
+
+
 # (haystack maker, needle box (x, y, w, h) cut from it, confidence)
 CASES = {
     "noise-middle": (noise, (130, 70, 40, 30), 0.6),
@@ -69,6 +81,7 @@ CASES = {
     "noise-wide-needle": (noise, (10, 150, 200, 60), 0.5),
     "gradient": (gradient, (57, 101, 64, 64), 0.99),
     "repeated-tiles": (tiles, (30, 30, 24, 24), 0.7),
+    "text-lines": (text, (48, 60, 64, 40), 0.75),
 }
 
 

@@ -179,13 +179,60 @@ double block_energy_share(const Needle &needle, int f) {
     return share;
 }
 
-unsigned coarse_workers(const Pixels &haystack, const Needle &needle, int f, unsigned threads) {
-    double work = static_cast<double>(haystack.area()) * static_cast<double>(needle.pixels().area()) *
-                  needle.pixels().channels / (static_cast<double>(f) * f);
-    return std::min<unsigned>(threads_for(work, threads), static_cast<unsigned>(f * f));
+double shifted_block_score(const Needle &needle, int f, int step) {
+    if (step <= 1)
+        return 1.0;
+    const int r = step - 1;
+    double worst = 1.0;
+    for (int q : {0, f / 2})
+        for (auto [rx, ry] : {std::pair{r, r}, std::pair{r, 0}, std::pair{0, r}}) {
+            NeedleBlocks a = needle_blocks(needle, f, q, q);
+            NeedleBlocks b = needle_blocks(needle, f, q + rx, q + ry);
+            const int w = std::min(a.width, b.width), h = std::min(a.height, b.height);
+            const int c = needle.pixels().channels;
+            const std::size_t ca = static_cast<std::size_t>(a.width) * a.height;
+            const std::size_t cb = static_cast<std::size_t>(b.width) * b.height;
+            double products = 0, ea = 0, eb = 0;
+            for (int k = 0; k < c; ++k) {
+                double ma = 0, mb = 0, n = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        std::size_t ia = static_cast<std::size_t>(y) * a.width + x, ib = static_cast<std::size_t>(y) * b.width + x;
+                        if (a.weights[ia] == 0.0f || b.weights[ib] == 0.0f)
+                            continue;
+                        ma += a.values[k * ca + ia];
+                        mb += b.values[k * cb + ib];
+                        n += 1;
+                    }
+                if (n == 0)
+                    return 0.0;
+                ma /= n;
+                mb /= n;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        std::size_t ia = static_cast<std::size_t>(y) * a.width + x, ib = static_cast<std::size_t>(y) * b.width + x;
+                        if (a.weights[ia] == 0.0f || b.weights[ib] == 0.0f)
+                            continue;
+                        double va = a.values[k * ca + ia] - ma, vb = b.values[k * cb + ib] - mb;
+                        products += va * vb;
+                        ea += va * va;
+                        eb += vb * vb;
+                    }
+            }
+            if (ea <= 0 || eb <= 0)
+                return 0.0;
+            worst = std::min(worst, products / std::sqrt(ea * eb));
+        }
+    return worst;
 }
 
-void coarse_pass(const Pixels &haystack, const Needle &needle, int f, double bar, unsigned threads,
+unsigned coarse_workers(const Pixels &haystack, const Needle &needle, int f, int step, unsigned threads) {
+    double work = static_cast<double>(haystack.area()) * static_cast<double>(needle.pixels().area()) *
+                  needle.pixels().channels / (static_cast<double>(f) * f * step * step);
+    return std::min<unsigned>(threads_for(work, threads), static_cast<unsigned>((f / step) * (f / step)));
+}
+
+void coarse_pass(const Pixels &haystack, const Needle &needle, int f, int step, double bar, unsigned threads,
                  const std::function<void(unsigned, int, int)> &visit) {
     const Pixels &np = needle.pixels();
     const int c = haystack.channels;
@@ -193,10 +240,11 @@ void coarse_pass(const Pixels &haystack, const Needle &needle, int f, double bar
     std::vector<Tables> tables;
     for (int k = 0; k < c; ++k)
         tables.push_back(tables_of(blocks.plane(k), blocks.width, blocks.height));
-    const unsigned workers = coarse_workers(haystack, needle, f, threads);
+    const unsigned workers = coarse_workers(haystack, needle, f, step, threads);
+    const int offsets = f / step;
 
-    for_each_item(static_cast<std::size_t>(f) * f, workers, [&](unsigned worker, std::size_t item) {
-        const int qx = static_cast<int>(item % f), qy = static_cast<int>(item / f);
+    for_each_item(static_cast<std::size_t>(offsets) * offsets, workers, [&](unsigned worker, std::size_t item) {
+        const int qx = static_cast<int>(item % offsets) * step, qy = static_cast<int>(item / offsets) * step;
         NeedleBlocks nb = needle_blocks(needle, f, qx, qy);
         const int ow = blocks.width - nb.width + 1, oh = blocks.height - nb.height + 1;
         if (ow <= 0 || oh <= 0 || nb.width <= 0 || nb.height <= 0)
@@ -229,13 +277,9 @@ void coarse_pass(const Pixels &haystack, const Needle &needle, int f, double bar
         if (nb.energy <= 0 || n <= 0)
             return;
         for (int j = 0; j < oh; ++j) {
-            const int y = j * f - qy;
-            if (y < 0 || y + np.height > haystack.height)
-                continue;
+            const int y0 = j * f - qy;
             for (int i = 0; i < ow; ++i) {
-                const int x = i * f - qx;
-                if (x < 0 || x + np.width > haystack.width)
-                    continue;
+                const int x0 = i * f - qx;
                 const std::size_t o = static_cast<std::size_t>(j) * ow + i;
                 double spread = 0;
                 if (nb.whole) {
@@ -254,8 +298,15 @@ void coarse_pass(const Pixels &haystack, const Needle &needle, int f, double bar
                 if (spread <= 1e-6 * n)
                     continue;  // a flat window scores 0
                 double estimate = products[o] / std::sqrt(nb.energy * spread);
-                if (estimate >= bar)
-                    visit(worker, x, y);
+                if (estimate < bar)
+                    continue;
+                // The offsets between this one and the next tested share its estimate.
+                for (int ry = 0; ry < step; ++ry)
+                    for (int rx = 0; rx < step; ++rx) {
+                        const int x = x0 - rx, y = y0 - ry;
+                        if (x >= 0 && y >= 0 && x + np.width <= haystack.width && y + np.height <= haystack.height)
+                            visit(worker, x, y);
+                    }
             }
         }
     });

@@ -30,6 +30,7 @@ double coarse_bar(double confidence, double share) {
 
 // Blocks whose bar would fall below this let too much through: smaller blocks are used.
 constexpr double least_bar = 0.3;
+constexpr double good_bar = 0.6;
 
 void check(const Pixels &haystack, const Pixels &needle) {
     if (haystack.channels != needle.channels || needle.channels < 1 || needle.channels > 4)
@@ -42,11 +43,30 @@ void check(const Pixels &haystack, const Pixels &needle) {
 std::vector<Scored> correlation_matches(const Pixels &haystack, const Needle &needle, double confidence,
                                         unsigned threads) {
     const Pixels &p = needle.pixels();
-    int f = block_size_for(p.width, p.height);
+    // The block size and the step between tested offsets: the cheapest pair (the coarse pass
+    // costs about 1 / (f * step)^2 of an exhaustive one) whose bar stays high enough.
+    int f = 1, step = 1;
     double bar = 0;
-    for (; f > 1; f /= 2) {
-        bar = coarse_bar(confidence, block_energy_share(needle, f));
-        if (bar >= least_bar)
+    // A bar that lets much through costs more in exact looks than it saves: a high bar is
+    // preferred to a cheaper pass, and a low one is taken only when no pair reaches it.
+    for (double wanted : {good_bar, least_bar}) {
+        for (int size = block_size_for(p.width, p.height); size > 1; size /= 2) {
+            double plain = coarse_bar(confidence, block_energy_share(needle, size));
+            if (plain < wanted)
+                continue;
+            for (int s = size; s >= 1; s /= 2) {
+                if (size * s <= f * step)
+                    break;
+                double shared = plain - (1.0 - shifted_block_score(needle, size, s));
+                if (shared >= wanted) {
+                    f = size;
+                    step = s;
+                    bar = shared;
+                    break;
+                }
+            }
+        }
+        if (f > 1)
             break;
     }
     std::vector<Scored> found;
@@ -71,8 +91,8 @@ std::vector<Scored> correlation_matches(const Pixels &haystack, const Needle &ne
         keep(parts);
         return found;
     }
-    std::vector<std::vector<Scored>> parts(std::max(1u, coarse_workers(haystack, needle, f, threads)));
-    coarse_pass(haystack, needle, f, bar, threads, [&](unsigned worker, int x, int y) {
+    std::vector<std::vector<Scored>> parts(std::max(1u, coarse_workers(haystack, needle, f, step, threads)));
+    coarse_pass(haystack, needle, f, step, bar, threads, [&](unsigned worker, int x, int y) {
         double s = needle.score_at(haystack, x, y);
         if (s >= confidence)
             parts[worker].push_back({x, y, p.width, p.height, s, 0});
