@@ -339,3 +339,41 @@ def test_locate_image_searches_a_picture_in_its_own_pixels(scene):
     assert deskwand.locate_image(Image.fromarray(picture), shot, region=(0, 0, 100, 100)) == []
     with pytest.raises(TypeError, match="haystack must be a PIL image, not 'ndarray'"):
         deskwand.locate_image(Image.fromarray(picture), haystack)
+
+
+def saved(path):
+    with Image.open(path) as im:
+        return np.asarray(im.convert("RGB"))
+
+
+def test_the_spy_grabs_a_window_and_the_screen_and_the_line_finds_it(desk, scene, tmp_path, capsys):
+    hwnd, haystack, picture = scene
+    out = tmp_path / "cut.png"
+    box = f"{ORIGIN[0] + 120},{ORIGIN[1] + 40},{ORIGIN[0] + 150},{ORIGIN[1] + 60}"
+    assert deskwand.main(["grab", hex(hwnd), "--rect", box, str(out)]) == 0
+    assert (saved(out) == picture).all()
+    saved, line = capsys.readouterr().out.splitlines()
+    assert saved == f"saved 30x20 pixels to {str(out)!r}"
+    match = eval(line, {"deskwand": deskwand})
+    assert match.rect == (ORIGIN[0] + 120, ORIGIN[1] + 40, ORIGIN[0] + 150, ORIGIN[1] + 60)
+
+    assert deskwand.main(["grab", "--screen", str(tmp_path / "screen.png")]) == 0
+    assert saved(tmp_path / "screen.png").shape == (1080, 1920, 3)
+    assert deskwand.main(["grab", str(hwnd), str(tmp_path / "whole.png")]) == 0
+    assert (saved(tmp_path / "whole.png") == haystack).all()
+
+
+@pytest.mark.parametrize(
+    "args, code, message",
+    [(["grab"], 2, "give HWND (or --screen) and OUT"),
+     (["grab", "0x10", "--rect", "1,2,3", "a.png"], 2, "--rect needs four whole numbers"),
+     (["grab", "--screen", "--rect", "5,5,1,9", "a.png"], 2, "R > L"),
+     (["grab", "--bogus", "a.png"], 2, "unknown option '--bogus'"),
+     (["grab", "window", "a.png"], 2, "HWND must be a window handle"),
+     (["grab", "0x7777", "a.png"], 1, "no window 0x7777")],
+    ids=["nothing", "short-rect", "empty-rect", "unknown-option", "bad-handle", "gone-window"])
+def test_the_spy_grab_refuses_a_wrong_command_line(desk, tmp_path, capsys, monkeypatch, args, code, message):
+    monkeypatch.chdir(tmp_path)
+    assert deskwand.main(args) == code
+    assert message in capsys.readouterr().err
+    assert not (tmp_path / "a.png").exists()

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nanobind/stl/string.h>
+
 #include "finding/definitions.hpp"
 #include "imaging/non_overlapping.hpp"
 #include "imaging/template_search.hpp"
