@@ -352,8 +352,8 @@ def test_the_spy_grabs_a_window_and_the_screen_and_the_line_finds_it(desk, scene
     box = f"{ORIGIN[0] + 120},{ORIGIN[1] + 40},{ORIGIN[0] + 150},{ORIGIN[1] + 60}"
     assert deskwand.main(["grab", hex(hwnd), "--rect", box, str(out)]) == 0
     assert (saved(out) == picture).all()
-    saved, line = capsys.readouterr().out.splitlines()
-    assert saved == f"saved 30x20 pixels to {str(out)!r}"
+    said, line = capsys.readouterr().out.splitlines()
+    assert said == f"saved 30x20 pixels to {str(out)!r}"
     match = eval(line, {"deskwand": deskwand})
     assert match.rect == (ORIGIN[0] + 120, ORIGIN[1] + 40, ORIGIN[0] + 150, ORIGIN[1] + 60)
 
