@@ -3,14 +3,20 @@ scales, regions, the not-found error and waiting, on simulated windows' own pixe
 
 import io
 
-import numpy as np
 import pytest
 from PIL import Image
 
 import deskwand
 from deskwand import Win32
 
-cv2 = pytest.importorskip("cv2", reason="opencv-python-headless (the test extra) compares the scores")
+np = pytest.importorskip("numpy", reason="numpy (the test extra) makes the haystacks")
+
+
+@pytest.fixture
+def cv2():
+    """OpenCV, the reference for the scores: a test-only dependency (the test extra); the
+    comparisons skip where it is not installed (the Windows CPython under Wine has none)."""
+    return pytest.importorskip("cv2", reason="opencv-python-headless (the test extra) gives the reference scores")
 
 ORIGIN = (100, 50)  # the haystack window's top-left corner on the screen
 
@@ -26,7 +32,7 @@ def show(desk, pixels, origin=ORIGIN):
     return hwnd
 
 
-def expected(haystack, needle, confidence, mask=None):
+def expected(cv2, haystack, needle, confidence, mask=None):
     """OpenCV's scores, with the best-first, non-overlapping choice among those reaching the bar."""
     scores = cv2.matchTemplate(haystack, needle, cv2.TM_CCOEFF_NORMED, mask=mask)
     h, w = needle.shape[:2]
@@ -87,13 +93,13 @@ CASES = {
 
 @pytest.mark.parametrize("channels", [1, 3], ids=["gray", "colour"])
 @pytest.mark.parametrize("case", CASES.values(), ids=CASES.keys())
-def test_positions_and_scores_agree_with_opencv(desk, case, channels):
+def test_positions_and_scores_agree_with_opencv(desk, cv2, case, channels):
     make, (x, y, w, h), confidence = case
     rng = np.random.default_rng(7)
     shape = (240, 320) if channels == 1 else (240, 320, 3)
     haystack = make(rng, shape)
     needle = haystack[y : y + h, x : x + w].copy()
-    scores, positions = expected(haystack, needle, confidence)
+    scores, positions = expected(cv2, haystack, needle, confidence)
     assert (x, y) in positions
 
     found = Win32(show(desk, haystack)).find_image(Image.fromarray(needle), confidence=confidence, limit=None,
@@ -110,14 +116,14 @@ def test_positions_and_scores_agree_with_opencv(desk, case, channels):
         assert m.scale == 1.0
 
 
-def test_masked_scores_agree_with_opencv(desk):
+def test_masked_scores_agree_with_opencv(desk, cv2):
     rng = np.random.default_rng(11)
     haystack = noise(rng, (200, 260, 3))
     needle = haystack[60:100, 90:140].copy()
     alpha = np.full(needle.shape[:2], 255, np.uint8)
     alpha[10:30, 15:35] = 0  # a hole: there the haystack is changed, and must not matter
     haystack[70:90, 105:125] = 0
-    scores, positions = expected(haystack, needle, 0.6, mask=(alpha > 0).astype(np.uint8))
+    scores, positions = expected(cv2, haystack, needle, 0.6, mask=(alpha > 0).astype(np.uint8))
     rgba = Image.fromarray(np.dstack([needle, alpha]), "RGBA")
 
     found = Win32(show(desk, haystack)).find_image(rgba, confidence=0.6)
