@@ -8,8 +8,9 @@ and 200x100, are cut from it where it has detail. Each is searched in colour and
 - confident: the best match only (find_image_one's work; OpenCV: matchTemplate + minMaxLoc);
 - full scan: every match at confidence 0.95 (limit=None; OpenCV: matchTemplate + every score at
   or above 0.95);
-- Pillow path: pyscreeze's pure-Python exact search (its path without OpenCV), one round; without
-  pyscreeze, a plain numpy exact search written here.
+- Pillow path: pyscreeze's pure-Python exact search (its path without OpenCV) over the whole
+  haystack (every match, as the full scan), one round; without pyscreeze, a plain numpy exact
+  search written here. The speed-up is its time over deskwand's full scan.
 
 Memory: the peak resident memory a search adds, measured in a fresh process, against the
 haystack's own RGB bytes.
@@ -19,11 +20,12 @@ Run: PYTHONPATH=build/dev-<name> python bench/bench_image.py [--rounds N] [--mar
 
 import argparse
 import json
-import resource
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
+from pathlib import Path
 
 import numpy as np
 from PIL import Image, ImageDraw
@@ -75,7 +77,7 @@ def pillow_seconds(needle, haystack, grayscale):
         pyscreeze = None
     if pyscreeze is not None:
         start = time.perf_counter()
-        found = list(pyscreeze._locateAll_pillow(needle, haystack, grayscale=grayscale, limit=1))
+        found = list(pyscreeze._locateAll_pillow(needle, haystack, grayscale=grayscale))
         return time.perf_counter() - start, "pyscreeze", found
     # A plain exact search: rows where the needle's first row starts, then the whole window.
     hay = np.asarray(haystack.convert("L" if grayscale else "RGB"))
@@ -93,23 +95,35 @@ def pillow_seconds(needle, haystack, grayscale):
     return time.perf_counter() - start, "numpy loop", found
 
 
-def memory_child(name, grayscale):
+def memory_child(path, name, grayscale):
     """Run in a fresh process: peak resident memory added by one search, in bytes."""
-    haystack = desktop()
+    with Image.open(path) as saved:
+        haystack = saved.convert("RGB")
     x, y, w, h = NEEDLES[name]
     needle = haystack.crop((x, y, x + w, y + h))
     small = haystack.crop((0, 0, 300, 300))
     deskwand.locate_image(needle.crop((0, 0, 16, 16)), small)  # code and thread stacks in place
-    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    before = status_kib("VmRSS")
+    # Linux: the peak (VmHWM) starts again from the resident memory now, so it measures the search.
+    with open("/proc/self/clear_refs", "w") as clear:
+        clear.write("5")
     deskwand.locate_image(needle, haystack, limit=None, grayscale=grayscale)
-    after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-    print(json.dumps((after - before) * 1024))
+    print(json.dumps((status_kib("VmHWM") - before) * 1024))
 
 
-def figures(rounds):
+def status_kib(field):
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise LookupError(field)
+
+
+def figures(rounds, path):
     import cv2
 
     haystack = desktop()
+    haystack.save(path)
     rows = []
     for name, (x, y, w, h) in NEEDLES.items():
         needle = haystack.crop((x, y, x + w, y + h))
@@ -136,7 +150,8 @@ def figures(rounds):
             assert found, "the Pillow path found nothing"
             memory = json.loads(
                 subprocess.run(
-                    [sys.executable, __file__, "--memory", name] + (["--gray"] if grayscale else []),
+                    [sys.executable, __file__, "--memory", name, "--haystack", path]
+                    + (["--gray"] if grayscale else []),
                     check=True, capture_output=True, text=True,
                 ).stdout
             )
@@ -166,7 +181,7 @@ def render(rows, markdown):
             r["needle"], r["mode"], f"{r['confident_ms']:.1f}", f"{r['opencv_best_ms']:.1f}",
             f"{r['confident_ms'] / r['opencv_best_ms']:.2f}x", f"{r['full_ms']:.1f}", f"{r['opencv_full_ms']:.1f}",
             f"{r['full_ms'] / r['opencv_full_ms']:.2f}x", f"{r['pillow_ms']:.0f}",
-            f"{r['pillow_ms'] / r['confident_ms']:.0f}x", f"{r['memory_mb']:.1f} / {r['haystack_mb']:.1f}",
+            f"{r['pillow_ms'] / r['full_ms']:.0f}x", f"{r['memory_mb']:.1f} / {r['haystack_mb']:.1f}",
         ])
     if markdown:
         out = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
@@ -182,11 +197,13 @@ def main():
     parser.add_argument("--markdown", action="store_true")
     parser.add_argument("--memory", help=argparse.SUPPRESS)
     parser.add_argument("--gray", action="store_true", help=argparse.SUPPRESS)
+    parser.add_argument("--haystack", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.memory:
-        memory_child(args.memory, args.gray)
+        memory_child(args.haystack, args.memory, args.gray)
         return
-    rows = figures(args.rounds)
+    with tempfile.TemporaryDirectory() as folder:
+        rows = figures(args.rounds, str(Path(folder) / "haystack.png"))
     print(render(rows, args.markdown))
 
 

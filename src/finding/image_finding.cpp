@@ -258,6 +258,23 @@ std::vector<ScaledNeedle> scaled_needles(const Query &query, int haystack_width,
     return out;
 }
 
+// The picture's bytes, rows top to bottom, copied a strip at a time: Pillow's tobytes of the
+// whole picture would hold its chunks and their joined copy at once, twice the picture.
+std::vector<std::uint8_t> pixels_of(const nb::object &image, int width, int height, int channels) {
+    constexpr int strip_rows = 64;
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * channels;
+    std::vector<std::uint8_t> pixels(row_bytes * static_cast<std::size_t>(height));
+    for (int top = 0; top < height; top += strip_rows) {
+        const int bottom = std::min(height, top + strip_rows);
+        nb::bytes strip = nb::cast<nb::bytes>(image.attr("crop")(nb::make_tuple(0, top, width, bottom)).attr("tobytes")());
+        if (strip.size() != row_bytes * static_cast<std::size_t>(bottom - top))
+            raise(PyExc_ValueError, "the picture's bytes do not match its size and mode");
+        std::copy_n(reinterpret_cast<const std::uint8_t *>(strip.c_str()), strip.size(),
+                    pixels.begin() + static_cast<std::ptrdiff_t>(row_bytes * top));
+    }
+    return pixels;
+}
+
 // Searches the picture `haystack` (whose top-left pixel lies at the screen point of `origin`)
 // and returns the ImageMatch objects, best first.
 nb::list search_picture(const Query &query, nb::object haystack, const ScreenBox &origin) {
@@ -266,10 +283,10 @@ nb::list search_picture(const Query &query, nb::object haystack, const ScreenBox
         haystack = haystack.attr("convert")(mode);
     const int hw = nb::cast<int>(haystack.attr("width")), hh = nb::cast<int>(haystack.attr("height"));
     const int channels = query.grayscale ? 1 : 3;
-    nb::bytes hay_bytes = nb::cast<nb::bytes>(haystack.attr("tobytes")());
+    std::vector<std::uint8_t> hay_bytes = pixels_of(haystack, hw, hh, channels);
     haystack = nb::object();  // only the bytes are needed from here
     std::vector<ScaledNeedle> needles = scaled_needles(query, hw, hh);
-    imaging::Pixels hay{reinterpret_cast<const std::uint8_t *>(hay_bytes.c_str()), hw, hh, channels,
+    imaging::Pixels hay{hay_bytes.data(), hw, hh, channels,
                         static_cast<std::ptrdiff_t>(hw) * channels};
     std::vector<imaging::Scored> kept;
     {

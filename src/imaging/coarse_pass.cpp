@@ -48,33 +48,51 @@ Blocks haystack_blocks(const Pixels &img, int f) {
     return b;
 }
 
-// Window sums of a plane and of its squares, in double (summed-area tables of the block plane).
-struct Tables {
-    int width = 0;  // plane width + 1
-    std::vector<double> sum, squares;
-    double at(const std::vector<double> &t, int x0, int y0, int x1, int y1) const {
-        auto idx = [&](int x, int y) { return static_cast<std::size_t>(y) * width + x; };
-        return t[idx(x1, y1)] - t[idx(x0, y1)] - t[idx(x1, y0)] + t[idx(x0, y0)];
-    }
-};
-
-Tables tables_of(const float *plane, int w, int h) {
-    Tables t;
-    t.width = w + 1;
-    t.sum.assign(static_cast<std::size_t>(w + 1) * (h + 1), 0.0);
-    t.squares.assign(t.sum.size(), 0.0);
-    for (int y = 0; y < h; ++y) {
-        double s = 0, q = 0;
-        for (int x = 0; x < w; ++x) {
-            double v = plane[static_cast<std::size_t>(y) * w + x];
-            s += v;
-            q += v * v;
-            std::size_t i = static_cast<std::size_t>(y + 1) * (w + 1) + x + 1;
-            t.sum[i] = t.sum[i - (w + 1)] + s;
-            t.squares[i] = t.squares[i - (w + 1)] + q;
+// The spread (sum of squared deviations from the channel means, summed over channels) of every
+// cw x ch window of the block planes, as floats: running sums in double along the columns and
+// then the rows, so only a row of sums is held besides the result. Block means are multiples
+// of 1 / f^2 and their sums stay exact in double, so nothing drifts.
+std::vector<float> window_spreads(const Blocks &blocks, int cw, int ch) {
+    const int ow = blocks.width - cw + 1, oh = blocks.height - ch + 1;
+    std::vector<float> spreads(static_cast<std::size_t>(std::max(0, ow)) * std::max(0, oh), 0.0f);
+    if (ow <= 0 || oh <= 0)
+        return spreads;
+    const double n = static_cast<double>(cw) * ch;
+    std::vector<double> columns(static_cast<std::size_t>(blocks.width)), squares(columns.size());
+    std::vector<double> spread_row(static_cast<std::size_t>(ow));
+    for (int j = 0; j < oh; ++j) {
+        std::fill(spread_row.begin(), spread_row.end(), 0.0);
+        for (int k = 0; k < blocks.channels; ++k) {
+            const float *plane = blocks.plane(k);
+            // Column sums of rows j .. j + ch - 1 (afresh for each row and channel: ch adds a
+            // column, which costs less than keeping one running row a channel).
+            std::fill(columns.begin(), columns.end(), 0.0);
+            std::fill(squares.begin(), squares.end(), 0.0);
+            for (int r = j; r < j + ch; ++r) {
+                const float *row = plane + static_cast<std::size_t>(r) * blocks.width;
+                for (int i = 0; i < blocks.width; ++i) {
+                    double v = row[i];
+                    columns[i] += v;
+                    squares[i] += v * v;
+                }
+            }
+            double s = 0, q = 0;
+            for (int i = 0; i < cw; ++i) {
+                s += columns[i];
+                q += squares[i];
+            }
+            for (int i = 0; i < ow; ++i) {
+                if (i > 0) {
+                    s += columns[i + cw - 1] - columns[i - 1];
+                    q += squares[i + cw - 1] - squares[i - 1];
+                }
+                spread_row[i] += q - s * s / n;
+            }
         }
+        for (int i = 0; i < ow; ++i)
+            spreads[static_cast<std::size_t>(j) * ow + i] = static_cast<float>(spread_row[i]);
     }
-    return t;
+    return spreads;
 }
 
 // The needle cut into blocks starting at offset (qx, qy), zero mean over its whole blocks.
@@ -237,11 +255,20 @@ void coarse_pass(const Pixels &haystack, const Needle &needle, int f, int step, 
     const Pixels &np = needle.pixels();
     const int c = haystack.channels;
     const Blocks blocks = haystack_blocks(haystack, f);
-    std::vector<Tables> tables;
-    for (int k = 0; k < c; ++k)
-        tables.push_back(tables_of(blocks.plane(k), blocks.width, blocks.height));
-    const unsigned workers = coarse_workers(haystack, needle, f, step, threads);
+    // The window spreads of the (at most four) window sizes the offsets give, made once.
     const int offsets = f / step;
+    std::vector<std::pair<int, int>> sizes;
+    std::vector<std::vector<float>> spreads;
+    for (int q = 0; q < f; q += step) {
+        for (int r = 0; r < f; r += step) {
+            std::pair<int, int> size{(np.width - q) / f, (np.height - r) / f};
+            if (std::find(sizes.begin(), sizes.end(), size) == sizes.end()) {
+                sizes.push_back(size);
+                spreads.push_back(window_spreads(blocks, size.first, size.second));
+            }
+        }
+    }
+    const unsigned workers = coarse_workers(haystack, needle, f, step, threads);
 
     for_each_item(static_cast<std::size_t>(offsets) * offsets, workers, [&](unsigned worker, std::size_t item) {
         const int qx = static_cast<int>(item % offsets) * step, qy = static_cast<int>(item / offsets) * step;
@@ -276,6 +303,9 @@ void coarse_pass(const Pixels &haystack, const Needle &needle, int f, int step, 
         const double n = nb.counted;
         if (nb.energy <= 0 || n <= 0)
             return;
+        const std::vector<float> &whole_spreads =
+            spreads[static_cast<std::size_t>(std::find(sizes.begin(), sizes.end(), std::pair{nb.width, nb.height}) -
+                                             sizes.begin())];
         for (int j = 0; j < oh; ++j) {
             const int y0 = j * f - qy;
             for (int i = 0; i < ow; ++i) {
@@ -283,11 +313,7 @@ void coarse_pass(const Pixels &haystack, const Needle &needle, int f, int step, 
                 const std::size_t o = static_cast<std::size_t>(j) * ow + i;
                 double spread = 0;
                 if (nb.whole) {
-                    for (int k = 0; k < c; ++k) {
-                        double s = tables[k].at(tables[k].sum, i, j, i + nb.width, j + nb.height);
-                        double q = tables[k].at(tables[k].squares, i, j, i + nb.width, j + nb.height);
-                        spread += q - s * s / n;
-                    }
+                    spread = whole_spreads[o];
                 } else {
                     spread = squares[o];
                     for (int k = 0; k < c; ++k) {
