@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imaging/parallel.hpp"
+#include "imaging/vector_clones.hpp"
 
 namespace deskwand::imaging {
 
@@ -162,7 +163,7 @@ NeedleBlocks needle_blocks(const Needle &needle, int f, int qx, int qy) {
 
 // out[j][i] += sum over blocks of kernel[v][u] * plane[j + v][i + u]: one shifted multiply-add
 // a kernel value, each a straight loop over a row that the compiler vectorises.
-void correlate(const float *plane, int pw, const float *kernel, int kw, int kh, float *out, int ow, int oh) {
+DESKWAND_VECTOR_CLONES void correlate(const float *plane, int pw, const float *kernel, int kw, int kh, float *out, int ow, int oh) {
     for (int v = 0; v < kh; ++v)
         for (int u = 0; u < kw; ++u) {
             const float t = kernel[static_cast<std::size_t>(v) * kw + u];

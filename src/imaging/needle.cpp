@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/vector_clones.hpp"
+
 namespace deskwand::imaging {
 
 Needle::Needle(const Pixels &pixels, Mask mask) : pixels_(pixels) {
@@ -45,7 +47,7 @@ struct RowSums {
     std::uint32_t squares = 0;   // sum of m * I * I
 };
 
-inline RowSums row_sums(const std::uint8_t *t, const std::uint8_t *m, const std::uint8_t *img, int n) {
+DESKWAND_VECTOR_CLONES RowSums row_sums(const std::uint8_t *t, const std::uint8_t *m, const std::uint8_t *img, int n) {
     std::uint32_t products = 0, squares = 0;
     for (int i = 0; i < n; ++i) {
         std::uint32_t v = img[i];

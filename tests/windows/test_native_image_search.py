@@ -2,14 +2,16 @@
 (covered or not) and on the screen, and Wine's notepad and regedit found through a screen grab."""
 
 import base64
+import gc
 import io
 import threading
+import time
 
 import pytest
 from PIL import Image, ImageDraw
 
 import deskwand
-from native_helpers import START_TIMEOUT, bring_to_front
+from native_helpers import START_TIMEOUT, bring_to_front, under_wine
 from wine_apps import wait_for
 
 
@@ -60,6 +62,11 @@ class TkPicture:
             except BaseException as exc:  # reported to the test by the waiting constructor
                 self.failure = exc
                 ready.set()
+            finally:
+                # Tcl objects must go on the thread of their interpreter, not later in another
+                # thread's garbage collection (Tcl aborts the process then).
+                photo = label = root = poll = None
+                gc.collect()
 
         self._thread = threading.Thread(target=run, name="TkPicture", daemon=True)
         self._thread.start()
@@ -86,24 +93,47 @@ def tk_picture():
         window.close()
 
 
-def test_a_tk_window_is_found_in_its_own_picture_covered_or_not_and_on_the_screen(tk_picture, foreign_window):
+@pytest.fixture
+def shown_picture(tk_picture):
+    """A Tk window showing a detailed picture, in front; a needle cut from it and where it lies."""
     picture = detailed_picture()
     window = tk_picture(picture)
-    needle = picture.crop((15, 10, 115, 75))
     ox, oy = window.origin
-    where = (ox + 15, oy + 10, ox + 115, oy + 75)
     bring_to_front(window.hwnd)
+    return window, picture.crop((15, 10, 115, 75)), (ox + 15, oy + 10, ox + 115, oy + 75)
 
-    own = deskwand.Win32(window.hwnd).find_image_one(needle)
-    assert own.rect == where and own.score > 0.99
+
+def test_a_tk_window_is_found_on_the_screen_until_covered(shown_picture, foreign_window):
+    window, needle, where = shown_picture
     on_screen = wait_for(lambda: deskwand.find_image(needle), what="the picture on the screen")
-    assert [m.rect for m in on_screen] == [where]
-
-    # Another process's window over it: the window's own picture still has it, the screen not.
-    cover = foreign_window(rect=(ox - 40, oy - 40, ox + 300, oy + 200), colour=(20, 20, 160))
+    assert [m.rect for m in on_screen] == [where] and on_screen[0].score > 0.99
+    assert deskwand.find_image_one(needle, confidence=1.0).rect == where
+    # Another process's window over it: the screen no longer shows it.
+    cover = foreign_window(rect=(where[0] - 60, where[1] - 60, where[2] + 200, where[3] + 150), colour=(20, 20, 160))
     bring_to_front(cover.hwnd)
     wait_for(lambda: not deskwand.find_image(needle), what="the cover hiding the picture on the screen")
-    assert deskwand.Win32(window.hwnd).find_image_one(needle).rect == where
+
+
+@pytest.mark.xfail(
+    under_wine(),
+    strict=True,
+    reason="Wine: PrintWindow leaves the bitmap of a Tk window black (frame and client alike), so "
+    "its own picture holds nothing to find",
+)
+def test_a_covered_tk_window_is_found_in_its_own_picture(shown_picture, foreign_window):
+    window, needle, where = shown_picture
+    cover = foreign_window(rect=(where[0] - 60, where[1] - 60, where[2] + 200, where[3] + 150), colour=(20, 20, 160))
+    bring_to_front(cover.hwnd)
+    own = deskwand.Win32(window.hwnd).find_image_one(needle)
+    assert own.rect == where and own.score > 0.99
+
+
+def settled_grab(box):
+    """The screen's picture of `box` once two grabs 0.3 s apart agree (the window has finished
+    drawing itself and its activation), else None."""
+    first = deskwand.grab_screen(box)
+    time.sleep(0.3)
+    return first if first.tobytes() == deskwand.grab_screen(box).tobytes() else None
 
 
 @pytest.mark.parametrize(
@@ -115,8 +145,10 @@ def test_a_wine_application_is_found_on_the_screen(wine_app, command, class_name
     left, top, right, bottom = app.window.rect()
     # The frame's top-left corner: title bar and menu, where no caret blinks.
     box = (left, top, min(right, left + 220), min(bottom, top + 56))
-    needle = wait_for(lambda: deskwand.grab_screen(box), what="a screen grab")
-    match = deskwand.find_image_one(needle)
+    needle = wait_for(lambda: settled_grab(box), what="the window's corner to settle on the screen")
+    match = deskwand.wait_image(needle, timeout=10)
     assert match.rect == box and match.score > 0.99
     assert deskwand.find_image_one(needle, grayscale=True, region=(left - 50, top - 50, right, bottom)).rect == box
-    assert deskwand.find_image_one(needle, confidence=1.0).rect == box
+    # The very pixels: the title bar alone (the edit area below the menu has a blinking caret).
+    title = needle.crop((0, 0, needle.width, 18))
+    assert deskwand.find_image_one(title, confidence=1.0).rect == (box[0], box[1], box[2], box[1] + 18)
