@@ -248,7 +248,7 @@ double shifted_block_score(const Needle &needle, int f, int step) {
 unsigned coarse_workers(const Pixels &haystack, const Needle &needle, int f, int step, unsigned threads) {
     double work = static_cast<double>(haystack.area()) * static_cast<double>(needle.pixels().area()) *
                   needle.pixels().channels / (static_cast<double>(f) * f * step * step);
-    return std::min<unsigned>(threads_for(work, threads), static_cast<unsigned>((f / step) * (f / step)));
+    return threads_for(work, threads);
 }
 
 void coarse_pass(const Pixels &haystack, const Needle &needle, int f, int step, double bar, unsigned threads,
@@ -270,18 +270,32 @@ void coarse_pass(const Pixels &haystack, const Needle &needle, int f, int step, 
         }
     }
     const unsigned workers = coarse_workers(haystack, needle, f, step, threads);
+    // Few offsets (four, say) would leave cores idle: each offset's rows are cut into bands, so
+    // there are about as many pieces of work as workers, each band at least 8 rows.
+    const int offset_count = offsets * offsets;
+    const int most_rows = std::max(1, blocks.height - np.height / f + 1);
+    const int bands = std::clamp((static_cast<int>(workers) + offset_count - 1) / offset_count, 1,
+                                 std::max(1, most_rows / 8));
 
-    for_each_item(static_cast<std::size_t>(offsets) * offsets, workers, [&](unsigned worker, std::size_t item) {
+    for_each_item(static_cast<std::size_t>(offset_count) * bands, workers, [&](unsigned worker, std::size_t piece) {
+        const std::size_t item = piece / bands;
+        const int band = static_cast<int>(piece % bands);
         const int qx = static_cast<int>(item % offsets) * step, qy = static_cast<int>(item / offsets) * step;
         NeedleBlocks nb = needle_blocks(needle, f, qx, qy);
-        const int ow = blocks.width - nb.width + 1, oh = blocks.height - nb.height + 1;
-        if (ow <= 0 || oh <= 0 || nb.width <= 0 || nb.height <= 0)
+        const int ow = blocks.width - nb.width + 1, all_rows = blocks.height - nb.height + 1;
+        if (ow <= 0 || all_rows <= 0 || nb.width <= 0 || nb.height <= 0)
             return;
+        // This band's output rows [j0, j0 + oh): the planes are read from row j0 on.
+        const int j0 = static_cast<int>(static_cast<long long>(all_rows) * band / bands);
+        const int oh = static_cast<int>(static_cast<long long>(all_rows) * (band + 1) / bands) - j0;
+        if (oh <= 0)
+            return;
+        const std::size_t skip = static_cast<std::size_t>(j0) * blocks.width;
         const std::size_t cells = static_cast<std::size_t>(nb.width) * nb.height;
         const std::size_t outs = static_cast<std::size_t>(ow) * oh;
         std::vector<float> products(outs, 0.0f);
         for (int k = 0; k < c; ++k)
-            correlate(blocks.plane(k), blocks.width, nb.values.data() + k * cells, nb.width, nb.height,
+            correlate(blocks.plane(k) + skip, blocks.width, nb.values.data() + k * cells, nb.width, nb.height,
                       products.data(), ow, oh);
         // Window sums over the counted blocks: from the tables when every block counts,
         // otherwise by correlating with the blocks' weights.
@@ -295,10 +309,10 @@ void coarse_pass(const Pixels &haystack, const Needle &needle, int f, int step, 
                 const float *plane = blocks.plane(k);
                 for (std::size_t i = 0; i < squared_plane.size(); ++i)
                     squared_plane[i] = plane[i] * plane[i];
-                correlate(plane, blocks.width, nb.weights.data(), nb.width, nb.height, sums.data() + k * outs, ow,
-                          oh);
-                correlate(squared_plane.data(), blocks.width, nb.weights.data(), nb.width, nb.height, squares.data(),
+                correlate(plane + skip, blocks.width, nb.weights.data(), nb.width, nb.height, sums.data() + k * outs,
                           ow, oh);
+                correlate(squared_plane.data() + skip, blocks.width, nb.weights.data(), nb.width, nb.height,
+                          squares.data(), ow, oh);
             }
         }
         const double n = nb.counted;
@@ -307,14 +321,15 @@ void coarse_pass(const Pixels &haystack, const Needle &needle, int f, int step, 
         const std::vector<float> &whole_spreads =
             spreads[static_cast<std::size_t>(std::find(sizes.begin(), sizes.end(), std::pair{nb.width, nb.height}) -
                                              sizes.begin())];
-        for (int j = 0; j < oh; ++j) {
+        for (int jj = 0; jj < oh; ++jj) {
+            const int j = j0 + jj;
             const int y0 = j * f - qy;
             for (int i = 0; i < ow; ++i) {
                 const int x0 = i * f - qx;
-                const std::size_t o = static_cast<std::size_t>(j) * ow + i;
+                const std::size_t o = static_cast<std::size_t>(jj) * ow + i;
                 double spread = 0;
                 if (nb.whole) {
-                    spread = whole_spreads[o];
+                    spread = whole_spreads[static_cast<std::size_t>(j) * ow + i];
                 } else {
                     spread = squares[o];
                     for (int k = 0; k < c; ++k) {
