@@ -141,8 +141,9 @@ def figures(rounds, path):
                 return np.nonzero(cv2.matchTemplate(hay_cv, nd_cv, cv2.TM_CCOEFF_NORMED) >= 0.95)
 
             assert cv_best()[3] == (x, y)
-            confident = median_seconds(lambda: deskwand.locate_image(needle, haystack, grayscale=grayscale, limit=1),
-                                       rounds)
+            confident = median_seconds(
+                lambda: deskwand.locate_image(needle, haystack, grayscale=grayscale, limit=1), rounds
+            )
             full = median_seconds(lambda: deskwand.locate_image(needle, haystack, grayscale=grayscale), rounds)
             cv_confident = median_seconds(cv_best, rounds)
             cv_full = median_seconds(cv_all, rounds)
@@ -152,7 +153,9 @@ def figures(rounds, path):
                 subprocess.run(
                     [sys.executable, __file__, "--memory", name, "--haystack", path]
                     + (["--gray"] if grayscale else []),
-                    check=True, capture_output=True, text=True,
+                    check=True,
+                    capture_output=True,
+                    text=True,
                 ).stdout
             )
             rows.append(
@@ -173,16 +176,36 @@ def figures(rounds, path):
 
 
 def render(rows, markdown):
-    head = ["needle", "mode", "confident (ms)", "OpenCV best (ms)", "ratio", "full scan (ms)", "OpenCV full (ms)",
-            "ratio", "Pillow path (ms)", "speed-up", "memory added (MB)"]
+    head = [
+        "needle",
+        "mode",
+        "confident (ms)",
+        "OpenCV best (ms)",
+        "ratio",
+        "full scan (ms)",
+        "OpenCV full (ms)",
+        "ratio",
+        "Pillow path (ms)",
+        "speed-up",
+        "memory added (MB)",
+    ]
     lines = []
     for r in rows:
-        lines.append([
-            r["needle"], r["mode"], f"{r['confident_ms']:.1f}", f"{r['opencv_best_ms']:.1f}",
-            f"{r['confident_ms'] / r['opencv_best_ms']:.2f}x", f"{r['full_ms']:.1f}", f"{r['opencv_full_ms']:.1f}",
-            f"{r['full_ms'] / r['opencv_full_ms']:.2f}x", f"{r['pillow_ms']:.0f}",
-            f"{r['pillow_ms'] / r['full_ms']:.0f}x", f"{r['memory_mb']:.1f} / {r['haystack_mb']:.1f}",
-        ])
+        lines.append(
+            [
+                r["needle"],
+                r["mode"],
+                f"{r['confident_ms']:.1f}",
+                f"{r['opencv_best_ms']:.1f}",
+                f"{r['confident_ms'] / r['opencv_best_ms']:.2f}x",
+                f"{r['full_ms']:.1f}",
+                f"{r['opencv_full_ms']:.1f}",
+                f"{r['full_ms'] / r['opencv_full_ms']:.2f}x",
+                f"{r['pillow_ms']:.0f}",
+                f"{r['pillow_ms'] / r['full_ms']:.0f}x",
+                f"{r['memory_mb']:.1f} / {r['haystack_mb']:.1f}",
+            ]
+        )
     if markdown:
         out = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
         out += ["| " + " | ".join(line) + " |" for line in lines]

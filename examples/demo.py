@@ -98,7 +98,8 @@ def find_picture(ov):
     ov.add_rect(*match.rect, outline="lime", width=4)
     deskwand.Win32(hwnd).click_by_bbox(match.rect)
     lparam = desk.calls("SendMessageTimeout")[-1][4]
-    step(f"find by picture: click_by_bbox(match.rect) sent the button to client point {(lparam & 0xFFFF, lparam >> 16)}")
+    point = (lparam & 0xFFFF, lparam >> 16)
+    step(f"find by picture: click_by_bbox(match.rect) sent the button to client point {point}")
 
 
 def show_snippet(edit_hwnd):

@@ -18,6 +18,7 @@ def cv2():
     comparisons skip where it is not installed (the Windows CPython under Wine has none)."""
     return pytest.importorskip("cv2", reason="opencv-python-headless (the test extra) gives the reference scores")
 
+
 ORIGIN = (100, 50)  # the haystack window's top-left corner on the screen
 
 
@@ -102,8 +103,9 @@ def test_positions_and_scores_agree_with_opencv(desk, cv2, case, channels):
     scores, positions = expected(cv2, haystack, needle, confidence)
     assert (x, y) in positions
 
-    found = Win32(show(desk, haystack)).find_image(Image.fromarray(needle), confidence=confidence, limit=None,
-                                                   grayscale=channels == 1)
+    found = Win32(show(desk, haystack)).find_image(
+        Image.fromarray(needle), confidence=confidence, limit=None, grayscale=channels == 1
+    )
 
     # The same positions; their order is by score, in which OpenCV's single precision may swap
     # two scores closer than 1e-6 apart.
@@ -176,10 +178,15 @@ def _png(array):
 
 @pytest.mark.parametrize(
     "given",
-    [lambda a, tmp: Image.fromarray(a), lambda a, tmp: _png(a), lambda a, tmp: bytearray(_png(a)),
-     lambda a, tmp: (tmp / "n.png").write_bytes(_png(a)) and str(tmp / "n.png"),
-     lambda a, tmp: (tmp / "n.png").write_bytes(_png(a)) and tmp / "n.png"],
-    ids=["pil", "bytes", "bytearray", "str-path", "pathlike"])
+    [
+        lambda a, tmp: Image.fromarray(a),
+        lambda a, tmp: _png(a),
+        lambda a, tmp: bytearray(_png(a)),
+        lambda a, tmp: (tmp / "n.png").write_bytes(_png(a)) and str(tmp / "n.png"),
+        lambda a, tmp: (tmp / "n.png").write_bytes(_png(a)) and tmp / "n.png",
+    ],
+    ids=["pil", "bytes", "bytearray", "str-path", "pathlike"],
+)
 def test_the_picture_may_be_an_image_bytes_or_a_path(scene, given, tmp_path):
     hwnd, _, picture = scene
     match = Win32(hwnd).find_image_one(given(picture, tmp_path))
@@ -213,7 +220,8 @@ def test_a_region_limits_the_search_and_keeps_screen_coordinates(scene):
     needle = Image.fromarray(picture)
     inside = (ORIGIN[0] + 110, ORIGIN[1] + 30, ORIGIN[0] + 160, ORIGIN[1] + 70)
     assert [m.rect for m in Win32(hwnd).find_image(needle, region=inside)] == [
-        (ORIGIN[0] + 120, ORIGIN[1] + 40, ORIGIN[0] + 150, ORIGIN[1] + 60)]
+        (ORIGIN[0] + 120, ORIGIN[1] + 40, ORIGIN[0] + 150, ORIGIN[1] + 60)
+    ]
     cut = (ORIGIN[0] + 125, ORIGIN[1] + 30, ORIGIN[0] + 160, ORIGIN[1] + 70)  # cuts the picture
     assert Win32(hwnd).find_image(needle, region=cut) == []
     assert Win32(hwnd).find_image(needle, region=(0, 0, 10, 10)) == []  # outside the window
@@ -267,16 +275,22 @@ def test_matches_come_best_first_apart_and_up_to_the_limit(desk):
     assert len(found) == 4 * 10
     assert [m.score for m in found] == sorted((m.score for m in found), reverse=True)
     rects = [m.rect for m in found]
-    assert all(a[2] <= b[0] or b[2] <= a[0] or a[3] <= b[1] or b[3] <= a[1]
-               for i, a in enumerate(rects) for b in rects[i + 1:])
+    assert all(
+        a[2] <= b[0] or b[2] <= a[0] or a[3] <= b[1] or b[3] <= a[1]
+        for i, a in enumerate(rects)
+        for b in rects[i + 1 :]
+    )
     assert [m.rect for m in win.find_image(tile, confidence=0.8, limit=3)] == rects[:3]
 
 
 def test_not_found_and_waiting(scene, desk, sleeps):
     hwnd, haystack, picture = scene
     absent = Image.fromarray(255 - picture)
-    with pytest.raises(deskwand.ImageNotFoundError, match=r"no match for the 30x20 image with confidence >= 0\.95 "
-                                                          r"in window 0x[0-9A-F]+$") as raised:
+    with pytest.raises(
+        deskwand.ImageNotFoundError,
+        match=r"no match for the 30x20 image with confidence >= 0\.95 "
+        r"in window 0x[0-9A-F]+$",
+    ) as raised:
         Win32(hwnd).find_image_one(absent)
     assert isinstance(raised.value, LookupError)
     with pytest.raises(deskwand.ImageNotFoundError, match=r"on the screen within 0\.5 s$"):
@@ -297,20 +311,35 @@ def test_not_found_and_waiting(scene, desk, sleeps):
 
 @pytest.mark.parametrize(
     "kwargs, error, message",
-    [({"confidence": 0}, ValueError, "confidence must be above 0 and at most 1"),
-     ({"confidence": 1.5}, ValueError, "confidence must be above 0"),
-     ({"limit": 0}, ValueError, "limit must be from 1"),
-     ({"variation": 256}, ValueError, "variation must be from 0 to 255"),
-     ({"variation": 1.5}, TypeError, "variation must be an int"),
-     ({"scales": ()}, ValueError, "scales must hold at least one scale"),
-     ({"scales": (1.0, -2)}, ValueError, "scales must be positive"),
-     ({"region": (10, 10, 5, 20)}, ValueError, "region must have right > left"),
-     ({"region": (1, 2, 3)}, ValueError, "region must have 4 items"),
-     ({"transparent": (1, 2)}, ValueError, "transparent must be an"),
-     ({"image": 42}, TypeError, "image must be a PIL image, a path or the bytes"),
-     ({"image": Image.new("RGBA", (3, 3))}, ValueError, "every pixel of the image is transparent")],
-    ids=["confidence-0", "confidence-above-1", "limit-0", "variation-256", "variation-float", "no-scales",
-         "negative-scale", "empty-region", "short-region", "short-colour", "image-int", "all-transparent"])
+    [
+        ({"confidence": 0}, ValueError, "confidence must be above 0 and at most 1"),
+        ({"confidence": 1.5}, ValueError, "confidence must be above 0"),
+        ({"limit": 0}, ValueError, "limit must be from 1"),
+        ({"variation": 256}, ValueError, "variation must be from 0 to 255"),
+        ({"variation": 1.5}, TypeError, "variation must be an int"),
+        ({"scales": ()}, ValueError, "scales must hold at least one scale"),
+        ({"scales": (1.0, -2)}, ValueError, "scales must be positive"),
+        ({"region": (10, 10, 5, 20)}, ValueError, "region must have right > left"),
+        ({"region": (1, 2, 3)}, ValueError, "region must have 4 items"),
+        ({"transparent": (1, 2)}, ValueError, "transparent must be an"),
+        ({"image": 42}, TypeError, "image must be a PIL image, a path or the bytes"),
+        ({"image": Image.new("RGBA", (3, 3))}, ValueError, "every pixel of the image is transparent"),
+    ],
+    ids=[
+        "confidence-0",
+        "confidence-above-1",
+        "limit-0",
+        "variation-256",
+        "variation-float",
+        "no-scales",
+        "negative-scale",
+        "empty-region",
+        "short-region",
+        "short-colour",
+        "image-int",
+        "all-transparent",
+    ],
+)
 def test_bad_arguments_raise_before_anything_is_captured(desk, scene, kwargs, error, message):
     hwnd, _, picture = scene
     kwargs = {"image": Image.fromarray(picture), **kwargs}
@@ -331,7 +360,11 @@ def test_grab_screen_composes_the_shown_windows(desk):
     shot = deskwand.grab_screen((0, 0, 200, 200))
     assert shot.size == (200, 200)
     assert [shot.getpixel(p) for p in [(10, 10), (60, 60), (120, 120), (180, 180)]] == [
-        (10, 20, 30), (200, 100, 0), (200, 100, 0), (0, 0, 0)]
+        (10, 20, 30),
+        (200, 100, 0),
+        (200, 100, 0),
+        (0, 0, 0),
+    ]
     assert back and hidden
     assert deskwand.grab_screen().size == (1920, 1080)
 
@@ -341,7 +374,8 @@ def test_locate_image_searches_a_picture_in_its_own_pixels(scene):
     shot = Image.fromarray(haystack)
     assert [m.rect for m in deskwand.locate_image(Image.fromarray(picture), shot)] == [(120, 40, 150, 60)]
     assert [m.rect for m in deskwand.locate_image(Image.fromarray(picture), shot, region=(100, 30, 200, 150))] == [
-        (120, 40, 150, 60)]
+        (120, 40, 150, 60)
+    ]
     assert deskwand.locate_image(Image.fromarray(picture), shot, region=(0, 0, 100, 100)) == []
     with pytest.raises(TypeError, match="haystack must be a PIL image, not 'ndarray'"):
         deskwand.locate_image(Image.fromarray(picture), haystack)
@@ -371,13 +405,16 @@ def test_the_spy_grabs_a_window_and_the_screen_and_the_line_finds_it(desk, scene
 
 @pytest.mark.parametrize(
     "args, code, message",
-    [(["grab"], 2, "give HWND (or --screen) and OUT"),
-     (["grab", "0x10", "--rect", "1,2,3", "a.png"], 2, "--rect needs four whole numbers"),
-     (["grab", "--screen", "--rect", "5,5,1,9", "a.png"], 2, "R > L"),
-     (["grab", "--bogus", "a.png"], 2, "unknown option '--bogus'"),
-     (["grab", "window", "a.png"], 2, "HWND must be a window handle"),
-     (["grab", "0x7777", "a.png"], 1, "no window 0x7777")],
-    ids=["nothing", "short-rect", "empty-rect", "unknown-option", "bad-handle", "gone-window"])
+    [
+        (["grab"], 2, "give HWND (or --screen) and OUT"),
+        (["grab", "0x10", "--rect", "1,2,3", "a.png"], 2, "--rect needs four whole numbers"),
+        (["grab", "--screen", "--rect", "5,5,1,9", "a.png"], 2, "R > L"),
+        (["grab", "--bogus", "a.png"], 2, "unknown option '--bogus'"),
+        (["grab", "window", "a.png"], 2, "HWND must be a window handle"),
+        (["grab", "0x7777", "a.png"], 1, "no window 0x7777"),
+    ],
+    ids=["nothing", "short-rect", "empty-rect", "unknown-option", "bad-handle", "gone-window"],
+)
 def test_the_spy_grab_refuses_a_wrong_command_line(desk, tmp_path, capsys, monkeypatch, args, code, message):
     monkeypatch.chdir(tmp_path)
     assert deskwand.main(args) == code

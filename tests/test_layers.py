@@ -71,8 +71,6 @@ def test_the_ground_floors_include_nothing_of_python(folder):
     core = [p for p in SRC.joinpath(folder).rglob("*.[ch]pp") if "python" not in p.relative_to(SRC).parts]
     assert core, f"no {folder} sources found"
     offending = [
-        p.relative_to(SRC).as_posix()
-        for p in core
-        if re.search(FORBIDDEN[folder], p.read_text(encoding="utf-8"))
+        p.relative_to(SRC).as_posix() for p in core if re.search(FORBIDDEN[folder], p.read_text(encoding="utf-8"))
     ]
     assert not offending, offending

@@ -74,15 +74,16 @@ std::vector<nb::object> items_of(nb::handle value, const char *name, const char 
 ScreenBox box_argument(nb::handle value, const char *name) {
     std::vector<nb::object> items = items_of(value, name, "(left, top, right, bottom)");
     if (items.size() != 4)
-        raise(PyExc_ValueError, std::string(name) + " must have 4 items (left, top, right, bottom), not " +
-                                    std::to_string(items.size()));
+        raise(PyExc_ValueError,
+              std::string(name) + " must have 4 items (left, top, right, bottom), not " + std::to_string(items.size()));
     ScreenBox box;
     box.left = integer_argument(items[0], name, INT32_MIN, INT32_MAX);
     box.top = integer_argument(items[1], name, INT32_MIN, INT32_MAX);
     box.right = integer_argument(items[2], name, INT32_MIN, INT32_MAX);
     box.bottom = integer_argument(items[3], name, INT32_MIN, INT32_MAX);
     if (box.right <= box.left || box.bottom <= box.top)
-        raise(PyExc_ValueError, std::string(name) + " must have right > left and bottom > top, not " + repr_text(value));
+        raise(PyExc_ValueError,
+              std::string(name) + " must have right > left and bottom > top, not " + repr_text(value));
     return box;
 }
 
@@ -128,8 +129,8 @@ std::pair<nb::object, bool> open_needle(nb::handle image) {
         nb::object data = nb::module_::import_("builtins").attr("bytes")(image);
         return {image_module.attr("open")(nb::module_::import_("io").attr("BytesIO")(data)), true};
     }
-    raise(PyExc_TypeError, "image must be a PIL image, a path or the bytes of an image file, not '" + type_text(image) +
-                               "'");
+    raise(PyExc_TypeError,
+          "image must be a PIL image, a path or the bytes of an image file, not '" + type_text(image) + "'");
 }
 
 void load_needle(Query &query, nb::handle image, nb::handle transparent) {
@@ -266,7 +267,8 @@ std::vector<std::uint8_t> pixels_of(const nb::object &image, int width, int heig
     std::vector<std::uint8_t> pixels(row_bytes * static_cast<std::size_t>(height));
     for (int top = 0; top < height; top += strip_rows) {
         const int bottom = std::min(height, top + strip_rows);
-        nb::bytes strip = nb::cast<nb::bytes>(image.attr("crop")(nb::make_tuple(0, top, width, bottom)).attr("tobytes")());
+        nb::bytes strip =
+            nb::cast<nb::bytes>(image.attr("crop")(nb::make_tuple(0, top, width, bottom)).attr("tobytes")());
         if (strip.size() != row_bytes * static_cast<std::size_t>(bottom - top))
             raise(PyExc_ValueError, "the picture's bytes do not match its size and mode");
         std::copy_n(reinterpret_cast<const std::uint8_t *>(strip.c_str()), strip.size(),
@@ -286,16 +288,15 @@ nb::list search_picture(const Query &query, nb::object haystack, const ScreenBox
     std::vector<std::uint8_t> hay_bytes = pixels_of(haystack, hw, hh, channels);
     haystack = nb::object();  // only the bytes are needed from here
     std::vector<ScaledNeedle> needles = scaled_needles(query, hw, hh);
-    imaging::Pixels hay{hay_bytes.data(), hw, hh, channels,
-                        static_cast<std::ptrdiff_t>(hw) * channels};
+    imaging::Pixels hay{hay_bytes.data(), hw, hh, channels, static_cast<std::ptrdiff_t>(hw) * channels};
     std::vector<imaging::Scored> kept;
     {
         nb::gil_scoped_release unlocked;
         std::vector<imaging::Scored> all;
         for (std::size_t i = 0; i < needles.size(); ++i) {
             const ScaledNeedle &n = needles[i];
-            imaging::Pixels needle{reinterpret_cast<const std::uint8_t *>(n.bytes.c_str()), n.width, n.height,
-                                   channels, static_cast<std::ptrdiff_t>(n.width) * channels};
+            imaging::Pixels needle{reinterpret_cast<const std::uint8_t *>(n.bytes.c_str()), n.width, n.height, channels,
+                                   static_cast<std::ptrdiff_t>(n.width) * channels};
             imaging::Mask mask{n.mask.empty() ? nullptr : n.mask.data()};
             for (imaging::Scored s : imaging::find_all(hay, needle, mask, query.settings)) {
                 s.tag = static_cast<int>(i);
@@ -495,8 +496,9 @@ const char *const wait_doc_window =
 void define_image_finding(nb::module_ &m) {
     using namespace finding;
     using nb::arg;
-    ClassBuilder match("ImageMatch", "Where a picture was found: rect (left, top, right, bottom) in screen pixels, "
-                                     "score (0 to 1) and the scale of the picture that matched.");
+    ClassBuilder match("ImageMatch",
+                       "Where a picture was found: rect (left, top, right, bottom) in screen pixels, "
+                       "score (0 to 1) and the scale of the picture that matched.");
     match.annotation("rect", "Tuple[int, int, int, int]");
     match.annotation("score", "float");
     match.annotation("scale", "float");
@@ -507,7 +509,8 @@ void define_image_finding(nb::module_ &m) {
 
     const Place screen;
     m.attr("find_image") = module_function(
-        "find_image", "(" DESKWAND_IMAGE_PARAMS ", limit: Optional[int] = None, " DESKWAND_IMAGE_TAIL ") -> list[ImageMatch]",
+        "find_image",
+        "(" DESKWAND_IMAGE_PARAMS ", limit: Optional[int] = None, " DESKWAND_IMAGE_TAIL ") -> list[ImageMatch]",
         find_doc_screen,
         [screen](nb::handle image, nb::handle region, nb::handle confidence, nb::handle grayscale, nb::handle scales,
                  nb::handle limit, nb::handle variation, nb::handle transparent) {
@@ -549,13 +552,13 @@ void define_image_finding(nb::module_ &m) {
         &locate_image, arg("image").none(), arg("haystack").none(), nb::kw_only(), arg("region").none() = nb::none(),
         arg("confidence").none() = 0.95, arg("grayscale").none() = false, arg("scales").none() = nb::make_tuple(1.0),
         arg("limit").none() = nb::none(), arg("variation").none() = nb::none(), arg("transparent").none() = nb::none());
-    m.attr("grab_screen") = module_function(
-        "grab_screen", "(rect: Optional[Tuple[int, int, int, int]] = None) -> Image.Image",
-        "The picture of the screen, or of rect (left, top, right, bottom) in screen pixels, as an\n"
-        "    RGB PIL image. On the simulated desktop: the shown windows' own pictures, back to\n"
-        "    front, on black.\n"
-        "    ",
-        &grab_screen, arg("rect").none() = nb::none());
+    m.attr("grab_screen") =
+        module_function("grab_screen", "(rect: Optional[Tuple[int, int, int, int]] = None) -> Image.Image",
+                        "The picture of the screen, or of rect (left, top, right, bottom) in screen pixels, as an\n"
+                        "    RGB PIL image. On the simulated desktop: the shown windows' own pictures, back to\n"
+                        "    front, on black.\n"
+                        "    ",
+                        &grab_screen, arg("rect").none() = nb::none());
     if (not_found_type == nullptr) {
         nb::dict ns;
         ns["__doc__"] = "No match for the picture of find_image_one or wait_image.";

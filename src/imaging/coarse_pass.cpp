@@ -99,11 +99,11 @@ std::vector<float> window_spreads(const Blocks &blocks, int cw, int ch) {
 // The needle cut into blocks starting at offset (qx, qy), zero mean over its whole blocks.
 struct NeedleBlocks {
     int width = 0, height = 0;
-    std::vector<float> values;    // channel-major planes; 0 for a block left out
-    std::vector<float> weights;   // one a block: 1 counted, 0 left out
-    bool whole = true;            // no block left out
+    std::vector<float> values;   // channel-major planes; 0 for a block left out
+    std::vector<float> weights;  // one a block: 1 counted, 0 left out
+    bool whole = true;           // no block left out
     int counted = 0;
-    double energy = 0;            // sum of squared zero-mean values
+    double energy = 0;  // sum of squared zero-mean values
 };
 
 NeedleBlocks needle_blocks(const Needle &needle, int f, int qx, int qy) {
@@ -163,7 +163,8 @@ NeedleBlocks needle_blocks(const Needle &needle, int f, int qx, int qy) {
 
 // out[j][i] += sum over blocks of kernel[v][u] * plane[j + v][i + u]: one shifted multiply-add
 // a kernel value, each a straight loop over a row that the compiler vectorises.
-DESKWAND_VECTOR_CLONES void correlate(const float *plane, int pw, const float *kernel, int kw, int kh, float *out, int ow, int oh) {
+DESKWAND_VECTOR_CLONES void correlate(const float *plane, int pw, const float *kernel, int kw, int kh, float *out,
+                                      int ow, int oh) {
     for (int v = 0; v < kh; ++v)
         for (int u = 0; u < kw; ++u) {
             const float t = kernel[static_cast<std::size_t>(v) * kw + u];
@@ -216,7 +217,8 @@ double shifted_block_score(const Needle &needle, int f, int step) {
                 double ma = 0, mb = 0, n = 0;
                 for (int y = 0; y < h; ++y)
                     for (int x = 0; x < w; ++x) {
-                        std::size_t ia = static_cast<std::size_t>(y) * a.width + x, ib = static_cast<std::size_t>(y) * b.width + x;
+                        std::size_t ia = static_cast<std::size_t>(y) * a.width + x,
+                                    ib = static_cast<std::size_t>(y) * b.width + x;
                         if (a.weights[ia] == 0.0f || b.weights[ib] == 0.0f)
                             continue;
                         ma += a.values[k * ca + ia];
@@ -229,7 +231,8 @@ double shifted_block_score(const Needle &needle, int f, int step) {
                 mb /= n;
                 for (int y = 0; y < h; ++y)
                     for (int x = 0; x < w; ++x) {
-                        std::size_t ia = static_cast<std::size_t>(y) * a.width + x, ib = static_cast<std::size_t>(y) * b.width + x;
+                        std::size_t ia = static_cast<std::size_t>(y) * a.width + x,
+                                    ib = static_cast<std::size_t>(y) * b.width + x;
                         if (a.weights[ia] == 0.0f || b.weights[ib] == 0.0f)
                             continue;
                         double va = a.values[k * ca + ia] - ma, vb = b.values[k * cb + ib] - mb;
@@ -274,8 +277,8 @@ void coarse_pass(const Pixels &haystack, const Needle &needle, int f, int step, 
     // there are about as many pieces of work as workers, each band at least 8 rows.
     const int offset_count = offsets * offsets;
     const int most_rows = std::max(1, blocks.height - np.height / f + 1);
-    const int bands = std::clamp((static_cast<int>(workers) + offset_count - 1) / offset_count, 1,
-                                 std::max(1, most_rows / 8));
+    const int bands =
+        std::clamp((static_cast<int>(workers) + offset_count - 1) / offset_count, 1, std::max(1, most_rows / 8));
 
     for_each_item(static_cast<std::size_t>(offset_count) * bands, workers, [&](unsigned worker, std::size_t piece) {
         const std::size_t item = piece / bands;
@@ -318,9 +321,8 @@ void coarse_pass(const Pixels &haystack, const Needle &needle, int f, int step, 
         const double n = nb.counted;
         if (nb.energy <= 0 || n <= 0)
             return;
-        const std::vector<float> &whole_spreads =
-            spreads[static_cast<std::size_t>(std::find(sizes.begin(), sizes.end(), std::pair{nb.width, nb.height}) -
-                                             sizes.begin())];
+        const std::vector<float> &whole_spreads = spreads[static_cast<std::size_t>(
+            std::find(sizes.begin(), sizes.end(), std::pair{nb.width, nb.height}) - sizes.begin())];
         for (int jj = 0; jj < oh; ++jj) {
             const int j = j0 + jj;
             const int y0 = j * f - qy;

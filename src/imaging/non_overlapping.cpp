@@ -45,8 +45,7 @@ std::vector<Scored> keep_apart(std::vector<Scored> found, std::size_t limit) {
     }
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells;
     auto key = [](long long cx, long long cy) {
-        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) |
-               static_cast<std::uint32_t>(cy);
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) | static_cast<std::uint32_t>(cy);
     };
     for (const Scored &s : found) {
         long long cx = cell_of(s.x, cw), cy = cell_of(s.y, ch);

@@ -91,7 +91,8 @@ std::optional<ScreenBox> parse_rect(const std::string &text) {
     }
     if (v[2] <= v[0] || v[3] <= v[1])
         return std::nullopt;
-    return ScreenBox{static_cast<long>(v[0]), static_cast<long>(v[1]), static_cast<long>(v[2]), static_cast<long>(v[3])};
+    return ScreenBox{static_cast<long>(v[0]), static_cast<long>(v[1]), static_cast<long>(v[2]),
+                     static_cast<long>(v[3])};
 }
 
 }  // namespace
@@ -113,8 +114,8 @@ int run_grab(const std::vector<std::u32string> &args) {
                 return usage("--rect needs L,T,R,B");
             rect = parse_rect(ascii(args[++i]));
             if (!rect)
-                return usage("--rect needs four whole numbers L,T,R,B with R > L and B > T, not '" +
-                             ascii(args[i]) + "'");
+                return usage("--rect needs four whole numbers L,T,R,B with R > L and B > T, not '" + ascii(args[i]) +
+                             "'");
         } else if (a.size() > 1 && a[0] == U'-' && !(a[1] >= U'0' && a[1] <= U'9')) {
             return usage("unknown option '" + ascii(a) + "'");
         } else {
@@ -123,8 +124,8 @@ int run_grab(const std::vector<std::u32string> &args) {
     }
     if (positionals.size() != (screen ? 1u : 2u))
         return usage(screen ? "give --screen and OUT" : "give HWND (or --screen) and OUT");
-    nb::object out_path = nb::steal(PyUnicode_FromKindAndData(
-        PyUnicode_4BYTE_KIND, positionals.back().data(), static_cast<Py_ssize_t>(positionals.back().size())));
+    nb::object out_path = nb::steal(PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, positionals.back().data(),
+                                                              static_cast<Py_ssize_t>(positionals.back().size())));
     if (!out_path.is_valid())
         throw nb::python_error();
 
@@ -140,7 +141,8 @@ int run_grab(const std::vector<std::u32string> &args) {
                          "'");
         try {
             nb::object win = module_attr("Win32")(*hwnd);
-            nb::object box = rect ? nb::make_tuple(rect->left, rect->top, rect->right, rect->bottom) : win.attr("rect")();
+            nb::object box =
+                rect ? nb::make_tuple(rect->left, rect->top, rect->right, rect->bottom) : win.attr("rect")();
             picture = win.attr("capture")(box);
         } catch (nb::python_error &e) {
             if (!e.matches(platform::win_error_type()))
