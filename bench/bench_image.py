@@ -19,6 +19,7 @@ Run: PYTHONPATH=build/dev-<name> python bench/bench_image.py [--rounds N] [--mar
 """
 
 import argparse
+import ctypes
 import json
 import statistics
 import subprocess
@@ -98,11 +99,14 @@ def pillow_seconds(needle, haystack, grayscale):
 def memory_child(path, name, grayscale):
     """Run in a fresh process: peak resident memory added by one search, in bytes."""
     with Image.open(path) as saved:
-        haystack = saved.convert("RGB")
+        haystack = saved.convert("L" if grayscale else "RGB")
     x, y, w, h = NEEDLES[name]
     needle = haystack.crop((x, y, x + w, y + h))
     small = haystack.crop((0, 0, 300, 300))
     deskwand.locate_image(needle.crop((0, 0, 16, 16)), small)  # code and thread stacks in place
+    # Freed memory goes back to the system first, so the search's own allocations show as
+    # resident pages instead of reusing what loading the haystack left in malloc's free lists.
+    ctypes.CDLL("libc.so.6").malloc_trim(0)
     before = status_kib("VmRSS")
     # Linux: the peak (VmHWM) starts again from the resident memory now, so it measures the search.
     with open("/proc/self/clear_refs", "w") as clear:
@@ -129,9 +133,12 @@ def figures(rounds, path):
         needle = haystack.crop((x, y, x + w, y + h))
         for grayscale in (False, True):
             mode = "L" if grayscale else "RGB"
-            hay_cv = np.asarray(haystack.convert(mode))
+            # Both get the haystack in the mode they compare: OpenCV a gray array, deskwand an "L"
+            # image (which it then does not convert).
+            hay = haystack.convert(mode)
+            hay_cv = np.asarray(hay)
             nd_cv = np.asarray(needle.convert(mode))
-            ours = deskwand.locate_image(needle, haystack, grayscale=grayscale, limit=1)
+            ours = deskwand.locate_image(needle, hay, grayscale=grayscale, limit=1)
             assert ours and ours[0].rect[:2] == (x, y), (name, grayscale, ours)
 
             def cv_best():
@@ -147,7 +154,7 @@ def figures(rounds, path):
             full = median_seconds(lambda: deskwand.locate_image(needle, haystack, grayscale=grayscale), rounds)
             cv_confident = median_seconds(cv_best, rounds)
             cv_full = median_seconds(cv_all, rounds)
-            pillow, pillow_name, found = pillow_seconds(needle, haystack, grayscale)
+            pillow, pillow_name, found = pillow_seconds(needle, hay, grayscale)
             assert found, "the Pillow path found nothing"
             memory = json.loads(
                 subprocess.run(
@@ -169,7 +176,7 @@ def figures(rounds, path):
                     "pillow_ms": pillow * 1e3,
                     "pillow_path": pillow_name,
                     "memory_mb": memory / 2**20,
-                    "haystack_mb": 1920 * 1080 * 3 / 2**20,
+                    "haystack_mb": 1920 * 1080 * (1 if grayscale else 3) / 2**20,
                 }
             )
     return rows

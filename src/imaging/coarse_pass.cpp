@@ -53,8 +53,9 @@ Blocks haystack_blocks(const Pixels &img, int f) {
 // cw x ch window of the block planes, as floats: running sums in double along the columns and
 // then the rows, so only a row of sums is held besides the result. Block means are multiples
 // of 1 / f^2 and their sums stay exact in double, so nothing drifts.
-std::vector<float> window_spreads(const Blocks &blocks, int cw, int ch) {
-    const int ow = blocks.width - cw + 1, oh = blocks.height - ch + 1;
+// Only the windows whose top row is in [first, first + rows) are made, for one band.
+std::vector<float> window_spreads(const Blocks &blocks, int cw, int ch, int first, int rows) {
+    const int ow = blocks.width - cw + 1, oh = std::min(rows, blocks.height - ch + 1 - first);
     std::vector<float> spreads(static_cast<std::size_t>(std::max(0, ow)) * std::max(0, oh), 0.0f);
     if (ow <= 0 || oh <= 0)
         return spreads;
@@ -69,7 +70,7 @@ std::vector<float> window_spreads(const Blocks &blocks, int cw, int ch) {
             // column, which costs less than keeping one running row a channel).
             std::fill(columns.begin(), columns.end(), 0.0);
             std::fill(squares.begin(), squares.end(), 0.0);
-            for (int r = j; r < j + ch; ++r) {
+            for (int r = first + j; r < first + j + ch; ++r) {
                 const float *row = plane + static_cast<std::size_t>(r) * blocks.width;
                 for (int i = 0; i < blocks.width; ++i) {
                     double v = row[i];
@@ -259,20 +260,8 @@ void coarse_pass(const Pixels &haystack, const Needle &needle, int f, int step, 
     const Pixels &np = needle.pixels();
     const int c = haystack.channels;
     const Blocks blocks = haystack_blocks(haystack, f);
-    // The window spreads of the (at most four) window sizes the offsets give, made once.
-    const int offsets = f / step;
-    std::vector<std::pair<int, int>> sizes;
-    std::vector<std::vector<float>> spreads;
-    for (int q = 0; q < f; q += step) {
-        for (int r = 0; r < f; r += step) {
-            std::pair<int, int> size{(np.width - q) / f, (np.height - r) / f};
-            if (std::find(sizes.begin(), sizes.end(), size) == sizes.end()) {
-                sizes.push_back(size);
-                spreads.push_back(window_spreads(blocks, size.first, size.second));
-            }
-        }
-    }
     const unsigned workers = coarse_workers(haystack, needle, f, step, threads);
+    const int offsets = f / step;
     // Few offsets (four, say) would leave cores idle: each offset's rows are cut into bands, so
     // there are about as many pieces of work as workers, each band at least 8 rows.
     const int offset_count = offsets * offsets;
@@ -321,8 +310,10 @@ void coarse_pass(const Pixels &haystack, const Needle &needle, int f, int step, 
         const double n = nb.counted;
         if (nb.energy <= 0 || n <= 0)
             return;
-        const std::vector<float> &whole_spreads = spreads[static_cast<std::size_t>(
-            std::find(sizes.begin(), sizes.end(), std::pair{nb.width, nb.height}) - sizes.begin())];
+        // The spreads of this band's windows, made per band: maps for the whole haystack and each
+        // window size would cost memory the size of the block planes again.
+        const std::vector<float> whole_spreads =
+            nb.whole ? window_spreads(blocks, nb.width, nb.height, j0, oh) : std::vector<float>();
         for (int jj = 0; jj < oh; ++jj) {
             const int j = j0 + jj;
             const int y0 = j * f - qy;
@@ -331,7 +322,7 @@ void coarse_pass(const Pixels &haystack, const Needle &needle, int f, int step, 
                 const std::size_t o = static_cast<std::size_t>(jj) * ow + i;
                 double spread = 0;
                 if (nb.whole) {
-                    spread = whole_spreads[static_cast<std::size_t>(j) * ow + i];
+                    spread = whole_spreads[o];
                 } else {
                     spread = squares[o];
                     for (int k = 0; k < c; ++k) {
