@@ -102,8 +102,9 @@ def memory_child(path, name, grayscale):
         haystack = saved.convert("L" if grayscale else "RGB")
     x, y, w, h = NEEDLES[name]
     needle = haystack.crop((x, y, x + w, y + h))
-    small = haystack.crop((0, 0, 300, 300))
-    deskwand.locate_image(needle.crop((0, 0, 16, 16)), small)  # code and thread stacks in place
+    # The same search once before: code, worker thread stacks and their malloc arenas are in
+    # place (kept by the C library between searches), so what is measured is one search's own.
+    deskwand.locate_image(needle, haystack, limit=None, grayscale=grayscale)
     # Freed memory goes back to the system first, so the search's own allocations show as
     # resident pages instead of reusing what loading the haystack left in malloc's free lists.
     ctypes.CDLL("libc.so.6").malloc_trim(0)
