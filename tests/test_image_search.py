@@ -412,11 +412,12 @@ def test_the_spy_grabs_a_window_and_the_screen_and_the_line_finds_it(desk, scene
         (["grab", "--bogus", "a.png"], 2, "unknown option '--bogus'"),
         (["grab", "window", "a.png"], 2, "HWND must be a window handle"),
         (["grab", "0x7777", "a.png"], 1, "no window 0x7777"),
+        (["grab", "--screen", "a.nosuchformat"], 2, "cannot save 'a.nosuchformat': unknown file extension"),
     ],
-    ids=["nothing", "short-rect", "empty-rect", "unknown-option", "bad-handle", "gone-window"],
+    ids=["nothing", "short-rect", "empty-rect", "unknown-option", "bad-handle", "gone-window", "unknown-format"],
 )
 def test_the_spy_grab_refuses_a_wrong_command_line(desk, tmp_path, capsys, monkeypatch, args, code, message):
     monkeypatch.chdir(tmp_path)
     assert deskwand.main(args) == code
     assert message in capsys.readouterr().err
-    assert not (tmp_path / "a.png").exists()
+    assert not list(tmp_path.iterdir())  # nothing saved

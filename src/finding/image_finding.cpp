@@ -65,7 +65,7 @@ std::vector<nb::object> items_of(nb::handle value, const char *name, const char 
         raise(PyExc_TypeError, std::string(name) + " must be " + what + ", not '" + type_text(value) + "'");
     }
     std::vector<nb::object> items;
-    for (nb::handle item : value)
+    for (nb::handle item : nb::handle(iterator))
         items.push_back(nb::borrow(item));
     return items;
 }

@@ -154,7 +154,18 @@ int run_grab(const std::vector<std::u32string> &args) {
         std::snprintf(text, sizeof text, "deskwand.Win32(0x%08" PRIXPTR ")", static_cast<std::uintptr_t>(*hwnd));
         source = text;
     }
-    picture.attr("save")(out_path);
+    try {
+        picture.attr("save")(out_path);
+    } catch (nb::python_error &e) {
+        // An extension Pillow knows no format for, or a file it cannot write.
+        if (!e.matches(PyExc_ValueError) && !e.matches(PyExc_OSError) && !e.matches(PyExc_KeyError))
+            throw;
+        nb::object text = nb::steal(PyObject_Str(e.value().ptr()));
+        if (!text.is_valid())
+            throw nb::python_error();
+        return usage("cannot save " + std::string(nb::repr(out_path).c_str()) + ": " +
+                     std::string(nb::borrow<nb::str>(text).c_str()));
+    }
     write("stdout", "saved " + std::to_string(nb::cast<long>(picture.attr("width"))) + "x" +
                         std::to_string(nb::cast<long>(picture.attr("height"))) + " pixels to " +
                         std::string(nb::repr(out_path).c_str()) + "\n");
