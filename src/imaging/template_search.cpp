@@ -16,10 +16,10 @@ namespace {
 // The coarse pass keeps a position whose estimate reaches this bar. Block means smooth away
 // detail, so a true match's estimate can lie below its exact score: by the bar's distance from
 // 1 divided by the share of the needle's energy the blocks keep, when the whole difference lies
-// in what the blocks keep. Hence a margin of at least 0.15 below the confidence, more for a
-// needle whose blocks keep little of it.
+// in what the blocks keep. Hence a margin of at least 0.15 below the confidence (the distance
+// from the confidence to 1 when that is more), and more for a needle whose blocks keep little.
 double coarse_bar(double confidence, double share) {
-    double margin = std::max(0.15, 1.5 * (1.0 - confidence));
+    double margin = std::max(0.15, 1.0 * (1.0 - confidence));
     double bar = confidence - margin;
     if (share > 0)
         bar = std::min(bar, 1.0 - (1.0 - confidence) / share);
@@ -29,7 +29,7 @@ double coarse_bar(double confidence, double share) {
 }
 
 // Blocks whose bar would fall below this let too much through: smaller blocks are used.
-constexpr double least_bar = 0.3;
+constexpr double least_bar = 0.2;
 constexpr double good_bar = 0.6;
 
 void check(const Pixels &haystack, const Pixels &needle) {
