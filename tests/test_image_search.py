@@ -295,8 +295,9 @@ def test_not_found_and_waiting(scene, desk, sleeps):
     assert isinstance(raised.value, LookupError)
     with pytest.raises(deskwand.ImageNotFoundError, match=r"on the screen within 0\.5 s$"):
         deskwand.wait_image(absent, timeout=0.5)
-    # Time passes by the clock or the recorded pauses: never more pauses than the timeout.
-    assert sleeps and max(sleeps) <= 0.1 and sum(sleeps) <= 0.5 + 1e-9
+    # Time passes by the clock or the recorded pauses: never more pauses than the timeout, none
+    # longer than the 0.1 s between searches (a slow machine may need no pause at all).
+    assert all(0 < s <= 0.1 for s in sleeps) and sum(sleeps) <= 0.5 + 1e-9
 
     # Shown while waiting: the wait ends with it.
     def paint_later(seconds):
