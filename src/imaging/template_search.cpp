@@ -19,7 +19,7 @@ namespace {
 // in what the blocks keep. Hence a margin of at least 0.15 below the confidence (the distance
 // from the confidence to 1 when that is more), and more for a needle whose blocks keep little.
 double coarse_bar(double confidence, double share) {
-    double margin = std::max(0.15, 1.0 * (1.0 - confidence));
+    double margin = std::max(0.15, 1.0 - confidence);
     double bar = confidence - margin;
     if (share > 0)
         bar = std::min(bar, 1.0 - (1.0 - confidence) / share);
@@ -28,7 +28,9 @@ double coarse_bar(double confidence, double share) {
     return bar;
 }
 
-// Blocks whose bar would fall below this let too much through: smaller blocks are used.
+// Blocks whose bar would fall below least_bar let too much through: smaller blocks are used
+// (none at all below it: every position is scored exactly). A bar of good_bar or more is
+// preferred to a cheaper pass with a lower one.
 constexpr double least_bar = 0.2;
 constexpr double good_bar = 0.6;
 
