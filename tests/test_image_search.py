@@ -422,3 +422,14 @@ def test_the_spy_grab_refuses_a_wrong_command_line(desk, tmp_path, capsys, monke
     assert deskwand.main(args) == code
     assert message in capsys.readouterr().err
     assert not list(tmp_path.iterdir())  # nothing saved
+
+
+def test_the_screen_spans_every_monitor_in_screen_coordinates(desk):
+    """A monitor left of the primary: the screen's picture starts at a negative x, and so do the rects."""
+    desk.set_monitors([(0, 0, 1920, 1080), (-1280, 0, 1280, 1024)])
+    rng = np.random.default_rng(2)
+    picture = noise(rng, (24, 40, 3))
+    hwnd = show(desk, picture, origin=(-600, 300))
+    assert deskwand.grab_screen().size == (3200, 1080)
+    match = deskwand.find_image_one(Image.fromarray(picture))
+    assert match.rect == (-600, 300, -560, 324) == Win32(hwnd).find_image_one(Image.fromarray(picture)).rect
