@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "imaging/vector_clones.hpp"
 
@@ -47,12 +48,17 @@ struct RowSums {
     std::uint32_t squares = 0;   // sum of m * I * I
 };
 
-DESKWAND_VECTOR_CLONES RowSums row_sums(const std::uint8_t *t, const std::uint8_t *m, const std::uint8_t *img, int n) {
+// Also adds each counted byte to its column in `columns`, whose channel totals are taken once
+// after the last row: a contiguous add here, where per-channel sums would step by channels.
+DESKWAND_VECTOR_CLONES RowSums row_sums(const std::uint8_t *t, const std::uint8_t *m, const std::uint8_t *img, int n,
+                                        std::uint32_t *columns) {
     std::uint32_t products = 0, squares = 0;
     for (int i = 0; i < n; ++i) {
         std::uint32_t v = img[i];
+        std::uint32_t counted = static_cast<std::uint32_t>(m[i]) * v;
         products += static_cast<std::uint32_t>(t[i]) * v;
-        squares += static_cast<std::uint32_t>(m[i]) * v * v;
+        squares += counted * v;
+        columns[i] += counted;
     }
     return {products, squares};
 }
@@ -64,27 +70,19 @@ double Needle::score_at(const Pixels &haystack, int x, int y) const {
     const int bytes = w * c;
     unsigned long long products = 0, squares = 0;
     unsigned long long channel_sums[4] = {0, 0, 0, 0};
+    // Column totals (at most 255 * 65535 each), kept per thread so a search allocates them once.
+    thread_local std::vector<std::uint32_t> columns;
+    columns.assign(static_cast<std::size_t>(bytes), 0u);
     for (int r = 0; r < h; ++r) {
         const std::uint8_t *img = haystack.row(y + r) + static_cast<std::ptrdiff_t>(x) * c;
         const std::uint8_t *t = values_.data() + static_cast<std::size_t>(r) * bytes;
         const std::uint8_t *m = byte_mask_.data() + static_cast<std::size_t>(r) * bytes;
-        RowSums sums = row_sums(t, m, img, bytes);
+        RowSums sums = row_sums(t, m, img, bytes, columns.data());
         products += sums.products;
         squares += sums.squares;
-        if (c == 1) {
-            std::uint32_t s = 0;
-            for (int i = 0; i < w; ++i)
-                s += static_cast<std::uint32_t>(m[i]) * img[i];
-            channel_sums[0] += s;
-        } else {
-            std::uint32_t s[4] = {0, 0, 0, 0};
-            for (int i = 0; i < w; ++i)
-                for (int k = 0; k < c; ++k)
-                    s[k] += static_cast<std::uint32_t>(m[i * c + k]) * img[i * c + k];
-            for (int k = 0; k < c; ++k)
-                channel_sums[k] += s[k];
-        }
     }
+    for (int b = 0; b < bytes; ++b)
+        channel_sums[b % c] += columns[static_cast<std::size_t>(b)];
     // n * cov and n * var, exactly in integers up to the last step.
     long double numerator = static_cast<long double>(counted_) * products;
     long double spread = static_cast<long double>(counted_) * squares;
