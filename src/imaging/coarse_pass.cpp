@@ -13,6 +13,7 @@ namespace deskwand::imaging {
 namespace {
 
 constexpr int min_cells = 6;
+constexpr int band_rows = 32;
 constexpr int max_block = 16;
 
 // The haystack's block means, one plane a channel.
@@ -263,11 +264,14 @@ void coarse_pass(const Pixels &haystack, const Needle &needle, int f, int step, 
     const unsigned workers = coarse_workers(haystack, needle, f, step, threads);
     const int offsets = f / step;
     // Few offsets (four, say) would leave cores idle: each offset's rows are cut into bands, so
-    // there are about as many pieces of work as workers, each band at least 8 rows.
+    // there are at least as many pieces of work as workers, each band at least 8 rows.
     const int offset_count = offsets * offsets;
     const int most_rows = std::max(1, blocks.height - np.height / f + 1);
-    const int bands =
-        std::clamp((static_cast<int>(workers) + offset_count - 1) / offset_count, 1, std::max(1, most_rows / 8));
+    // Bands of at most about 32 rows also keep each worker's buffers (one band's products and
+    // window spreads) small next to the haystack.
+    const int wanted_bands = std::max((static_cast<int>(workers) + offset_count - 1) / offset_count,
+                                      (most_rows + band_rows - 1) / band_rows);
+    const int bands = std::clamp(wanted_bands, 1, std::max(1, most_rows / 8));
 
     for_each_item(static_cast<std::size_t>(offset_count) * bands, workers, [&](unsigned worker, std::size_t piece) {
         const std::size_t item = piece / bands;
