@@ -2,6 +2,7 @@
 scales, regions, the not-found error and waiting, on simulated windows' own pixels."""
 
 import io
+from pathlib import Path
 
 import pytest
 from PIL import Image
@@ -134,6 +135,51 @@ def test_masked_scores_agree_with_opencv(desk, cv2):
     assert found[0].score == pytest.approx(float(scores[60, 90]), abs=1e-4) == pytest.approx(1.0)
     # Without the mask the changed hole spoils the match.
     assert Win32(show(desk, haystack)).find_image(rgba.convert("RGB"), confidence=0.95) == []
+
+
+def exact_scores(haystack, needle):
+    """TM_CCOEFF_NORMED of every position in float64 (OpenCV's single precision is off by up to
+    3e-3 on smooth windows, too much to judge weak matches there); the sums are whole numbers,
+    exact in float64."""
+    hay = haystack.astype(np.float64).reshape(haystack.shape[:2] + (-1,))
+    tpl = needle.astype(np.float64).reshape(needle.shape[:2] + (-1,))
+    h, w = tpl.shape[:2]
+    rows, cols = hay.shape[0] - h + 1, hay.shape[1] - w + 1
+    tpl = tpl - tpl.mean(axis=(0, 1))
+    products = np.zeros((rows, cols))
+    for dy in range(h):
+        for dx in range(w):
+            products += hay[dy : dy + rows, dx : dx + cols] @ tpl[dy, dx]
+
+    def window_sums(a):
+        c = np.pad(a.cumsum(0).cumsum(1), ((1, 0), (1, 0), (0, 0)))
+        return c[h:, w:] - c[:-h, w:] - c[h:, :-w] + c[:-h, :-w]
+
+    sums = window_sums(hay)
+    spread = window_sums(hay**2).sum(axis=2) - (sums**2).sum(axis=2) / (h * w)
+    with np.errstate(invalid="ignore", divide="ignore"):
+        return np.where(spread > 1e-9, products / np.sqrt(spread * (tpl**2).sum()), 0.0)
+
+
+@pytest.mark.parametrize("confidence", [0.75, 0.85])
+@pytest.mark.parametrize("grayscale", [True, False], ids=["gray", "colour"])
+def test_weak_matches_on_a_desktop_picture_are_not_passed_over(grayscale, confidence):
+    """A corner of a desktop (title bars, flat and smooth areas, text-like marks): every position
+    whose exact score reaches the bar lies under a match, and every match has its exact score.
+    Blocks tested only every second offset once passed over some of these weak matches."""
+    with Image.open(Path(__file__).parent / "data" / "desktop_corner.png") as saved:
+        picture = saved.convert("L" if grayscale else "RGB")
+    needle = picture.crop((207, 2, 274, 43))
+    exact = exact_scores(np.asarray(picture), np.asarray(needle))
+
+    found = deskwand.locate_image(needle, picture, confidence=confidence, grayscale=grayscale)
+
+    assert [m.score for m in found] == pytest.approx([exact[m.rect[1], m.rect[0]] for m in found], abs=1e-9)
+    covered = np.zeros(exact.shape, bool)
+    for m in found:
+        covered[max(0, m.rect[1] - 40) : m.rect[1] + 41, max(0, m.rect[0] - 66) : m.rect[0] + 67] = True
+    assert not np.argwhere((exact >= confidence) & ~covered).tolist()
+    assert len(found) > 1
 
 
 def test_a_large_haystack_is_searched_whole(desk):

@@ -19,7 +19,7 @@ namespace {
 // in what the blocks keep. Hence a margin of at least 0.15 below the confidence (the distance
 // from the confidence to 1 when that is more), and more for a needle whose blocks keep little.
 double coarse_bar(double confidence, double share) {
-    double margin = std::max(0.15, 1.0 - confidence);
+    double margin = std::max(0.15, 1.5 * (1.0 - confidence));
     double bar = confidence - margin;
     if (share > 0)
         bar = std::min(bar, 1.0 - (1.0 - confidence) / share);
@@ -59,7 +59,11 @@ std::vector<Scored> correlation_matches(const Pixels &haystack, const Needle &ne
             for (int s = size; s >= 1; s /= 2) {
                 if (size * s <= f * step)
                     break;
-                double shared = plain - (1.0 - shifted_block_score(needle, size, s));
+                // Positions between tested offsets share an estimate made with blocks up to
+                // step - 1 pixels off; what that shift costs the needle's own blocks, three
+                // times over, comes off the bar (once was not enough: weak matches on a
+                // desktop picture were passed over, tests/data/desktop_corner.png).
+                double shared = plain - 3.0 * (1.0 - shifted_block_score(needle, size, s));
                 if (shared >= wanted) {
                     f = size;
                     step = s;
