@@ -75,6 +75,33 @@ def drive_window():
     return hwnd
 
 
+def find_picture(ov):
+    """Finds a button by its picture in a covered window's own pixels and outlines it."""
+    from PIL import Image, ImageDraw
+
+    step("find by picture: a 'Save' button drawn in a 600x400 window at (1250, 400), then covered")
+    picture = Image.new("RGB", (600, 400), (245, 245, 245))
+    draw = ImageDraw.Draw(picture)
+    for y in range(20, 380, 22):  # lines of text-like marks
+        for x in range(20, 560, 14):
+            draw.rectangle((x, y, x + 8, y + 6 + (x * 7 + y) % 5), fill=(40, 40, 40))
+    draw.rectangle((430, 330, 560, 370), fill=(225, 230, 240), outline=(0, 120, 215), width=2)
+    draw.text((472, 343), "Save", fill=(0, 0, 0))
+    hwnd = desk.create_window((1250, 400, 1850, 800), text="Report - Editor", class_name="Editor")
+    desk.set_pixels(hwnd, picture.convert("RGBX").tobytes("raw", "BGRX"))
+    needle = picture.crop((430, 330, 561, 371))  # as `deskwand grab HWND --rect ...` would cut it
+    desk.create_window((1200, 350, 1900, 900), text="In front", color=(90, 90, 90))
+    start = time.perf_counter()
+    match = deskwand.Win32(hwnd).find_image_one(needle)
+    took = (time.perf_counter() - start) * 1e3
+    step(f"find by picture: {match} in {took:.1f} ms, though another window covers it")
+    ov.add_rect(*match.rect, outline="lime", width=4)
+    deskwand.Win32(hwnd).click_by_bbox(match.rect)
+    lparam = desk.calls("SendMessageTimeout")[-1][4]
+    point = (lparam & 0xFFFF, lparam >> 16)
+    step(f"find by picture: click_by_bbox(match.rect) sent the button to client point {point}")
+
+
 def show_snippet(edit_hwnd):
     frame = deskwand.win32gui.GetParent(edit_hwnd)
     step("spy: `deskwand snippet` prints the Python line that finds the demo's own window, and its edit control")
@@ -160,6 +187,7 @@ def main():
     ov = show_overlay()
     hwnd = drive_window()
     show_snippet(hwnd)
+    find_picture(ov)
     step("debug marker: with kestrel4_DEVELOP set, a click flashes a red dot where it lands")
     os.environ["kestrel4_DEVELOP"] = "1"
     deskwand.Win32(hwnd).click(300, 200)

@@ -209,6 +209,7 @@ WITHOUT_SAMPLE = {
     "AmbiguousElementError": "raised with a message alone: no fields of its own",
     "ElementGoneError": "raised with a message alone: no fields of its own",
     "PatternNotSupportedError": "raised with a message alone: no fields of its own",
+    "ImageNotFoundError": "raised with a message alone: no fields of its own",
     "Element": "made only by a UI Automation request; its one field, _state, is private",
 }
 

@@ -33,6 +33,7 @@ def sample_instances(
         "Win32": m.Win32(hwnd),
         "_OverlaySingleton": m._OverlaySingleton,
         "Keys": m.Keys,
+        "ImageMatch": m.ImageMatch((10, 20, 42, 36), 0.97, 1.0),
     }
     try:
         m.win32gui.GetWindowRect(0)

@@ -22,15 +22,16 @@ def layer(path: str) -> str:
     return parts[0]
 
 
-# What each layer may include besides its own folder. The Python helpers and the platform core
-# are both ground floors: neither includes the other.
+# What each layer may include besides its own folder. The Python helpers, the platform core and
+# the image search engine (src/imaging) are ground floors: none includes another.
 ALLOWED = {
     "python": set(),
     "platform": set(),
+    "imaging": set(),
     "platform/python": {"python", "platform"},
     "tk": {"python", "platform", "platform/python"},
-    "feature": {"python", "platform", "platform/python", "tk"},
-    "module": {"python", "platform", "platform/python", "tk", "feature"},
+    "feature": {"python", "platform", "platform/python", "tk", "imaging"},
+    "module": {"python", "platform", "platform/python", "tk", "feature", "imaging"},
 }
 
 
@@ -174,12 +175,18 @@ def test_every_raise_goes_through_the_raiser():
     assert not cleared, f"these raise through python/raise.hpp now; drop them from PENDING_RAISE: {cleared}"
 
 
-def test_the_platform_core_includes_nothing_of_python():
-    core = [p for p in SRC.joinpath("platform").rglob("*.[ch]pp") if "python" not in p.relative_to(SRC).parts]
-    assert core, "no platform core sources found"
+# The platform core is Windows' own floor; the image search knows neither Python nor Windows.
+FORBIDDEN = {
+    "platform": r"#\s*include\s+[<\"](nanobind/|Python\.h)",
+    "imaging": r"#\s*include\s+[<\"](nanobind/|Python\.h|windows\.h|platform/)",
+}
+
+
+@pytest.mark.parametrize("folder", ["platform", "imaging"])
+def test_the_ground_floors_include_nothing_of_python(folder):
+    core = [p for p in SRC.joinpath(folder).rglob("*.[ch]pp") if "python" not in p.relative_to(SRC).parts]
+    assert core, f"no {folder} sources found"
     offending = [
-        p.relative_to(SRC).as_posix()
-        for p in core
-        if re.search(r"#\s*include\s+[<\"](nanobind/|Python\.h)", p.read_text(encoding="utf-8"))
+        p.relative_to(SRC).as_posix() for p in core if re.search(FORBIDDEN[folder], p.read_text(encoding="utf-8"))
     ]
     assert not offending, offending

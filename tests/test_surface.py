@@ -226,6 +226,11 @@ WIN = "win: 主窗口元素 (uiautomation.Control对象)"
 ELE = "ele: 目标元素 (uiautomation.Control对象)"
 POS_KINDS = "Literal['center', 'top', 'bottom', 'right', 'left']"
 BUTTONS = "Literal['left', 'right', 'mid']"
+IMAGE = (
+    "image: Image.Image | str | bytes | os.PathLike[str], *, region: Optional[Tuple[int, int, int, int]] = None, "
+    "confidence: float = 0.95, grayscale: bool = False, scales: Tuple[float, ...] = (1.0,)"
+)
+IMAGE_TAIL = "variation: Optional[int] = None, transparent: Optional[Tuple[int, int, int]] = None"
 CRITERIA = (
     "title: Optional[str] = None, *, title_re: Optional[str | re.Pattern[str]] = None, class_name: Optional[str] = None"
 )
@@ -392,6 +397,12 @@ SURFACE = [
      lambda doc: doc.startswith("\n        All descendant windows (child controls) matching every given criterion")),
     ("Win32.child_at", "(self, x: int, y: int) -> Win32",
      lambda doc: doc.startswith("\n        The deepest visible child window under the screen point (x, y)")),
+    ("Win32.find_image", f"(self, {IMAGE}, limit: Optional[int] = None, {IMAGE_TAIL}) -> list[ImageMatch]",
+     lambda doc: "covered window" in doc),
+    ("Win32.find_image_one", f"(self, {IMAGE}, {IMAGE_TAIL}) -> ImageMatch",
+     lambda doc: "ImageNotFoundError" in doc),
+    ("Win32.wait_image", f"(self, {IMAGE}, {IMAGE_TAIL}, timeout: float = 10.0) -> ImageMatch",
+     lambda doc: "ImageNotFoundError" in doc),
     ("Win32.element", "(self) -> Element",
      lambda doc: doc.startswith("\n        The window's UI Automation element")),
     # a control's text and the window's menu
@@ -459,6 +470,21 @@ SURFACE = [
     ("PatternNotSupportedError", NO_CHECK, "The element lacks the control pattern the action needs."),
     # keys a killed caller left marked down
     ("release_keys", "(window) -> list[int]", lambda doc: "killed" in doc and "os._exit" in doc),
+    # finding a picture
+    ("ImageMatch", NO_CHECK, lambda doc: doc.startswith("Where a picture was found")),
+    ("find_image", f"({IMAGE}, limit: Optional[int] = None, {IMAGE_TAIL}) -> list[ImageMatch]",
+     lambda doc: doc.startswith("Find a picture on the screen")),
+    ("find_image_one", f"({IMAGE}, {IMAGE_TAIL}) -> ImageMatch", lambda doc: "ImageNotFoundError" in doc),
+    ("wait_image", f"({IMAGE}, {IMAGE_TAIL}, timeout: float = 10.0) -> ImageMatch",
+     lambda doc: "ImageNotFoundError" in doc),
+    ("locate_image", "(image: Image.Image | str | bytes | os.PathLike[str], haystack: Image.Image, *, "
+                     "region: Optional[Tuple[int, int, int, int]] = None, confidence: float = 0.95, "
+                     f"grayscale: bool = False, scales: Tuple[float, ...] = (1.0,), limit: Optional[int] = None, "
+                     f"{IMAGE_TAIL}) -> list[ImageMatch]",
+     lambda doc: doc.startswith("Find a picture in another picture")),
+    ("grab_screen", "(rect: Optional[Tuple[int, int, int, int]] = None) -> Image.Image",
+     lambda doc: doc.startswith("The picture of the screen")),
+    ("ImageNotFoundError", NO_CHECK, "No match for the picture of find_image_one or wait_image."),
     # the console command
     ("main", "(argv=None) -> int", lambda doc: doc.startswith("Run the deskwand console command")),
 ]
@@ -543,6 +569,7 @@ def test_annotation_values_are_typing_objects(path, text):
         ("Keys", ("object",)),
         ("Win32", ("object",)),
         ("WindowNotFoundError", ("LookupError",)),
+        ("ImageNotFoundError", ("LookupError",)),
         ("AmbiguousWindowError", ("LookupError",)),
         ("Element", ("object",)),
         ("ElementNotFoundError", ("LookupError",)),

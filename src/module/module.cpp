@@ -80,6 +80,8 @@ void initialise(nb::module_ m) {
 
     // Keys a killed caller left marked down, given back.
     define_key_recovery(m);
+    // Finding a picture on the screen or in a window.
+    define_image_finding(m);
 
     // The console command, built on finding windows.
     define_spy(m);

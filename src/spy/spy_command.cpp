@@ -19,6 +19,7 @@
 #include "python/truth.hpp"
 #include "spy/command_line.hpp"
 #include "spy/definitions.hpp"
+#include "spy/grab_command.hpp"
 #include "spy/snippet_choice.hpp"
 #include "spy/spy_session.hpp"
 #include "spy/spy_text.hpp"
@@ -633,7 +634,10 @@ std::vector<std::u32string> arguments_of(nb::handle argv) {
 }
 
 int run(nb::handle argv) {
-    auto parsed = parse_command_line(arguments_of(argv));
+    std::vector<std::u32string> args = arguments_of(argv);
+    if (!args.empty() && args[0] == U"grab")
+        return run_grab(args);
+    auto parsed = parse_command_line(args);
     if (auto *error = std::get_if<UsageError>(&parsed))
         return fail(error->subcommand, error->message, exit_usage);
     const Command &command = std::get<Command>(parsed);

@@ -70,6 +70,7 @@ void define_win32(nb::module_ &m) {
     add_keyboard_methods(win32);
     add_capture_method(win32);
     add_finding_methods(win32);
+    add_image_methods(win32);
     add_element_method(win32);
     add_text_method(win32);
     add_menu_methods(win32);

@@ -486,6 +486,22 @@ class Win32:
         The deepest visible child window under the screen point (x, y), or this window
         when no child is there. A point outside the window raises ValueError.
         """
+    def find_image(self, image: Image.Image | str | bytes | os.PathLike[str], *, region: Optional[Tuple[int, int, int, int]] = None, confidence: float = 0.95, grayscale: bool = False, scales: Tuple[float, ...] = (1.0,), limit: Optional[int] = None, variation: Optional[int] = None, transparent: Optional[Tuple[int, int, int]] = None) -> list[ImageMatch]:
+        """
+        Find a picture in the window's own picture (as capture takes it, so a covered window
+        is searched all the same): the matches, best first, none overlapping another. The
+        arguments are those of deskwand.find_image; region is cut to the window rectangle.
+        """
+    def find_image_one(self, image: Image.Image | str | bytes | os.PathLike[str], *, region: Optional[Tuple[int, int, int, int]] = None, confidence: float = 0.95, grayscale: bool = False, scales: Tuple[float, ...] = (1.0,), variation: Optional[int] = None, transparent: Optional[Tuple[int, int, int]] = None) -> ImageMatch:
+        """
+        The best match of a picture in the window (see find_image); raises
+        ImageNotFoundError (a LookupError) when there is none.
+        """
+    def wait_image(self, image: Image.Image | str | bytes | os.PathLike[str], *, region: Optional[Tuple[int, int, int, int]] = None, confidence: float = 0.95, grayscale: bool = False, scales: Tuple[float, ...] = (1.0,), variation: Optional[int] = None, transparent: Optional[Tuple[int, int, int]] = None, timeout: float = 10.0) -> ImageMatch:
+        """
+        Wait until a picture shows in the window (see find_image), searching every 0.1 s for
+        at most `timeout` seconds, and return its best match; then raises ImageNotFoundError.
+        """
     def element(self) -> Element:
         """
         The window's UI Automation element: the way to its controls, with or without
@@ -782,6 +798,56 @@ A script killed in the middle of a key combination (os._exit, TerminateProcess) 
 Args:
     window: a Win32 object or a window handle (int).
 """
+
+class ImageMatch:
+    """Where a picture was found: rect (left, top, right, bottom) in screen pixels, score (0 to 1) and the scale of the picture that matched."""
+    def __init__(self, rect: Tuple[int, int, int, int], score: float, scale: float) -> None: ...
+    rect: tuple[int, int, int, int]
+    score: float
+    scale: float
+
+def find_image(image: Image.Image | str | bytes | os.PathLike[str], *, region: Optional[Tuple[int, int, int, int]] = None, confidence: float = 0.95, grayscale: bool = False, scales: Tuple[float, ...] = (1.0,), limit: Optional[int] = None, variation: Optional[int] = None, transparent: Optional[Tuple[int, int, int]] = None) -> list[ImageMatch]:
+    """Find a picture on the screen: the matches, best first, none overlapping another.
+
+    Args:
+        image: the picture to look for: a PIL image, a path or the bytes of an image file.
+            Pixels with alpha below 128 do not count.
+        region: (left, top, right, bottom) in screen pixels to search within.
+        confidence: the least correlation (TM_CCOEFF_NORMED, 0 to 1) a match needs;
+            1.0 asks for the very pixels.
+        grayscale: compare brightness only.
+        scales: the sizes of the picture to try, 1.0 being its own.
+        variation: instead of correlation, every channel of every pixel within this many
+            levels (0 to 255), as ImageSearch's *n does.
+        transparent: an (r, g, b) colour whose pixels do not count.
+        limit: at most this many matches (None: all).
+
+    Each ImageMatch has rect (screen pixels, for click_by_bbox), score and scale.
+    """
+def find_image_one(image: Image.Image | str | bytes | os.PathLike[str], *, region: Optional[Tuple[int, int, int, int]] = None, confidence: float = 0.95, grayscale: bool = False, scales: Tuple[float, ...] = (1.0,), variation: Optional[int] = None, transparent: Optional[Tuple[int, int, int]] = None) -> ImageMatch:
+    """Find the best match of a picture on the screen (see find_image).
+
+    Raises ImageNotFoundError (a LookupError) when there is none.
+    """
+def wait_image(image: Image.Image | str | bytes | os.PathLike[str], *, region: Optional[Tuple[int, int, int, int]] = None, confidence: float = 0.95, grayscale: bool = False, scales: Tuple[float, ...] = (1.0,), variation: Optional[int] = None, transparent: Optional[Tuple[int, int, int]] = None, timeout: float = 10.0) -> ImageMatch:
+    """Wait until a picture shows on the screen (see find_image), and return its best match.
+
+    Searches again every 0.1 s, pausing with time.sleep, for at most `timeout` seconds; then
+    raises ImageNotFoundError.
+    """
+def locate_image(image: Image.Image | str | bytes | os.PathLike[str], haystack: Image.Image, *, region: Optional[Tuple[int, int, int, int]] = None, confidence: float = 0.95, grayscale: bool = False, scales: Tuple[float, ...] = (1.0,), limit: Optional[int] = None, variation: Optional[int] = None, transparent: Optional[Tuple[int, int, int]] = None) -> list[ImageMatch]:
+    """Find a picture in another picture you already hold (see find_image); rects and region
+    are in the haystack's pixels.
+    """
+def grab_screen(rect: Optional[Tuple[int, int, int, int]] = None) -> Image.Image:
+    """The picture of the screen, or of rect (left, top, right, bottom) in screen pixels, as an
+    RGB PIL image. On the simulated desktop: the shown windows' own pictures, back to
+    front, on black.
+    """
+
+class ImageNotFoundError(LookupError):
+    """No match for the picture of find_image_one or wait_image."""
+
 def main(argv: Optional[Sequence[str]] = None) -> int:
     """Run the deskwand console command (the window spy) and return its exit code.
 
