@@ -8,6 +8,8 @@
 #include "elements/element_parts.hpp"
 #include "python/class_builder.hpp"
 #include "python/host.hpp"
+#include "python/object_text.hpp"
+#include "python/raise.hpp"
 #include "python/utf16.hpp"
 
 namespace deskwand::elements {
@@ -43,8 +45,7 @@ constexpr NamedProperty named_properties[] = {
 nb::object current(nb::handle self, nb::handle name) {
     const uia::ElementData &element = data(self);
     if (!PyUnicode_Check(name.ptr()))
-        throw nb::type_error(
-            ("property must be a str, not '" + std::string(nb::type_name(name.type()).c_str()) + "'").c_str());
+        raise_wrong_type("property", "a str", name);
     std::string wanted = nb::cast<std::string>(name);
     for (const NamedProperty &p : named_properties) {
         if (wanted != p.name)
@@ -58,8 +59,7 @@ nb::object current(nb::handle self, nb::handle name) {
     std::string known;
     for (const NamedProperty &p : named_properties)
         known += std::string(known.empty() ? "" : ", ") + p.name;
-    throw nb::value_error(
-        ("no element property " + nb::cast<std::string>(nb::repr(name)) + "; known: " + known).c_str());
+    raise(PyExc_ValueError, "no element property %s; known: %s", repr_text(name).c_str(), known.c_str());
 }
 
 nb::object refresh(nb::handle self) {
@@ -112,12 +112,11 @@ unsigned properties_argument(nb::handle properties, unsigned fallback, bool *nam
     if (properties.is_none())
         return fallback;
     if (PyUnicode_Check(properties.ptr()))
-        throw nb::type_error("properties must be an iterable of property names such as ('name', 'rect'), not a str");
+        raise(PyExc_TypeError, "properties must be an iterable of property names such as ('name', 'rect'), not a str");
     unsigned bits = prop::runtime_id;
     for (nb::handle name : nb::iter(properties)) {
         if (!PyUnicode_Check(name.ptr()))
-            throw nb::type_error(
-                ("property names are str, not '" + std::string(nb::type_name(name.type()).c_str()) + "'").c_str());
+            raise(PyExc_TypeError, "property names are str, not '%s'", type_text(name).c_str());
         const std::string wanted = nb::cast<std::string>(name);
         bool known = false;
         for (const NamedProperty &p : carried_properties)
@@ -131,9 +130,8 @@ unsigned properties_argument(nb::handle properties, unsigned fallback, bool *nam
             std::string names;
             for (const NamedProperty &p : carried_properties)
                 names += std::string(names.empty() ? "" : ", ") + p.name;
-            throw nb::value_error(
-                ("no element property " + nb::cast<std::string>(nb::repr(name)) + " to fetch; known: " + names)
-                    .c_str());
+            raise(PyExc_ValueError, "no element property %s to fetch; known: %s", repr_text(name).c_str(),
+                  names.c_str());
         }
     }
     return bits;
@@ -165,22 +163,6 @@ nb::dict element_dict(const uia::ElementData &e) {
     return d;
 }
 
-int depth_argument(nb::handle depth) {
-    if (depth.is_none())
-        return -1;
-    if (!PyLong_Check(depth.ptr()) || PyBool_Check(depth.ptr()))
-        throw nb::type_error(
-            ("depth must be an int or None, not '" + std::string(nb::type_name(depth.type()).c_str()) + "'").c_str());
-    long long value = PyLong_AsLongLong(depth.ptr());
-    if (value == -1 && PyErr_Occurred()) {
-        PyErr_Clear();
-        value = 1LL << 40;
-    }
-    if (value < 0)
-        throw nb::value_error(("depth must be 0 or more (or None for no bound), not " + std::to_string(value)).c_str());
-    return value > (1 << 30) ? -1 : static_cast<int>(value);
-}
-
 nb::dict tree(nb::handle self, nb::handle depth, nb::handle properties) {
     const uia::ElementData &element = data(self);
     const unsigned limit = request_limit_ms();
@@ -188,7 +170,7 @@ nb::dict tree(nb::handle self, nb::handle depth, nb::handle properties) {
     unsigned wanted = properties_argument(properties, tree_properties, &named_runtime_id);
     if (!properties.is_none() && !named_runtime_id)
         wanted &= ~prop::runtime_id;  // tree() gives plain data: no identity needed
-    uia::CacheRequest whole{wanted, depth_argument(depth), limit};
+    uia::CacheRequest whole{wanted, depth_argument(depth, 0), limit};
     std::vector<uia::ElementData> out;
     request("BuildUpdatedCache", &element, limit,
             [&](uia::UiaApi &api) { return api.BuildUpdatedCache(*element.ref, whole, out); });
@@ -267,9 +249,8 @@ void define_element_class(nb::module_ &m) {
     cls.method(
         "__init__", "(self, *args, **kwargs)", nullptr,
         [](nb::handle, nb::args, nb::kwargs) {
-            throw nb::type_error(
-                "Element objects come from Win32.element(), element_from_point(), "
-                "focused_element() and the searches; they are not made directly");
+            raise(PyExc_TypeError, "Element objects come from Win32.element(), element_from_point(), "
+                                   "focused_element() and the searches; they are not made directly");
         },
         arg("self"), arg("args"), arg("kwargs"));
     struct Cached {
@@ -302,12 +283,10 @@ void define_element_class(nb::module_ &m) {
         add_property(cls, c.name, c.signature, c.doc, [bit, name](nb::handle self) {
             const uia::ElementData &e = state_of(self).data;
             if (!(e.fetched & bit))
-                throw nb::attribute_error(
-                    (std::string(name) +
-                     " was not fetched by the request that made this element (children(properties=...)); "
-                     "current('" +
-                     name + "') reads it now, refresh() reads them all")
-                        .c_str());
+                raise(PyExc_AttributeError,
+                      "%s was not fetched by the request that made this element (children(properties=...)); "
+                      "current('%s') reads it now, refresh() reads them all",
+                      name, name);
             return property_value(e, bit);
         });
     }

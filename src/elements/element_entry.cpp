@@ -36,20 +36,6 @@ nb::object window_element(nb::handle self) {
     return first_of(out, "ElementFromHandle", describe_window(hwnd), limit);
 }
 
-long coordinate(nb::handle value, const char *name) {
-    nb::object index = nb::steal(PyNumber_Index(value.ptr()));
-    if (!index.is_valid()) {
-        PyErr_Clear();
-        throw nb::type_error(
-            (std::string(name) + " must be an int, not '" + std::string(nb::type_name(value.type()).c_str()) + "'")
-                .c_str());
-    }
-    std::optional<long long> v = platform::integer_within(index, INT32_MIN, INT32_MAX);
-    if (!v)
-        throw nb::value_error((std::string(name) + " is outside the screen's coordinate range").c_str());
-    return static_cast<long>(*v);
-}
-
 std::string point_text(platform::Point p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
 
 // Where the core has no ElementFromPoint (Wine's answers E_NOTIMPL): the window under the point,
@@ -81,7 +67,7 @@ nb::object element_by_rectangles(platform::Point point, unsigned limit) {
 }
 
 nb::object element_from_point(nb::handle x, nb::handle y) {
-    platform::Point point{coordinate(x, "x"), coordinate(y, "y")};
+    platform::Point point{platform::screen_coordinate(x, "x"), platform::screen_coordinate(y, "y")};
     std::vector<uia::ElementData> out;
     const unsigned limit = request_limit_ms();
     uia::CacheRequest alone{uia::prop::element, 0, limit};

@@ -5,6 +5,7 @@
 #include "elements/element_parts.hpp"
 #include "platform/python/calls.hpp"
 #include "python/host.hpp"
+#include "python/raise.hpp"
 
 namespace deskwand::elements {
 
@@ -79,7 +80,7 @@ void wheel(nb::handle self, bool up) {
         at = std::move(out.front());
     }
     if (at.hwnd == 0)
-        throw nb::value_error((describe(element) + " lies in no window to scroll with the wheel").c_str());
+        raise(PyExc_ValueError, "%s lies in no window to scroll with the wheel", describe(element).c_str());
     nb::object window = module_attr("Win32")(nb::int_(at.hwnd));
     window.attr("scroll_wheel")(nb::make_tuple(r.left, r.top, r.right, r.bottom), up ? wheel_delta : -wheel_delta);
 }

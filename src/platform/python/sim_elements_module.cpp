@@ -9,6 +9,8 @@
 #include "platform/python/calls.hpp"
 #include "platform/sim/sim_uia.hpp"
 #include "python/class_builder.hpp"
+#include "python/object_text.hpp"
+#include "python/raise.hpp"
 #include "python/truth.hpp"
 #include "python/utf16.hpp"
 
@@ -35,26 +37,24 @@ constexpr PatternName pattern_names[] = {
     {"scroll", uia::pattern::scroll},
 };
 
-std::string type_text(nb::handle value) { return nb::type_name(value.type()).c_str(); }
-
 std::u16string text(nb::handle value, const char *name) {
     if (!PyUnicode_Check(value.ptr()))
-        throw nb::type_error((std::string(name) + " must be a str, not '" + type_text(value) + "'").c_str());
+        raise_wrong_type(name, "a str", value);
     return to_utf16(value);
 }
 
 sim::ElementId element_id(nb::handle value, const char *name) {
     if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr()))
-        throw nb::type_error((std::string(name) + " must be an int, not '" + type_text(value) + "'").c_str());
+        raise_wrong_type(name, "an int", value);
     std::optional<long long> id = platform::integer_within(value, 0, INT64_MAX);
     if (!id)
-        throw nb::value_error((std::string(name) + " must be a window handle or an element id").c_str());
+        raise(PyExc_ValueError, "%s must be a window handle or an element id", name);
     return static_cast<sim::ElementId>(*id);
 }
 
 unsigned patterns_of(nb::handle names) {
     if (PyUnicode_Check(names.ptr()))
-        throw nb::type_error("patterns must be a collection of pattern names, not a single str");
+        raise(PyExc_TypeError, "patterns must be a collection of pattern names, not a single str");
     unsigned bits = 0;
     for (nb::handle item : nb::iter(names)) {
         std::u16string name = text(item, "a pattern name");
@@ -65,10 +65,10 @@ unsigned patterns_of(nb::handle names) {
                 known = true;
             }
         if (!known)
-            throw nb::value_error(("unknown pattern " + nb::cast<std::string>(nb::repr(item)) +
-                                   "; known: invoke, value, toggle, selection_item, expand_collapse, scroll_item, "
-                                   "scroll")
-                                      .c_str());
+            raise(PyExc_ValueError,
+                  "unknown pattern %s; known: invoke, value, toggle, selection_item, expand_collapse, scroll_item, "
+                  "scroll",
+                  repr_text(item).c_str());
     }
     return bits;
 }
@@ -80,9 +80,8 @@ void apply(sim::ElementSpec &spec, const std::string &key, nb::handle value, con
     } else if (key == "control_type") {
         int id = uia::control_type_id(text(value, "control_type"));
         if (id == 0)
-            throw nb::value_error(("control_type " + nb::cast<std::string>(nb::repr(value)) +
-                                   " is not a UI Automation control type (such as 'Button', 'Edit', 'Pane')")
-                                      .c_str());
+            raise(PyExc_ValueError, "control_type %s is not a UI Automation control type (such as 'Button', 'Edit', 'Pane')",
+                  repr_text(value).c_str());
         spec.control_type = id;
     } else if (key == "class_name") {
         spec.class_name = text(value, "class_name");
@@ -93,11 +92,11 @@ void apply(sim::ElementSpec &spec, const std::string &key, nb::handle value, con
         if (!items.is_valid())
             throw nb::python_error();
         if (nb::len(items) != 4)
-            throw nb::value_error("rect needs 4 numbers (left, top, right, bottom)");
+            raise(PyExc_ValueError, "rect needs 4 numbers (left, top, right, bottom)");
         spec.rect = platform::Rect{platform::to_long(items[0]), platform::to_long(items[1]),
                                    platform::to_long(items[2]), platform::to_long(items[3])};
         if (spec.rect.right < spec.rect.left || spec.rect.bottom < spec.rect.top)
-            throw nb::value_error("rect needs right >= left and bottom >= top");
+            raise(PyExc_ValueError, "rect needs right >= left and bottom >= top");
     } else if (key == "enabled") {
         spec.enabled = truth(value);
     } else if (key == "offscreen") {
@@ -112,7 +111,7 @@ void apply(sim::ElementSpec &spec, const std::string &key, nb::handle value, con
     } else if (key == "toggle_state") {
         int state = platform::c_int(value);
         if (state < 0 || state > 2)
-            throw nb::value_error("toggle_state is 0 (off), 1 (on) or 2 (indeterminate)");
+            raise(PyExc_ValueError, "toggle_state is 0 (off), 1 (on) or 2 (indeterminate)");
         spec.toggle_state = state;
     } else if (key == "selected") {
         spec.selected = truth(value);
@@ -121,10 +120,10 @@ void apply(sim::ElementSpec &spec, const std::string &key, nb::handle value, con
     } else if (key == "scroll_step") {
         long step = platform::to_long(value);
         if (step <= 0)
-            throw nb::value_error("scroll_step must be a positive number of pixels");
+            raise(PyExc_ValueError, "scroll_step must be a positive number of pixels");
         spec.scroll_step = step;
     } else {
-        throw nb::type_error((std::string(function) + "() got an unexpected keyword argument '" + key + "'").c_str());
+        raise(PyExc_TypeError, "%s() got an unexpected keyword argument '%s'", function, key.c_str());
     }
 }
 
@@ -133,7 +132,7 @@ auto translated(Fn &&fn) {
     try {
         return fn();
     } catch (const std::invalid_argument &e) {
-        throw nb::value_error(e.what());
+        raise(PyExc_ValueError, e.what());
     }
 }
 
