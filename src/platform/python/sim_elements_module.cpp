@@ -23,19 +23,7 @@ namespace uia = platform::uia;
 
 sim::SimUia &core() { return sim::simulated_uia(); }
 
-struct PatternName {
-    const char *name;
-    unsigned bit;
-};
-constexpr PatternName pattern_names[] = {
-    {"invoke", uia::pattern::invoke},
-    {"value", uia::pattern::value},
-    {"toggle", uia::pattern::toggle},
-    {"selection_item", uia::pattern::selection_item},
-    {"expand_collapse", uia::pattern::expand_collapse},
-    {"scroll_item", uia::pattern::scroll_item},
-    {"scroll", uia::pattern::scroll},
-};
+nb::str str_of(std::string_view text) { return nb::str(text.data(), text.size()); }
 
 std::u16string text(nb::handle value, const char *name) {
     if (!PyUnicode_Check(value.ptr()))
@@ -59,18 +47,41 @@ unsigned patterns_of(nb::handle names) {
     for (nb::handle item : nb::iter(names)) {
         std::u16string name = text(item, "a pattern name");
         bool known = false;
-        for (const PatternName &p : pattern_names)
-            if (name == to_utf16(nb::str(p.name))) {
+        std::string names;
+        for (const uia::PatternRow &p : uia::pattern_rows) {
+            if (name == to_utf16(str_of(p.name))) {
                 bits |= p.bit;
                 known = true;
             }
+            names += (names.empty() ? "" : ", ") + std::string(p.name);
+        }
         if (!known)
-            raise(PyExc_ValueError,
-                  "unknown pattern %s; known: invoke, value, toggle, selection_item, expand_collapse, scroll_item, "
-                  "scroll",
-                  repr_text(item).c_str());
+            raise(PyExc_ValueError, "unknown pattern %s; known: %s", repr_text(item).c_str(), names.c_str());
     }
     return bits;
+}
+
+// A property a test gives as it stands (rows of uia_properties.hpp marked `given`) from its
+// keyword; false for another keyword.
+template <uia::PropertyKind kind, typename Field>
+void given_value(Field &field, nb::handle value, const char *name) {
+    static_assert(kind == uia::PropertyKind::text, "a given property of this kind needs its conversion here");
+    field = text(value, name);
+}
+
+bool apply_given(sim::ElementSpec &spec, const std::string &key, nb::handle value) {
+#define DESKWAND_SIM_APPLY_computed(kind, field)
+#define DESKWAND_SIM_APPLY_given(kind, field)                                                                          \
+    if (key == #field) {                                                                                               \
+        given_value<uia::PropertyKind::kind>(spec.field, value, #field);                                               \
+        return true;                                                                                                   \
+    }
+#define DESKWAND_SIM_APPLY(field, id, kind, carried, sim, ...) DESKWAND_SIM_APPLY_##sim(kind, field)
+    DESKWAND_UIA_PROPERTIES(DESKWAND_SIM_APPLY)
+#undef DESKWAND_SIM_APPLY
+#undef DESKWAND_SIM_APPLY_given
+#undef DESKWAND_SIM_APPLY_computed
+    return false;
 }
 
 // Applies one keyword of add_element / set_element to the element description being built.
@@ -85,8 +96,7 @@ void apply(sim::ElementSpec &spec, const std::string &key, nb::handle value, con
         spec.control_type = id;
     } else if (key == "class_name") {
         spec.class_name = text(value, "class_name");
-    } else if (key == "automation_id") {
-        spec.automation_id = text(value, "automation_id");
+    } else if (apply_given(spec, key, value)) {
     } else if (key == "rect") {
         nb::object items = nb::steal(PySequence_Tuple(value.ptr()));
         if (!items.is_valid())
@@ -142,14 +152,20 @@ nb::dict info_dict(const sim::ElementInfo &info) {
     d["name"] = from_utf16(s.name);
     d["control_type"] = nb::str(std::string(uia::control_type_name(s.control_type)).c_str());
     d["class_name"] = from_utf16(s.class_name);
-    d["automation_id"] = from_utf16(s.automation_id);
     d["rect"] = nb::make_tuple(s.rect.left, s.rect.top, s.rect.right, s.rect.bottom);
     d["enabled"] = s.enabled;
     d["offscreen"] = s.offscreen;
+#define DESKWAND_SIM_INFO_computed(field)
+#define DESKWAND_SIM_INFO_given(field) d[#field] = from_utf16(s.field);
+#define DESKWAND_SIM_INFO(field, id, kind, carried, sim, ...) DESKWAND_SIM_INFO_##sim(field)
+    DESKWAND_UIA_PROPERTIES(DESKWAND_SIM_INFO)
+#undef DESKWAND_SIM_INFO
+#undef DESKWAND_SIM_INFO_given
+#undef DESKWAND_SIM_INFO_computed
     nb::list patterns;
-    for (const PatternName &p : pattern_names)
+    for (const uia::PatternRow &p : uia::pattern_rows)
         if (info.patterns & p.bit)
-            patterns.append(p.name);
+            patterns.append(str_of(p.name));
     d["patterns"] = patterns;
     d["value"] = from_utf16(s.value);
     d["toggle_state"] = s.toggle_state;

@@ -290,7 +290,7 @@ bool SimUia::offscreen(ElementId id) const {
 
 // The provider calls one element's properties cost: one each, the pattern set one per pattern.
 static std::uint64_t property_calls(unsigned properties) {
-    constexpr unsigned pattern_count = 7;  // the Is*PatternAvailable properties the module reads
+    constexpr unsigned pattern_count = uia::pattern_index::count;  // the Is*PatternAvailable properties read
     return static_cast<std::uint64_t>(std::popcount(properties & ~prop::patterns)) +
            ((properties & prop::patterns) ? pattern_count : 0);
 }
@@ -312,23 +312,13 @@ void SimUia::fill(ElementId id, unsigned properties, uia::ElementData &data) {
         data.control_type = node ? node->spec.control_type : info ? window_control_type_of(*info) : pane_control_type;
     if (properties & prop::class_name)
         data.class_name = node ? node->spec.class_name : info ? info->class_name : u"#32769";
-    if (properties & prop::automation_id)
-        data.automation_id = node ? node->spec.automation_id : u"";
     if (properties & prop::rect) {
         if (node) {
             data.rect = node->spec.rect;
         } else if (info) {
             data.rect = info->rect;
         } else {
-            Rect all{};
-            const std::vector<Monitor> monitors = desktop_.monitors();
-            for (const Monitor &m : monitors) {
-                all.left = std::min(all.left, m.left);
-                all.top = std::min(all.top, m.top);
-                all.right = std::max(all.right, m.left + m.width);
-                all.bottom = std::max(all.bottom, m.top + m.height);
-            }
-            data.rect = all;
+            data.rect = virtual_screen_of(desktop_.monitors());
         }
     }
     if (properties & prop::process_id) {
@@ -354,6 +344,17 @@ void SimUia::fill(ElementId id, unsigned properties, uia::ElementData &data) {
         data.value = node && (node->patterns & pattern::value) ? node->spec.value : u"";
     if (properties & prop::toggle_state)
         data.toggle_state = node && (node->patterns & pattern::toggle) ? node->spec.toggle_state : 0;
+    // The properties a test gives: a provider element's as given, a window's and the desktop's
+    // empty.
+#define DESKWAND_SIM_FILL_computed(field)
+#define DESKWAND_SIM_FILL_given(field)                                                                                 \
+    if (properties & prop::field)                                                                                      \
+        data.field = node ? node->spec.field : decltype(data.field){};
+#define DESKWAND_SIM_FILL(field, id, kind, carried, sim, ...) DESKWAND_SIM_FILL_##sim(field)
+    DESKWAND_UIA_PROPERTIES(DESKWAND_SIM_FILL)
+#undef DESKWAND_SIM_FILL
+#undef DESKWAND_SIM_FILL_given
+#undef DESKWAND_SIM_FILL_computed
 }
 
 void SimUia::subtree(ElementId root, const uia::CacheRequest &request, std::vector<uia::ElementData> &out) {
