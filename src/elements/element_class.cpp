@@ -63,7 +63,7 @@ nb::object parent(nb::handle self) {
     const uia::ElementData &element = data(self);
     std::vector<uia::ElementData> out;
     const unsigned limit = request_limit_ms();
-    uia::CacheRequest alone{prop::element, 0, limit};
+    const uia::CacheRequest alone = uia::CacheRequest::alone(limit);
     request("GetParentElement", &element, limit,
             [&](uia::UiaApi &api) { return api.GetParentElement(*element.ref, alone, out); });
     if (out.empty()) {

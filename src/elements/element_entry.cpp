@@ -25,7 +25,7 @@ nb::object window_element(nb::handle self) {
     const platform::Handle hwnd = platform::to_handle(self.attr("hwnd"));
     std::vector<uia::ElementData> out;
     const unsigned limit = request_limit_ms();
-    uia::CacheRequest alone{uia::prop::element, 0, limit};
+    const uia::CacheRequest alone = uia::CacheRequest::alone(limit);
     const uia::HResult hr = try_request([&](uia::UiaApi &api) { return api.ElementFromHandle(hwnd, alone, out); });
     if (hr != uia::hresult::ok && !platform::api().IsWindow(hwnd)) {
         // The window's own error, as the other Win32 members raise for a window that is gone.
@@ -56,7 +56,7 @@ nb::object element_by_rectangles(platform::Point point, unsigned limit) {
     const std::shared_ptr<uia::ElementRef> hit = tree[deepest_under(tree, point)].ref;
     std::vector<uia::ElementData> out;
     request("BuildUpdatedCache", nullptr, limit, [&](uia::UiaApi &api) {
-        return api.BuildUpdatedCacheEach({hit}, uia::CacheRequest{uia::prop::element, 0, limit}, out);
+        return api.BuildUpdatedCacheEach({hit}, uia::CacheRequest::alone(limit), out);
     });
     if (out.empty())
         raise_failure("BuildUpdatedCache", uia::hresult::element_not_available,
@@ -70,7 +70,7 @@ nb::object element_from_point(nb::handle x, nb::handle y) {
     platform::Point point{platform::screen_coordinate(x, "x"), platform::screen_coordinate(y, "y")};
     std::vector<uia::ElementData> out;
     const unsigned limit = request_limit_ms();
-    uia::CacheRequest alone{uia::prop::element, 0, limit};
+    const uia::CacheRequest alone = uia::CacheRequest::alone(limit);
     const uia::HResult hr = try_request([&](uia::UiaApi &api) { return api.ElementFromPoint(point, alone, out); });
     if (hr == uia::hresult::not_implemented)
         return element_by_rectangles(point, limit);
@@ -82,7 +82,7 @@ nb::object element_from_point(nb::handle x, nb::handle y) {
 nb::object focused_element() {
     std::vector<uia::ElementData> out;
     const unsigned limit = request_limit_ms();
-    uia::CacheRequest alone{uia::prop::element, 0, limit};
+    const uia::CacheRequest alone = uia::CacheRequest::alone(limit);
     const uia::HResult hr = try_request([&](uia::UiaApi &api) { return api.GetFocusedElement(alone, out); });
     if (hr != uia::hresult::ok)
         raise_failure("GetFocusedElement", hr, std::string("the focused element"), limit);

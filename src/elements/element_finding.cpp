@@ -96,7 +96,7 @@ std::vector<uia::ElementData> run(const uia::ElementData &root, const Search &se
     std::vector<uia::ElementData> fetched;
     if (passed.empty())
         return fetched;
-    const uia::CacheRequest full{uia::prop::element, 0, timeout_ms};
+    const uia::CacheRequest full = uia::CacheRequest::alone(timeout_ms);
     request("BuildUpdatedCache", &root, timeout_ms,
             [&](uia::UiaApi &api) { return api.BuildUpdatedCacheEach(passed, full, fetched); });
     std::vector<uia::ElementData> found;

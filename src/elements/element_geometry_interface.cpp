@@ -35,16 +35,12 @@ nb::bool_ exists(nb::handle self, nb::handle max_seconds) {
     platform::to_double(max_seconds);
     const unsigned limit = request_limit_ms();
     uia::ElementData read;
-    uia::HResult hr = uia::hresult::ok;
-    {
-        ReleasedGil unlocked;
-        // An element is gone with its window, whatever its provider still answers (Wine's
-        // keeps answering for a destroyed window, and a dead provider's elements may too).
-        if (window_closed(element))
-            hr = uia::hresult::element_not_available;
-        else
-            hr = uia::uia().GetCurrentPropertyValue(*element.ref, uia::prop::runtime_id, limit, read);
-    }
+    // An element is gone with its window, whatever its provider still answers (Wine's keeps
+    // answering for a destroyed window, and a dead provider's elements may too).
+    const uia::HResult hr =
+        window_closed(element) ? uia::hresult::element_not_available : try_request([&](uia::UiaApi &api) {
+            return api.GetCurrentPropertyValue(*element.ref, uia::prop::runtime_id, limit, read);
+        });
     if (is_gone_failure(hr))
         return nb::bool_(false);
     if (hr != uia::hresult::ok)
@@ -71,7 +67,7 @@ void wheel(nb::handle self, bool up) {
     for (int step = 0; at.hwnd == 0 && step < max_parent_steps; ++step) {
         std::vector<uia::ElementData> out;
         const unsigned limit = request_limit_ms();
-        uia::CacheRequest alone{uia::prop::element, 0, limit};
+        const uia::CacheRequest alone = uia::CacheRequest::alone(limit);
         request("GetParentElement", &at, limit,
                 [&](uia::UiaApi &api) { return api.GetParentElement(*at.ref, alone, out); });
         if (out.empty())

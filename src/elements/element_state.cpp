@@ -218,7 +218,7 @@ int depth_argument(nb::handle depth, int minimum) {
 
 uia::ElementData refreshed(const uia::ElementData &element, unsigned timeout_ms) {
     std::vector<uia::ElementData> out;
-    uia::CacheRequest alone{uia::prop::element, 0, timeout_ms};
+    const uia::CacheRequest alone = uia::CacheRequest::alone(timeout_ms);
     request("BuildUpdatedCache", &element, timeout_ms,
             [&](uia::UiaApi &api) { return api.BuildUpdatedCache(*element.ref, alone, out); });
     if (out.empty())

@@ -77,6 +77,11 @@ struct CacheRequest {
     // depth bound needs only the elements; a core that cannot cache a subtree (Wine's) then
     // answers them with one FindAll, each as a child of the root (parent 0, depth 1).
     bool structure = true;
+
+    // The element alone, no subtree: with every property an Element carries unless told.
+    static CacheRequest alone(unsigned timeout_ms, unsigned properties = prop::element) {
+        return CacheRequest{properties, 0, timeout_ms};
+    }
 };
 
 // The UI Automation client the module uses. Every member is one request to UI Automation

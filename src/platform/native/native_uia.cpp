@@ -396,14 +396,14 @@ public:
             });
     }
     HResult ElementFromPoint(Point point, const CacheRequest &request, Tree &out) override {
-        const CacheRequest alone{request.properties, 0, request.timeout_ms};
+        const CacheRequest alone = CacheRequest::alone(request.timeout_ms, request.properties);
         return tree_request(
             alone, out, [point](IUIAutomation &a, IUIAutomationCacheRequest &cache, Ref<IUIAutomationElement> &found) {
                 return a.ElementFromPointBuildCache(POINT{point.x, point.y}, &cache, found.out());
             });
     }
     HResult GetFocusedElement(const CacheRequest &request, Tree &out) override {
-        const CacheRequest alone{request.properties, 0, request.timeout_ms};
+        const CacheRequest alone = CacheRequest::alone(request.timeout_ms, request.properties);
         return tree_request(alone, out,
                             [](IUIAutomation &a, IUIAutomationCacheRequest &cache, Ref<IUIAutomationElement> &found) {
                                 return a.GetFocusedElementBuildCache(&cache, found.out());
@@ -418,7 +418,7 @@ public:
     }
     HResult GetParentElement(const ElementRef &element, const CacheRequest &request, Tree &out) override {
         IUIAutomationElement *e = element_of(element);
-        const CacheRequest alone{request.properties, 0, request.timeout_ms};
+        const CacheRequest alone = CacheRequest::alone(request.timeout_ms, request.properties);
         return tree_request(alone, out,
                             [e](IUIAutomation &a, IUIAutomationCacheRequest &cache, Ref<IUIAutomationElement> &found) {
                                 // A walker of the raw view (Wine has no ready-made RawViewWalker).
@@ -453,7 +453,7 @@ public:
         std::vector<IUIAutomationElement *> targets;
         for (const std::shared_ptr<ElementRef> &e : elements)
             targets.push_back(element_of(*e));
-        const CacheRequest alone{request.properties, 0, request.timeout_ms};
+        const CacheRequest alone = CacheRequest::alone(request.timeout_ms, request.properties);
         // The job holds references of its own, let go when it ends: it may outlive the caller's
         // wait (a hung provider) and the caller's Element objects.
         for (IUIAutomationElement *e : targets)

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/sim/call_names.hpp"
+#include "platform/uia_tree.hpp"
 #include "platform/win_constants.hpp"
 
 namespace deskwand::platform::sim {
@@ -358,28 +359,17 @@ void SimUia::fill(ElementId id, unsigned properties, uia::ElementData &data) {
 }
 
 void SimUia::subtree(ElementId root, const uia::CacheRequest &request, std::vector<uia::ElementData> &out) {
-    struct Pending {
-        ElementId id;
-        int parent;
-        int depth;
-    };
-    std::vector<Pending> stack{{root, -1, 0}};
-    while (!stack.empty()) {
-        Pending next = stack.back();
-        stack.pop_back();
-        ++provider_calls_;  // reaching the element
-        uia::ElementData data;
-        fill(next.id, request.properties, data);
-        data.parent = next.parent;
-        data.depth = next.depth;
-        out.push_back(std::move(data));
-        if (request.depth >= 0 && next.depth >= request.depth)
-            continue;
-        const int index = static_cast<int>(out.size()) - 1;
-        std::vector<ElementId> kids = children_of(next.id);
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-            stack.push_back({*it, index, next.depth + 1});
-    }
+    uia::flatten_subtree(
+        root, request.depth, out,
+        [&](ElementId id, uia::ElementData &data) {
+            ++provider_calls_;  // reaching the element
+            fill(id, request.properties, data);
+            return uia::hresult::ok;
+        },
+        [&](ElementId id, std::vector<ElementId> &kids) {
+            kids = children_of(id);
+            return uia::hresult::ok;
+        });
 }
 
 ElementId SimUia::deepest_at(Point point) const {
@@ -462,7 +452,7 @@ HResult SimUia::ElementFromPoint(Point point, const uia::CacheRequest &request, 
     const ElementId hit = deepest_at(point);
     HResult hr = open(lock, "ElementFromPoint", {point.x, point.y}, hit, request.timeout_ms);
     if (hr == uia::hresult::ok)
-        subtree(hit, uia::CacheRequest{request.properties, 0, request.timeout_ms}, out);
+        subtree(hit, uia::CacheRequest::alone(request.timeout_ms, request.properties), out);
     return hr;
 }
 
@@ -479,7 +469,7 @@ HResult SimUia::GetFocusedElement(const uia::CacheRequest &request, std::vector<
     }
     HResult hr = open(lock, "GetFocusedElement", {}, focused, request.timeout_ms);
     if (hr == uia::hresult::ok)
-        subtree(focused, uia::CacheRequest{request.properties, 0, request.timeout_ms}, out);
+        subtree(focused, uia::CacheRequest::alone(request.timeout_ms, request.properties), out);
     return hr;
 }
 
@@ -503,7 +493,7 @@ HResult SimUia::GetParentElement(const uia::ElementRef &element, const uia::Cach
     if (hr != uia::hresult::ok)
         return hr;
     if (std::optional<ElementId> parent = parent_of(id))
-        subtree(*parent, uia::CacheRequest{request.properties, 0, request.timeout_ms}, out);
+        subtree(*parent, uia::CacheRequest::alone(request.timeout_ms, request.properties), out);
     return hr;
 }
 
@@ -529,7 +519,7 @@ HResult SimUia::BuildUpdatedCacheEach(const std::vector<std::shared_ptr<uia::Ele
         hr = uia::hresult::ok;  // the first one is gone: it is left out like any other
     if (hr != uia::hresult::ok)
         return hr;
-    const uia::CacheRequest alone{request.properties, 0, request.timeout_ms};
+    const uia::CacheRequest alone = uia::CacheRequest::alone(request.timeout_ms, request.properties);
     for (const std::shared_ptr<uia::ElementRef> &e : elements)
         if (exists(id_of(*e)))
             subtree(id_of(*e), alone, out);
