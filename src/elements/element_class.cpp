@@ -232,8 +232,9 @@ void define_element_class(nb::module_ &m) {
     cls.method(
         "__init__", "(self, *args, **kwargs)", nullptr,
         [](nb::handle, nb::args, nb::kwargs) {
-            raise(PyExc_TypeError, "Element objects come from Win32.element(), element_from_point(), "
-                                   "focused_element() and the searches; they are not made directly");
+            raise(PyExc_TypeError,
+                  "Element objects come from Win32.element(), element_from_point(), "
+                  "focused_element() and the searches; they are not made directly");
         },
         arg("self"), arg("args"), arg("kwargs"));
     for (const uia::PropertyRow &c : uia::property_rows) {

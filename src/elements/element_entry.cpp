@@ -55,9 +55,8 @@ nb::object element_by_rectangles(platform::Point point, unsigned limit) {
         raise_failure("ElementFromHandle", uia::hresult::element_not_available, describe_window(top), limit);
     const std::shared_ptr<uia::ElementRef> hit = tree[deepest_under(tree, point)].ref;
     std::vector<uia::ElementData> out;
-    request("BuildUpdatedCache", nullptr, limit, [&](uia::UiaApi &api) {
-        return api.BuildUpdatedCacheEach({hit}, uia::CacheRequest::alone(limit), out);
-    });
+    request("BuildUpdatedCache", nullptr, limit,
+            [&](uia::UiaApi &api) { return api.BuildUpdatedCacheEach({hit}, uia::CacheRequest::alone(limit), out); });
     if (out.empty())
         raise_failure("BuildUpdatedCache", uia::hresult::element_not_available,
                       "the element under " + point_text(point), limit);

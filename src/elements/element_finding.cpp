@@ -141,8 +141,8 @@ nb::object find(DESKWAND_ELEMENT_CRITERIA) {
     if (found.empty())
         raise(not_found_error().ptr(), "no element matches " + search.described + " under " + describe(root));
     if (found.size() > 1)
-        raise(ambiguous_error().ptr(), count_of(found.size()) + " match " + search.described + " under " +
-                                            describe(root) + ":" + listed(found));
+        raise(ambiguous_error().ptr(),
+              count_of(found.size()) + " match " + search.described + " under " + describe(root) + ":" + listed(found));
     return make_element(std::move(found.front()));
 }
 

@@ -103,7 +103,8 @@ nb::object make_element(uia::ElementData data) {
 ElementState &state_of(nb::handle self) {
     nb::object state = nb::getattr(self, "_state", nb::none());
     if (!nb::isinstance<ElementState>(state))
-        raise(PyExc_TypeError, "an Element is needed (from Win32.element(), element_from_point(), a search...), not '%s'",
+        raise(PyExc_TypeError,
+              "an Element is needed (from Win32.element(), element_from_point(), a search...), not '%s'",
               type_text(self).c_str());
     return nb::cast<ElementState &>(state);
 }

@@ -58,8 +58,8 @@ struct ElementData {
 #define DESKWAND_UIA_FIELD(field, id, kind, ...) property_field_t<PropertyKind::kind> field{};
     DESKWAND_UIA_PROPERTIES(DESKWAND_UIA_FIELD)
 #undef DESKWAND_UIA_FIELD
-    int parent = -1;       // index of its parent in the same result; -1 for the request's root
-    int depth = 0;         // 0 for the root, 1 for its children, ...
+    int parent = -1;  // index of its parent in the same result; -1 for the request's root
+    int depth = 0;    // 0 for the root, 1 for its children, ...
     // The nearest window at or above it as far as the module knows (0: unknown). Not fetched
     // from the provider: the module fills it in from the request's root, so that an element
     // whose window has closed counts as gone whatever its provider's process still answers.

@@ -69,6 +69,7 @@ enum class PropertyKind {
     patterns,      // bits of `pattern`, read from the Is*PatternAvailable properties; not seen from Python
 };
 
+// clang-format off
 template <PropertyKind> struct PropertyField;
 template <> struct PropertyField<PropertyKind::text> { using type = std::u16string; };
 template <> struct PropertyField<PropertyKind::control_type> { using type = int; };
@@ -80,10 +81,12 @@ template <> struct PropertyField<PropertyKind::number> { using type = int; };
 template <> struct PropertyField<PropertyKind::runtime_id> { using type = std::vector<std::int32_t>; };
 template <> struct PropertyField<PropertyKind::patterns> { using type = unsigned; };
 template <PropertyKind kind> using property_field_t = typename PropertyField<kind>::type;
+// clang-format on
 
 // Where a simulated element's value of a property comes from.
 enum class SimSource { given, computed };
 
+// clang-format off
 namespace property_index {
 enum Index : unsigned {
 #define DESKWAND_UIA_INDEX(field, ...) field,
@@ -92,6 +95,7 @@ enum Index : unsigned {
     count
 };
 }  // namespace property_index
+// clang-format on
 
 // The properties a request can fetch, as bits of one mask. A search asks for those its
 // criteria read and its results carry; the element is returned with exactly these cached.
@@ -139,6 +143,7 @@ inline constexpr PropertyRow property_rows[] = {
     X(scroll_item, "ScrollItem", 10017, 30035)                                                                         \
     X(scroll, "Scroll", 10004, 30034)
 
+// clang-format off
 namespace pattern_index {
 enum Index : unsigned {
 #define DESKWAND_UIA_INDEX(field, ...) field,
@@ -147,6 +152,7 @@ enum Index : unsigned {
     count
 };
 }  // namespace pattern_index
+// clang-format on
 
 // The control patterns, as bits of one mask.
 namespace pattern {
@@ -174,15 +180,15 @@ inline constexpr PatternRow pattern_rows[] = {
 // each backend (native/uia_patterns.cpp, sim_uia.cpp's perform) and offered by Element
 // (element_patterns.cpp).
 #define DESKWAND_UIA_ACTIONS(X)                                                                                        \
-    X(invoke, invoke, "Invoke")                   /* IUIAutomationInvokePattern::Invoke */                             \
-    X(set_value, value, "SetValue")               /* IUIAutomationValuePattern::SetValue(text) */                      \
-    X(toggle, toggle, "Toggle")                   /* IUIAutomationTogglePattern::Toggle */                             \
-    X(select, selection_item, "Select")           /* IUIAutomationSelectionItemPattern::Select */                      \
-    X(expand, expand_collapse, "Expand")          /* IUIAutomationExpandCollapsePattern::Expand */                     \
-    X(collapse, expand_collapse, "Collapse")      /* IUIAutomationExpandCollapsePattern::Collapse */                   \
+    X(invoke, invoke, "Invoke")                        /* IUIAutomationInvokePattern::Invoke */                        \
+    X(set_value, value, "SetValue")                    /* IUIAutomationValuePattern::SetValue(text) */                 \
+    X(toggle, toggle, "Toggle")                        /* IUIAutomationTogglePattern::Toggle */                        \
+    X(select, selection_item, "Select")                /* IUIAutomationSelectionItemPattern::Select */                 \
+    X(expand, expand_collapse, "Expand")               /* IUIAutomationExpandCollapsePattern::Expand */                \
+    X(collapse, expand_collapse, "Collapse")           /* IUIAutomationExpandCollapsePattern::Collapse */              \
     X(scroll_into_view, scroll_item, "ScrollIntoView") /* IUIAutomationScrollItemPattern::ScrollIntoView */            \
-    X(scroll_up, scroll, "Scroll")                /* IUIAutomationScrollPattern::Scroll(NoAmount, SmallDecrement) */   \
-    X(scroll_down, scroll, "Scroll")              /* IUIAutomationScrollPattern::Scroll(NoAmount, SmallIncrement) */
+    X(scroll_up, scroll, "Scroll")   /* IUIAutomationScrollPattern::Scroll(NoAmount, SmallDecrement) */                \
+    X(scroll_down, scroll, "Scroll") /* IUIAutomationScrollPattern::Scroll(NoAmount, SmallIncrement) */
 
 enum class Action {
 #define DESKWAND_UIA_ACTION(action, ...) action,

@@ -91,7 +91,8 @@ void apply(sim::ElementSpec &spec, const std::string &key, nb::handle value, con
     } else if (key == "control_type") {
         int id = uia::control_type_id(text(value, "control_type"));
         if (id == 0)
-            raise(PyExc_ValueError, "control_type %s is not a UI Automation control type (such as 'Button', 'Edit', 'Pane')",
+            raise(PyExc_ValueError,
+                  "control_type %s is not a UI Automation control type (such as 'Button', 'Edit', 'Pane')",
                   repr_text(value).c_str());
         spec.control_type = id;
     } else if (key == "class_name") {
