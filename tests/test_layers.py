@@ -123,6 +123,7 @@ FOREIGN_RAISE = re.compile(
     r"|PyErr_(?:SetString|Format|SetObject)\([^;]*\);\s*throw\s+nb::python_error\s*\("
 )
 
+
 def foreign_raises():
     """{path relative to src/: [line numbers]} of every raise that bypasses python/raise.hpp."""
     found = {}
