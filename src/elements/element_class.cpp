@@ -161,8 +161,7 @@ nb::dict tree(nb::handle self, nb::handle depth, nb::handle properties) {
 
 nb::str repr(nb::handle self) {
     const uia::ElementData &e = data(self);
-    std::string text =
-        "<deskwand.Element " + describe(e) + " rect=" + nb::cast<std::string>(nb::repr(rect_tuple(e.rect))) + ">";
+    std::string text = "<deskwand.Element " + describe(e) + " rect=" + repr_text(rect_tuple(e.rect)) + ">";
     return nb::str(text.c_str());
 }
 
