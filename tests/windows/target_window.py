@@ -416,7 +416,8 @@ def main(argv):
         parser.add_argument(name, type=int)
     parser.add_argument("--title", default="deskwand test target")
     parser.add_argument("--children", action="store_true")
-                        [--behaviour dragdetect|track|popup|messagebox|navigate] [--key-delay MS]
+    parser.add_argument("--behaviour", choices=("dragdetect", "track", "popup", "messagebox", "navigate"))
+    parser.add_argument("--key-delay", type=int, default=0, help="milliseconds each key-down takes to handle")
     args = parser.parse_args(argv[1:])
     out_lock = threading.Lock()
 
