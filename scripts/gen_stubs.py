@@ -132,16 +132,6 @@ RETURN_TYPES: dict[str, str] = {
     "CheckElementPosition": "dict[str, bool]",
     "IsElementInWindow": "bool",
     "GetElementPositionDescription": "str",
-    "Element.name": "str",
-    "Element.control_type": "str",
-    "Element.class_name": "str",
-    "Element.automation_id": "str",
-    "Element.rect": "Tuple[int, int, int, int]",
-    "Element.process_id": "int",
-    "Element.hwnd": "int",
-    "Element.is_enabled": "bool",
-    "Element.is_offscreen": "bool",
-    "Element.runtime_id": "Tuple[int, ...]",
     "Element.value": "str",
     "Element.BoundingRectangle": "Any",
     "Element.__repr__": "str",
@@ -396,6 +386,14 @@ def _described(obj: Any) -> Any:
     return target if isinstance(getattr(target, "__deskwand_signature__", None), str) else None
 
 
+def _declared_result(described: Any) -> str | None:
+    """The result type a described getter's signature declares ("(self) -> int": "int"), or None."""
+    if described is None:
+        return None
+    _, arrow, result = described.__deskwand_signature__.rpartition(") -> ")
+    return result.strip() or None if arrow else None
+
+
 def _class_lines(cls: type, module: types.ModuleType, mod_key: str, samples: dict[str, Any]) -> list[str]:
     prefix = f"{mod_key}." if mod_key else ""
     bases = [b for b in cls.__bases__ if b is not object]
@@ -431,7 +429,9 @@ def _class_lines(cls: type, module: types.ModuleType, mod_key: str, samples: dic
             )
         elif isinstance(value, property):
             getter = _described(value.fget)
-            ret = RETURN_TYPES.get(qual)
+            # The table first; else the result its getter's signature declares ("(self) -> str",
+            # as the element properties do, from their rows in uia_properties.hpp).
+            ret = RETURN_TYPES.get(qual) or _declared_result(getter)
             if ret is None:
                 raise StubError(
                     f"{qual}: no stub type for the property; add it to RETURN_TYPES in scripts/gen_stubs.py"

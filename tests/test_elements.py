@@ -151,6 +151,26 @@ def test_tree_is_plain_data_in_one_request(app, desk):
     assert element(app).tree(depth=0)["children"] == []
 
 
+@pytest.mark.parametrize(
+    "depth, error, match",
+    [
+        pytest.param(-1, ValueError, r"depth must be 0 or more \(or None for no bound\), not -1$", id="negative"),
+        # Too large for a C long long: still a negative depth, not "no bound".
+        pytest.param(-(2**70), ValueError, "depth must be 0 or more", id="below-long-long"),
+        pytest.param(True, TypeError, "depth must be an int or None, not 'bool'", id="bool"),
+    ],
+)
+def test_tree_refuses_a_depth_that_is_no_number_of_levels(app, depth, error, match):
+    with pytest.raises(error, match=match):
+        element(app).tree(depth=depth)
+
+
+def test_a_depth_beyond_any_tree_is_no_bound(app):
+    win = element(app)
+    assert win.tree(depth=2**70) == win.tree()
+    assert [e.name for e in win.find_all(depth=2**40)] == [e.name for e in win.find_all()]
+
+
 # ---------------------------------------------------------------- searches
 
 
@@ -288,6 +308,7 @@ def test_find_errors_name_the_criteria_and_the_matches(app):
         pytest.param({"name_re": re.compile(b"x")}, TypeError, "str pattern", id="bytes-pattern"),
         pytest.param({"depth": 0}, ValueError, "depth must be 1 or more", id="depth-zero"),
         pytest.param({"depth": 1.5}, TypeError, "depth must be an int or None", id="depth-float"),
+        pytest.param({"depth": -(2**70)}, ValueError, "depth must be 1 or more", id="depth-below-long-long"),
     ],
 )
 def test_bad_criteria_fail_before_any_request(app, desk, criteria, error, match):

@@ -124,19 +124,6 @@ FOREIGN_RAISE = re.compile(
     r"|PyErr_(?:SetString|Format|SetObject)\([^;]*\);\s*throw\s+nb::python_error\s*\("
 )
 
-# Files still raising the old way, being changed elsewhere at the time of writing; each is
-# emptied from this list once its raises go through python/raise.hpp. A file listed here that no
-# longer raises the old way fails the test below, so the list only shrinks.
-PENDING_RAISE = {
-    "elements/element_class.cpp",
-    "elements/element_entry.cpp",
-    "elements/element_finding.cpp",
-    "elements/element_geometry_interface.cpp",
-    "elements/element_patterns.cpp",
-    "elements/element_state.cpp",
-    "platform/python/sim_elements_module.cpp",
-}
-
 
 def foreign_raises():
     """{path relative to src/: [line numbers]} of every raise that bypasses python/raise.hpp."""
@@ -169,10 +156,7 @@ def test_foreign_raise_pattern(code, caught):
 
 def test_every_raise_goes_through_the_raiser():
     found = foreign_raises()
-    wrong = {path: lines for path, lines in found.items() if path not in PENDING_RAISE}
-    assert not wrong, f"raise through deskwand::raise (python/raise.hpp) instead: {wrong}"
-    cleared = sorted(PENDING_RAISE - set(found))
-    assert not cleared, f"these raise through python/raise.hpp now; drop them from PENDING_RAISE: {cleared}"
+    assert not found, f"raise through deskwand::raise (python/raise.hpp) instead: {found}"
 
 
 # The platform core is Windows' own floor; the image search knows neither Python nor Windows.

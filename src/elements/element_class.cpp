@@ -8,6 +8,8 @@
 #include "elements/element_parts.hpp"
 #include "python/class_builder.hpp"
 #include "python/host.hpp"
+#include "python/object_text.hpp"
+#include "python/raise.hpp"
 #include "python/utf16.hpp"
 
 namespace deskwand::elements {
@@ -20,34 +22,26 @@ const uia::ElementData &data(nb::handle self) { return state_of(self).data; }
 
 nb::tuple rect_tuple(const platform::Rect &r) { return nb::make_tuple(r.left, r.top, r.right, r.bottom); }
 
-// The names `current` takes, with their property bits.
-struct NamedProperty {
-    const char *name;
-    unsigned bit;
-};
-constexpr NamedProperty named_properties[] = {
-    {"name", prop::name},
-    {"control_type", prop::control_type},
-    {"class_name", prop::class_name},
-    {"automation_id", prop::automation_id},
-    {"rect", prop::rect},
-    {"process_id", prop::process_id},
-    {"hwnd", prop::hwnd},
-    {"is_enabled", prop::is_enabled},
-    {"is_offscreen", prop::is_offscreen},
-    {"runtime_id", prop::runtime_id},
-    {"value", prop::value},
-    {"toggle_state", prop::toggle_state},
-};
+// The properties seen from Python: those with a Python type.
+bool seen_from_python(const uia::PropertyRow &p) { return *p.python_type != '\0'; }
+
+// The names of the properties `current` takes (`carried_only`: those `tree()` and
+// `children(properties=...)` take), for messages.
+std::string property_names(bool carried_only) {
+    std::string names;
+    for (const uia::PropertyRow &p : uia::property_rows)
+        if (seen_from_python(p) && (p.carried || !carried_only))
+            names += std::string(names.empty() ? "" : ", ") + std::string(p.name);
+    return names;
+}
 
 nb::object current(nb::handle self, nb::handle name) {
     const uia::ElementData &element = data(self);
     if (!PyUnicode_Check(name.ptr()))
-        throw nb::type_error(
-            ("property must be a str, not '" + std::string(nb::type_name(name.type()).c_str()) + "'").c_str());
+        raise_wrong_type("property", "a str", name);
     std::string wanted = nb::cast<std::string>(name);
-    for (const NamedProperty &p : named_properties) {
-        if (wanted != p.name)
+    for (const uia::PropertyRow &p : uia::property_rows) {
+        if (!seen_from_python(p) || wanted != p.name)
             continue;
         uia::ElementData read;
         const unsigned limit = request_limit_ms();
@@ -55,11 +49,8 @@ nb::object current(nb::handle self, nb::handle name) {
                 [&](uia::UiaApi &api) { return api.GetCurrentPropertyValue(*element.ref, p.bit, limit, read); });
         return property_value(read, p.bit);
     }
-    std::string known;
-    for (const NamedProperty &p : named_properties)
-        known += std::string(known.empty() ? "" : ", ") + p.name;
-    throw nb::value_error(
-        ("no element property " + nb::cast<std::string>(nb::repr(name)) + "; known: " + known).c_str());
+    raise(PyExc_ValueError, "no element property %s; known: %s", repr_text(name).c_str(),
+          property_names(false).c_str());
 }
 
 nb::object refresh(nb::handle self) {
@@ -72,7 +63,7 @@ nb::object parent(nb::handle self) {
     const uia::ElementData &element = data(self);
     std::vector<uia::ElementData> out;
     const unsigned limit = request_limit_ms();
-    uia::CacheRequest alone{prop::element, 0, limit};
+    const uia::CacheRequest alone = uia::CacheRequest::alone(limit);
     request("GetParentElement", &element, limit,
             [&](uia::UiaApi &api) { return api.GetParentElement(*element.ref, alone, out); });
     if (out.empty()) {
@@ -89,20 +80,6 @@ nb::object parent(nb::handle self) {
     return make_element(std::move(out.front()));
 }
 
-// The names `tree()` and `children(properties=...)` take, in their order: the cached
-// properties of an Element (a pattern's state is read with current()).
-constexpr NamedProperty carried_properties[] = {
-    {"name", prop::name},
-    {"control_type", prop::control_type},
-    {"class_name", prop::class_name},
-    {"automation_id", prop::automation_id},
-    {"rect", prop::rect},
-    {"process_id", prop::process_id},
-    {"hwnd", prop::hwnd},
-    {"is_enabled", prop::is_enabled},
-    {"is_offscreen", prop::is_offscreen},
-    {"runtime_id", prop::runtime_id},
-};
 // What tree() carries when not told: every carried property but the runtime id.
 constexpr unsigned tree_properties = prop::element & ~(prop::runtime_id | prop::patterns);
 
@@ -112,29 +89,23 @@ unsigned properties_argument(nb::handle properties, unsigned fallback, bool *nam
     if (properties.is_none())
         return fallback;
     if (PyUnicode_Check(properties.ptr()))
-        throw nb::type_error("properties must be an iterable of property names such as ('name', 'rect'), not a str");
+        raise(PyExc_TypeError, "properties must be an iterable of property names such as ('name', 'rect'), not a str");
     unsigned bits = prop::runtime_id;
     for (nb::handle name : nb::iter(properties)) {
         if (!PyUnicode_Check(name.ptr()))
-            throw nb::type_error(
-                ("property names are str, not '" + std::string(nb::type_name(name.type()).c_str()) + "'").c_str());
+            raise(PyExc_TypeError, "property names are str, not '%s'", type_text(name).c_str());
         const std::string wanted = nb::cast<std::string>(name);
         bool known = false;
-        for (const NamedProperty &p : carried_properties)
-            if (wanted == p.name) {
+        for (const uia::PropertyRow &p : uia::property_rows)
+            if (p.carried && seen_from_python(p) && wanted == p.name) {
                 bits |= p.bit;
                 known = true;
                 if (named_runtime_id && p.bit == prop::runtime_id)
                     *named_runtime_id = true;
             }
-        if (!known) {
-            std::string names;
-            for (const NamedProperty &p : carried_properties)
-                names += std::string(names.empty() ? "" : ", ") + p.name;
-            throw nb::value_error(
-                ("no element property " + nb::cast<std::string>(nb::repr(name)) + " to fetch; known: " + names)
-                    .c_str());
-        }
+        if (!known)
+            raise(PyExc_ValueError, "no element property %s to fetch; known: %s", repr_text(name).c_str(),
+                  property_names(true).c_str());
     }
     return bits;
 }
@@ -158,27 +129,11 @@ nb::list children(nb::handle self, nb::handle properties) {
 
 nb::dict element_dict(const uia::ElementData &e) {
     nb::dict d;
-    for (const NamedProperty &p : carried_properties)
-        if (e.fetched & p.bit)
-            d[p.name] = property_value(e, p.bit);
+    for (const uia::PropertyRow &p : uia::property_rows)
+        if (p.carried && seen_from_python(p) && (e.fetched & p.bit))
+            d[nb::str(p.name.data(), p.name.size())] = property_value(e, p.bit);
     d["children"] = nb::list();
     return d;
-}
-
-int depth_argument(nb::handle depth) {
-    if (depth.is_none())
-        return -1;
-    if (!PyLong_Check(depth.ptr()) || PyBool_Check(depth.ptr()))
-        throw nb::type_error(
-            ("depth must be an int or None, not '" + std::string(nb::type_name(depth.type()).c_str()) + "'").c_str());
-    long long value = PyLong_AsLongLong(depth.ptr());
-    if (value == -1 && PyErr_Occurred()) {
-        PyErr_Clear();
-        value = 1LL << 40;
-    }
-    if (value < 0)
-        throw nb::value_error(("depth must be 0 or more (or None for no bound), not " + std::to_string(value)).c_str());
-    return value > (1 << 30) ? -1 : static_cast<int>(value);
 }
 
 nb::dict tree(nb::handle self, nb::handle depth, nb::handle properties) {
@@ -188,7 +143,7 @@ nb::dict tree(nb::handle self, nb::handle depth, nb::handle properties) {
     unsigned wanted = properties_argument(properties, tree_properties, &named_runtime_id);
     if (!properties.is_none() && !named_runtime_id)
         wanted &= ~prop::runtime_id;  // tree() gives plain data: no identity needed
-    uia::CacheRequest whole{wanted, depth_argument(depth), limit};
+    uia::CacheRequest whole{wanted, depth_argument(depth, 0), limit};
     std::vector<uia::ElementData> out;
     request("BuildUpdatedCache", &element, limit,
             [&](uia::UiaApi &api) { return api.BuildUpdatedCache(*element.ref, whole, out); });
@@ -206,8 +161,7 @@ nb::dict tree(nb::handle self, nb::handle depth, nb::handle properties) {
 
 nb::str repr(nb::handle self) {
     const uia::ElementData &e = data(self);
-    std::string text =
-        "<deskwand.Element " + describe(e) + " rect=" + nb::cast<std::string>(nb::repr(rect_tuple(e.rect))) + ">";
+    std::string text = "<deskwand.Element " + describe(e) + " rect=" + repr_text(rect_tuple(e.rect)) + ">";
     return nb::str(text.c_str());
 }
 
@@ -235,27 +189,37 @@ constexpr const char *element_doc =
     "subtree with one criterion's property, then the elements that passed with all of theirs;\n"
     "matching happens here, not in the application.\n";
 
+// A field's Python value, by the property's kind.
+template <uia::PropertyKind kind, typename Field>
+nb::object python_value(const Field &field) {
+    using K = uia::PropertyKind;
+    if constexpr (kind == K::text)
+        return from_utf16(field, "replace");
+    else if constexpr (kind == K::control_type)
+        return nb::str(std::string(uia::control_type_name(field)).c_str());
+    else if constexpr (kind == K::rect)
+        return rect_tuple(field);
+    else if constexpr (kind == K::process_id || kind == K::handle || kind == K::number)
+        return nb::int_(field);
+    else if constexpr (kind == K::flag)
+        return nb::bool_(field);
+    else if constexpr (kind == K::runtime_id) {
+        nb::list parts;
+        for (std::int32_t part : field)
+            parts.append(part);
+        return nb::tuple(parts);
+    } else
+        return nb::none();  // the pattern set: no Python value of its own
+}
+
 }  // namespace
 
 nb::object property_value(const uia::ElementData &e, unsigned property) {
     switch (property) {
-    case prop::name: return from_utf16(e.name, "replace");
-    case prop::control_type: return nb::str(std::string(uia::control_type_name(e.control_type)).c_str());
-    case prop::class_name: return from_utf16(e.class_name, "replace");
-    case prop::automation_id: return from_utf16(e.automation_id, "replace");
-    case prop::rect: return rect_tuple(e.rect);
-    case prop::process_id: return nb::int_(e.process_id);
-    case prop::hwnd: return nb::int_(e.hwnd);
-    case prop::is_enabled: return nb::bool_(e.is_enabled);
-    case prop::is_offscreen: return nb::bool_(e.is_offscreen);
-    case prop::runtime_id: {
-        nb::list parts;
-        for (std::int32_t part : e.runtime_id)
-            parts.append(part);
-        return nb::tuple(parts);
-    }
-    case prop::value: return from_utf16(e.value, "replace");
-    case prop::toggle_state: return nb::int_(e.toggle_state);
+#define DESKWAND_UIA_CASE(field, id, kind, ...)                                                                        \
+    case uia::prop::field: return python_value<uia::PropertyKind::kind>(e.field);
+        DESKWAND_UIA_PROPERTIES(DESKWAND_UIA_CASE)
+#undef DESKWAND_UIA_CASE
     default: return nb::none();
     }
 }
@@ -267,47 +231,23 @@ void define_element_class(nb::module_ &m) {
     cls.method(
         "__init__", "(self, *args, **kwargs)", nullptr,
         [](nb::handle, nb::args, nb::kwargs) {
-            throw nb::type_error(
-                "Element objects come from Win32.element(), element_from_point(), "
-                "focused_element() and the searches; they are not made directly");
+            raise(PyExc_TypeError,
+                  "Element objects come from Win32.element(), element_from_point(), "
+                  "focused_element() and the searches; they are not made directly");
         },
         arg("self"), arg("args"), arg("kwargs"));
-    struct Cached {
-        const char *name;
-        const char *signature;
-        const char *doc;
-        unsigned bit;
-    };
-    static constexpr Cached cached[] = {
-        {"name", "(self) -> str", "The element's name (UIA Name): a button's caption, a field's label.", prop::name},
-        {"control_type", "(self) -> str", "The control type's name: 'Button', 'Edit', 'ListItem', 'Pane', ...",
-         prop::control_type},
-        {"class_name", "(self) -> str", "The class name its framework gives it (a window's class for windows).",
-         prop::class_name},
-        {"automation_id", "(self) -> str", "The id its developer gave it (UIA AutomationId); '' when none.",
-         prop::automation_id},
-        {"rect", "(self) -> Tuple[int, int, int, int]",
-         "Its rectangle (left, top, right, bottom) in screen pixels, as of the request that produced it.", prop::rect},
-        {"process_id", "(self) -> int", "The id of the process that shows it.", prop::process_id},
-        {"hwnd", "(self) -> int", "Its own window handle, or 0 when it has none.", prop::hwnd},
-        {"is_enabled", "(self) -> bool", "Whether it takes input.", prop::is_enabled},
-        {"is_offscreen", "(self) -> bool", "Whether it lies out of sight (scrolled away, hidden, minimized).",
-         prop::is_offscreen},
-        {"runtime_id", "(self) -> Tuple[int, ...]", "UI Automation's id of the element while it exists.",
-         prop::runtime_id},
-    };
-    for (const Cached &c : cached) {
+    for (const uia::PropertyRow &c : uia::property_rows) {
+        if (!c.carried || !seen_from_python(c))
+            continue;
         const unsigned bit = c.bit;
-        const char *name = c.name;
-        add_property(cls, c.name, c.signature, c.doc, [bit, name](nb::handle self) {
+        const char *name = c.name.data();  // a string literal: terminated
+        add_property(cls, name, c.signature, c.doc, [bit, name](nb::handle self) {
             const uia::ElementData &e = state_of(self).data;
             if (!(e.fetched & bit))
-                throw nb::attribute_error(
-                    (std::string(name) +
-                     " was not fetched by the request that made this element (children(properties=...)); "
-                     "current('" +
-                     name + "') reads it now, refresh() reads them all")
-                        .c_str());
+                raise(PyExc_AttributeError,
+                      "%s was not fetched by the request that made this element (children(properties=...)); "
+                      "current('%s') reads it now, refresh() reads them all",
+                      name, name);
             return property_value(e, bit);
         });
     }

@@ -25,7 +25,7 @@ nb::object window_element(nb::handle self) {
     const platform::Handle hwnd = platform::to_handle(self.attr("hwnd"));
     std::vector<uia::ElementData> out;
     const unsigned limit = request_limit_ms();
-    uia::CacheRequest alone{uia::prop::element, 0, limit};
+    const uia::CacheRequest alone = uia::CacheRequest::alone(limit);
     const uia::HResult hr = try_request([&](uia::UiaApi &api) { return api.ElementFromHandle(hwnd, alone, out); });
     if (hr != uia::hresult::ok && !platform::api().IsWindow(hwnd)) {
         // The window's own error, as the other Win32 members raise for a window that is gone.
@@ -34,20 +34,6 @@ nb::object window_element(nb::handle self) {
     if (hr != uia::hresult::ok)
         raise_failure("ElementFromHandle", hr, describe_window(hwnd), limit);
     return first_of(out, "ElementFromHandle", describe_window(hwnd), limit);
-}
-
-long coordinate(nb::handle value, const char *name) {
-    nb::object index = nb::steal(PyNumber_Index(value.ptr()));
-    if (!index.is_valid()) {
-        PyErr_Clear();
-        throw nb::type_error(
-            (std::string(name) + " must be an int, not '" + std::string(nb::type_name(value.type()).c_str()) + "'")
-                .c_str());
-    }
-    std::optional<long long> v = platform::integer_within(index, INT32_MIN, INT32_MAX);
-    if (!v)
-        throw nb::value_error((std::string(name) + " is outside the screen's coordinate range").c_str());
-    return static_cast<long>(*v);
 }
 
 std::string point_text(platform::Point p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
@@ -69,9 +55,8 @@ nb::object element_by_rectangles(platform::Point point, unsigned limit) {
         raise_failure("ElementFromHandle", uia::hresult::element_not_available, describe_window(top), limit);
     const std::shared_ptr<uia::ElementRef> hit = tree[deepest_under(tree, point)].ref;
     std::vector<uia::ElementData> out;
-    request("BuildUpdatedCache", nullptr, limit, [&](uia::UiaApi &api) {
-        return api.BuildUpdatedCacheEach({hit}, uia::CacheRequest{uia::prop::element, 0, limit}, out);
-    });
+    request("BuildUpdatedCache", nullptr, limit,
+            [&](uia::UiaApi &api) { return api.BuildUpdatedCacheEach({hit}, uia::CacheRequest::alone(limit), out); });
     if (out.empty())
         raise_failure("BuildUpdatedCache", uia::hresult::element_not_available,
                       "the element under " + point_text(point), limit);
@@ -81,10 +66,10 @@ nb::object element_by_rectangles(platform::Point point, unsigned limit) {
 }
 
 nb::object element_from_point(nb::handle x, nb::handle y) {
-    platform::Point point{coordinate(x, "x"), coordinate(y, "y")};
+    platform::Point point{platform::screen_coordinate(x, "x"), platform::screen_coordinate(y, "y")};
     std::vector<uia::ElementData> out;
     const unsigned limit = request_limit_ms();
-    uia::CacheRequest alone{uia::prop::element, 0, limit};
+    const uia::CacheRequest alone = uia::CacheRequest::alone(limit);
     const uia::HResult hr = try_request([&](uia::UiaApi &api) { return api.ElementFromPoint(point, alone, out); });
     if (hr == uia::hresult::not_implemented)
         return element_by_rectangles(point, limit);
@@ -96,7 +81,7 @@ nb::object element_from_point(nb::handle x, nb::handle y) {
 nb::object focused_element() {
     std::vector<uia::ElementData> out;
     const unsigned limit = request_limit_ms();
-    uia::CacheRequest alone{uia::prop::element, 0, limit};
+    const uia::CacheRequest alone = uia::CacheRequest::alone(limit);
     const uia::HResult hr = try_request([&](uia::UiaApi &api) { return api.GetFocusedElement(alone, out); });
     if (hr != uia::hresult::ok)
         raise_failure("GetFocusedElement", hr, std::string("the focused element"), limit);

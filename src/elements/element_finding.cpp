@@ -10,6 +10,8 @@
 #include "elements/element_search.hpp"
 #include "platform/python/calls.hpp"
 #include "python/host.hpp"
+#include "python/object_text.hpp"
+#include "python/raise.hpp"
 #include "python/truth.hpp"
 #include "python/utf16.hpp"
 
@@ -19,9 +21,6 @@ namespace {
 
 // wait looks again this often (seconds), as wait_window does.
 constexpr double wait_poll_seconds = 0.1;
-
-std::string repr_text(nb::handle value) { return nb::repr(value).c_str(); }
-std::string type_text(nb::handle value) { return nb::type_name(value.type()).c_str(); }
 
 // What the caller asked for, checked and converted before any request.
 struct Search {
@@ -41,8 +40,7 @@ Search parse(nb::handle name, nb::handle name_re, nb::handle control_type, nb::h
         if (value.is_none())
             return;
         if (!PyUnicode_Check(value.ptr()))
-            throw nb::type_error(
-                (std::string(what) + " must be a str or None, not '" + type_text(value) + "'").c_str());
+            raise_wrong_type(what, "a str or None", value);
         into = to_utf16(value);
         mention(what, repr_text(value));
     };
@@ -50,12 +48,11 @@ Search parse(nb::handle name, nb::handle name_re, nb::handle control_type, nb::h
     if (!name_re.is_none()) {
         nb::object re = module_attr("re");
         if (!PyUnicode_Check(name_re.ptr()) && !nb::isinstance(name_re, re.attr("Pattern")))
-            throw nb::type_error(
-                ("name_re must be a str, a compiled pattern or None, not '" + type_text(name_re) + "'").c_str());
+            raise_wrong_type("name_re", "a str, a compiled pattern or None", name_re);
         nb::object compiled = re.attr("compile")(name_re);  // a bad pattern raises re.error here
         nb::object pattern_text = compiled.attr("pattern");
         if (!PyUnicode_Check(pattern_text.ptr()))
-            throw nb::type_error("name_re must be a str pattern: names are str, not bytes");
+            raise(PyExc_TypeError, "name_re must be a str pattern: names are str, not bytes");
         search.pattern = compiled;
         mention("name_re", repr_text(pattern_text));
     }
@@ -64,9 +61,9 @@ Search parse(nb::handle name, nb::handle name_re, nb::handle control_type, nb::h
     if (type_name) {
         const int id = uia::control_type_id(*type_name);
         if (id == 0)
-            throw nb::value_error(("control_type " + repr_text(control_type) +
-                                   " is not a UI Automation control type (such as 'Button', 'Edit', 'ListItem')")
-                                      .c_str());
+            raise(PyExc_ValueError,
+                  "control_type %s is not a UI Automation control type (such as 'Button', 'Edit', 'ListItem')",
+                  repr_text(control_type).c_str());
         search.criteria.control_type = id;
     }
     text("class_name", class_name, search.criteria.class_name);
@@ -74,12 +71,7 @@ Search parse(nb::handle name, nb::handle name_re, nb::handle control_type, nb::h
     search.criteria.visible_only = truth(visible_only);
     mention("visible_only", search.criteria.visible_only ? "True" : "False");
     if (!depth.is_none()) {
-        if (!PyLong_Check(depth.ptr()) || PyBool_Check(depth.ptr()))
-            throw nb::type_error(("depth must be an int or None, not '" + type_text(depth) + "'").c_str());
-        std::optional<long long> levels = platform::integer_within(depth, 1, 1 << 30);
-        if (!levels)
-            throw nb::value_error(("depth must be 1 or more (or None for no bound), not " + repr_text(depth)).c_str());
-        search.criteria.depth = static_cast<int>(*levels);
+        search.criteria.depth = depth_argument(depth, 1);
         mention("depth", repr_text(depth));
     }
     return search;
@@ -104,7 +96,7 @@ std::vector<uia::ElementData> run(const uia::ElementData &root, const Search &se
     std::vector<uia::ElementData> fetched;
     if (passed.empty())
         return fetched;
-    const uia::CacheRequest full{uia::prop::element, 0, timeout_ms};
+    const uia::CacheRequest full = uia::CacheRequest::alone(timeout_ms);
     request("BuildUpdatedCache", &root, timeout_ms,
             [&](uia::UiaApi &api) { return api.BuildUpdatedCacheEach(passed, full, fetched); });
     std::vector<uia::ElementData> found;
@@ -129,11 +121,6 @@ std::string listed(const std::vector<uia::ElementData> &found) {
 
 std::string count_of(std::size_t n) { return std::to_string(n) + (n == 1 ? " element" : " elements"); }
 
-[[noreturn]] void raise_lookup(nb::handle type, const std::string &message) {
-    PyErr_SetString(type.ptr(), message.c_str());
-    throw nb::python_error();
-}
-
 #define DESKWAND_ELEMENT_CRITERIA                                                                                      \
     nb::handle self, nb::handle name, nb::handle name_re, nb::handle control_type, nb::handle class_name,              \
         nb::handle automation_id, nb::handle visible_only, nb::handle depth
@@ -152,10 +139,10 @@ nb::object find(DESKWAND_ELEMENT_CRITERIA) {
     Search search = parse(name, name_re, control_type, class_name, automation_id, visible_only, depth);
     std::vector<uia::ElementData> found = run(root, search, request_limit_ms());
     if (found.empty())
-        raise_lookup(not_found_error(), "no element matches " + search.described + " under " + describe(root));
+        raise(not_found_error().ptr(), "no element matches " + search.described + " under " + describe(root));
     if (found.size() > 1)
-        raise_lookup(ambiguous_error(), count_of(found.size()) + " match " + search.described + " under " +
-                                            describe(root) + ":" + listed(found));
+        raise(ambiguous_error().ptr(),
+              count_of(found.size()) + " match " + search.described + " under " + describe(root) + ":" + listed(found));
     return make_element(std::move(found.front()));
 }
 
@@ -164,7 +151,7 @@ nb::object wait(DESKWAND_ELEMENT_CRITERIA, nb::handle timeout) {
     Search search = parse(name, name_re, control_type, class_name, automation_id, visible_only, depth);
     const double limit = platform::to_double(timeout);
     if (!(limit >= 0) || std::isinf(limit))
-        throw nb::value_error(("timeout must be a finite number of seconds >= 0, not " + repr_text(timeout)).c_str());
+        raise_wrong_value("timeout", "a finite number of seconds >= 0", timeout);
     using clock = std::chrono::steady_clock;
     const auto started = clock::now();
     // Time passes by the clock or by the pauses asked of time.sleep, whichever says more, so a
@@ -190,11 +177,8 @@ nb::object wait(DESKWAND_ELEMENT_CRITERIA, nb::handle timeout) {
             seen = "no answer: " + std::string(nb::str(e.value()).c_str());
         }
         if (elapsed() >= limit) {
-            PyErr_SetString(PyExc_TimeoutError,
-                            ("no single element matched " + search.described + " under " + describe(root) + " within " +
-                             repr_text(nb::float_(limit)) + " s; last seen: " + seen)
-                                .c_str());
-            throw nb::python_error();
+            raise(PyExc_TimeoutError, "no single element matched %s under %s within %s s; last seen: %s",
+                  search.described.c_str(), describe(root).c_str(), repr_text(nb::float_(limit)).c_str(), seen.c_str());
         }
         const double pause = std::min(wait_poll_seconds, limit - elapsed());
         host_sleep(pause);

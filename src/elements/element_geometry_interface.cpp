@@ -5,6 +5,7 @@
 #include "elements/element_parts.hpp"
 #include "platform/python/calls.hpp"
 #include "python/host.hpp"
+#include "python/raise.hpp"
 
 namespace deskwand::elements {
 
@@ -34,16 +35,12 @@ nb::bool_ exists(nb::handle self, nb::handle max_seconds) {
     platform::to_double(max_seconds);
     const unsigned limit = request_limit_ms();
     uia::ElementData read;
-    uia::HResult hr = uia::hresult::ok;
-    {
-        ReleasedGil unlocked;
-        // An element is gone with its window, whatever its provider still answers (Wine's
-        // keeps answering for a destroyed window, and a dead provider's elements may too).
-        if (window_closed(element))
-            hr = uia::hresult::element_not_available;
-        else
-            hr = uia::uia().GetCurrentPropertyValue(*element.ref, uia::prop::runtime_id, limit, read);
-    }
+    // An element is gone with its window, whatever its provider still answers (Wine's keeps
+    // answering for a destroyed window, and a dead provider's elements may too).
+    const uia::HResult hr =
+        window_closed(element) ? uia::hresult::element_not_available : try_request([&](uia::UiaApi &api) {
+            return api.GetCurrentPropertyValue(*element.ref, uia::prop::runtime_id, limit, read);
+        });
     if (is_gone_failure(hr))
         return nb::bool_(false);
     if (hr != uia::hresult::ok)
@@ -70,7 +67,7 @@ void wheel(nb::handle self, bool up) {
     for (int step = 0; at.hwnd == 0 && step < max_parent_steps; ++step) {
         std::vector<uia::ElementData> out;
         const unsigned limit = request_limit_ms();
-        uia::CacheRequest alone{uia::prop::element, 0, limit};
+        const uia::CacheRequest alone = uia::CacheRequest::alone(limit);
         request("GetParentElement", &at, limit,
                 [&](uia::UiaApi &api) { return api.GetParentElement(*at.ref, alone, out); });
         if (out.empty())
@@ -79,7 +76,7 @@ void wheel(nb::handle self, bool up) {
         at = std::move(out.front());
     }
     if (at.hwnd == 0)
-        throw nb::value_error((describe(element) + " lies in no window to scroll with the wheel").c_str());
+        raise(PyExc_ValueError, "%s lies in no window to scroll with the wheel", describe(element).c_str());
     nb::object window = module_attr("Win32")(nb::int_(at.hwnd));
     window.attr("scroll_wheel")(nb::make_tuple(r.left, r.top, r.right, r.bottom), up ? wheel_delta : -wheel_delta);
 }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "elements/element_parts.hpp"
+#include "python/raise.hpp"
 #include "python/utf16.hpp"
 
 namespace deskwand::elements {
@@ -15,11 +16,8 @@ void act(nb::handle self, uia::Action action, const char *method, const std::u16
     const unsigned needed = uia::pattern_of(action);
     const std::string call(uia::action_name(action));
     auto lacking = [&] {
-        PyErr_SetString(pattern_error().ptr(),
-                        (describe(element) + " has no " + std::string(uia::pattern_name(needed)) + " pattern, which " +
-                         method + "() needs")
-                            .c_str());
-        throw nb::python_error();
+        raise(pattern_error(), "%s has no %s pattern, which %s() needs", describe(element).c_str(),
+              std::string(uia::pattern_name(needed)).c_str(), method);
     };
     if ((element.fetched & uia::prop::patterns) && !(element.patterns & needed))
         lacking();
@@ -35,9 +33,7 @@ void act(nb::handle self, uia::Action action, const char *method, const std::u16
 nb::str value(nb::handle self) {
     const uia::ElementData &element = state_of(self).data;
     if ((element.fetched & uia::prop::patterns) && !(element.patterns & uia::pattern::value)) {
-        PyErr_SetString(pattern_error().ptr(),
-                        (describe(element) + " has no Value pattern, which value needs").c_str());
-        throw nb::python_error();
+        raise(pattern_error(), "%s has no Value pattern, which value needs", describe(element).c_str());
     }
     uia::ElementData read;
     const unsigned limit = request_limit_ms();
@@ -49,8 +45,7 @@ nb::str value(nb::handle self) {
 void set_value(nb::handle self, nb::handle text) {
     state_of(self);
     if (!PyUnicode_Check(text.ptr()))
-        throw nb::type_error(
-            ("text must be a str, not '" + std::string(nb::type_name(text.type()).c_str()) + "'").c_str());
+        raise_wrong_type("text", "a str", text);
     act(self, uia::Action::set_value, "set_value", to_utf16(text));
 }
 

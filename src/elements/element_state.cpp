@@ -8,7 +8,10 @@
 #include <cstdio>
 
 #include "platform/python/win_error.hpp"
+#include "python/error_type.hpp"
 #include "python/host.hpp"
+#include "python/object_text.hpp"
+#include "python/raise.hpp"
 #include "python/utf16.hpp"
 
 namespace deskwand::elements {
@@ -22,17 +25,6 @@ PyObject *ambiguous_type = nullptr;
 PyObject *gone_type = nullptr;
 PyObject *pattern_type = nullptr;
 PyObject *state_type = nullptr;
-
-PyObject *make_error_type(const char *qualified_name, PyObject *base, const char *doc) {
-    nb::dict ns;
-    ns["__doc__"] = doc;
-    PyObject *type = PyErr_NewException(qualified_name, base, ns.ptr());
-    if (type == nullptr)
-        throw nb::python_error();
-    return type;
-}
-
-std::string repr_text(nb::handle value) { return nb::repr(value).c_str(); }
 
 std::string hex(std::uint32_t value) {
     char text[16];
@@ -111,9 +103,9 @@ nb::object make_element(uia::ElementData data) {
 ElementState &state_of(nb::handle self) {
     nb::object state = nb::getattr(self, "_state", nb::none());
     if (!nb::isinstance<ElementState>(state))
-        throw nb::type_error(("an Element is needed (from Win32.element(), element_from_point(), a search...), not '" +
-                              std::string(nb::type_name(self.type()).c_str()) + "'")
-                                 .c_str());
+        raise(PyExc_TypeError,
+              "an Element is needed (from Win32.element(), element_from_point(), a search...), not '%s'",
+              type_text(self).c_str());
     return nb::cast<ElementState &>(state);
 }
 
@@ -140,10 +132,8 @@ unsigned request_limit_ms() {
     // NaN and infinity are no bound either; a day is more than any script means.
     if (!(seconds > 0 && seconds <= 86400.0)) {
         PyErr_Clear();
-        nb::str message =
-            nb::str("DESKWAND_ELEMENT_TIMEOUT must be a number of seconds above 0, not {!r}").format(text);
-        PyErr_SetObject(PyExc_ValueError, message.ptr());
-        throw nb::python_error();
+        raise(PyExc_ValueError, "DESKWAND_ELEMENT_TIMEOUT must be a number of seconds above 0, not %s",
+              repr_text(text).c_str());
     }
     return std::max(1u, static_cast<unsigned>(seconds * 1000.0));
 }
@@ -187,24 +177,19 @@ namespace {
     nb::object exc = nb::borrow(platform::win_error_type())(code, message);
     exc.attr("winerror") = code;
     exc.attr("funcname") = call;
-    PyErr_SetObject(platform::win_error_type().ptr(), exc.ptr());
-    throw nb::python_error();
+    raise_exception(exc);
 }
 
 }  // namespace
 
 void raise_failure(const char *call, uia::HResult hr, const std::string &who, unsigned timeout_ms) {
     if (is_gone_failure(hr)) {
-        PyErr_SetString(gone_type, (who + " is gone: its window closed or its application ended or removed it (" +
-                                    call + " answered " + hresult_name(hr) + ")")
-                                       .c_str());
-        throw nb::python_error();
+        raise(gone_type, "%s is gone: its window closed or its application ended or removed it (%s answered %s)",
+              who.c_str(), call, hresult_name(hr).c_str());
     }
     if (hr == uia::hresult::timeout) {
-        PyErr_SetString(PyExc_TimeoutError, (who + " did not answer " + call + " within " +
-                                             repr_text(nb::float_(timeout_ms / 1000.0)) + " s (UIA_E_TIMEOUT)")
-                                                .c_str());
-        throw nb::python_error();
+        raise(PyExc_TimeoutError, "%s did not answer %s within %s s (UIA_E_TIMEOUT)", who.c_str(), call,
+              repr_text(nb::float_(timeout_ms / 1000.0)).c_str());
     }
     raise_win_failure(call, hr, " failed for " + who + ": ");
 }
@@ -217,9 +202,24 @@ void raise_failure(const char *call, uia::HResult hr, const uia::ElementData *su
     raise_failure(call, hr, subject ? describe(*subject) : std::string("the element"), timeout_ms);
 }
 
+int depth_argument(nb::handle depth, int minimum) {
+    if (depth.is_none())
+        return -1;
+    if (!PyLong_Check(depth.ptr()) || PyBool_Check(depth.ptr()))
+        raise_wrong_type("depth", "an int or None", depth);
+    // Compared as Python ints, so that no size of int slips past as another number.
+    if (depth < nb::int_(minimum))
+        raise(PyExc_ValueError, "depth must be %d or more (or None for no bound), not %s", minimum,
+              repr_text(depth).c_str());
+    constexpr int deepest = 1 << 30;
+    if (depth > nb::int_(deepest))
+        return -1;
+    return nb::cast<int>(depth);
+}
+
 uia::ElementData refreshed(const uia::ElementData &element, unsigned timeout_ms) {
     std::vector<uia::ElementData> out;
-    uia::CacheRequest alone{uia::prop::element, 0, timeout_ms};
+    const uia::CacheRequest alone = uia::CacheRequest::alone(timeout_ms);
     request("BuildUpdatedCache", &element, timeout_ms,
             [&](uia::UiaApi &api) { return api.BuildUpdatedCache(*element.ref, alone, out); });
     if (out.empty())

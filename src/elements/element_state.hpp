@@ -84,6 +84,11 @@ void adopt_windows(std::vector<uia::ElementData> &tree, platform::Handle root_wi
 // "window 0x10010 'notes.txt - Editor'": how messages name a window.
 std::string describe_window(platform::Handle hwnd);
 
+// A `depth=` argument as a number of levels below an element, -1 for None (no bound): an int of
+// `minimum` or more, anything else raising TypeError or ValueError "depth must be <minimum> or
+// more (or None for no bound), not <value>". Above 2**30 levels is no bound: no tree is deeper.
+int depth_argument(nb::handle depth, int minimum);
+
 // The element itself read now, alone, with the properties an Element carries.
 uia::ElementData refreshed(const uia::ElementData &element, unsigned timeout_ms);
 

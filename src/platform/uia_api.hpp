@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/uia_properties.hpp"
 #include "platform/win_api.hpp"
 
 namespace deskwand::platform::uia {
@@ -31,50 +32,6 @@ inline constexpr HResult rpc_server_unavailable = static_cast<HResult>(0x800706B
 inline constexpr HResult disconnected = static_cast<HResult>(0x80010108u);            // RPC_E_DISCONNECTED
 }  // namespace hresult
 
-// The properties a request can fetch, as bits of one mask. A search asks for those its
-// criteria read and its results carry; the element is returned with exactly these cached.
-namespace prop {
-inline constexpr unsigned name = 1u << 0;           // UIA_NamePropertyId
-inline constexpr unsigned control_type = 1u << 1;   // UIA_ControlTypePropertyId
-inline constexpr unsigned class_name = 1u << 2;     // UIA_ClassNamePropertyId
-inline constexpr unsigned automation_id = 1u << 3;  // UIA_AutomationIdPropertyId
-inline constexpr unsigned rect = 1u << 4;           // UIA_BoundingRectanglePropertyId
-inline constexpr unsigned process_id = 1u << 5;     // UIA_ProcessIdPropertyId
-inline constexpr unsigned hwnd = 1u << 6;           // UIA_NativeWindowHandlePropertyId
-inline constexpr unsigned is_enabled = 1u << 7;     // UIA_IsEnabledPropertyId
-inline constexpr unsigned is_offscreen = 1u << 8;   // UIA_IsOffscreenPropertyId
-inline constexpr unsigned runtime_id = 1u << 9;     // UIA_RuntimeIdPropertyId
-inline constexpr unsigned patterns = 1u << 10;      // the Is*PatternAvailable properties
-inline constexpr unsigned value = 1u << 11;         // UIA_ValueValuePropertyId
-inline constexpr unsigned toggle_state = 1u << 12;  // UIA_ToggleToggleStatePropertyId
-inline constexpr unsigned all = (1u << 13) - 1;
-// What an Element object carries: everything but the pattern states, which are read when asked.
-inline constexpr unsigned element = all & ~(value | toggle_state);
-}  // namespace prop
-
-// The control patterns the module drives, as bits of one mask.
-namespace pattern {
-inline constexpr unsigned invoke = 1u << 0;           // UIA_InvokePatternId
-inline constexpr unsigned value = 1u << 1;            // UIA_ValuePatternId
-inline constexpr unsigned toggle = 1u << 2;           // UIA_TogglePatternId
-inline constexpr unsigned selection_item = 1u << 3;   // UIA_SelectionItemPatternId
-inline constexpr unsigned expand_collapse = 1u << 4;  // UIA_ExpandCollapsePatternId
-inline constexpr unsigned scroll_item = 1u << 5;      // UIA_ScrollItemPatternId
-inline constexpr unsigned scroll = 1u << 6;           // UIA_ScrollPatternId
-}  // namespace pattern
-
-// The pattern calls; each is one request to the element's provider.
-enum class Action {
-    invoke,            // IUIAutomationInvokePattern::Invoke
-    set_value,         // IUIAutomationValuePattern::SetValue(text)
-    toggle,            // IUIAutomationTogglePattern::Toggle
-    select,            // IUIAutomationSelectionItemPattern::Select
-    expand,            // IUIAutomationExpandCollapsePattern::Expand
-    collapse,          // IUIAutomationExpandCollapsePattern::Collapse
-    scroll_into_view,  // IUIAutomationScrollItemPattern::ScrollIntoView
-    scroll_up,         // IUIAutomationScrollPattern::Scroll(NoAmount, SmallDecrement)
-    scroll_down,       // IUIAutomationScrollPattern::Scroll(NoAmount, SmallIncrement)
-};
 // The pattern an action needs (a bit of `pattern`), and the action's own name ("Invoke").
 unsigned pattern_of(Action action);
 std::string_view action_name(Action action);
@@ -97,21 +54,12 @@ public:
 struct ElementData {
     std::shared_ptr<ElementRef> ref;
     unsigned fetched = 0;
-    std::u16string name;
-    int control_type = 0;
-    std::u16string class_name;
-    std::u16string automation_id;
-    Rect rect;
-    unsigned long process_id = 0;
-    Handle hwnd = 0;
-    bool is_enabled = false;
-    bool is_offscreen = false;
-    std::vector<std::int32_t> runtime_id;
-    unsigned patterns = 0;  // bits of `pattern` the element supports
-    std::u16string value;
-    int toggle_state = 0;  // ToggleState_Off 0, On 1, Indeterminate 2
-    int parent = -1;       // index of its parent in the same result; -1 for the request's root
-    int depth = 0;         // 0 for the root, 1 for its children, ...
+    // One field per property row (uia_properties.hpp), `fetched` saying which hold a value.
+#define DESKWAND_UIA_FIELD(field, id, kind, ...) property_field_t<PropertyKind::kind> field{};
+    DESKWAND_UIA_PROPERTIES(DESKWAND_UIA_FIELD)
+#undef DESKWAND_UIA_FIELD
+    int parent = -1;  // index of its parent in the same result; -1 for the request's root
+    int depth = 0;    // 0 for the root, 1 for its children, ...
     // The nearest window at or above it as far as the module knows (0: unknown). Not fetched
     // from the provider: the module fills it in from the request's root, so that an element
     // whose window has closed counts as gone whatever its provider's process still answers.
@@ -129,6 +77,11 @@ struct CacheRequest {
     // depth bound needs only the elements; a core that cannot cache a subtree (Wine's) then
     // answers them with one FindAll, each as a child of the root (parent 0, depth 1).
     bool structure = true;
+
+    // The element alone, no subtree: with every property an Element carries unless told.
+    static CacheRequest alone(unsigned timeout_ms, unsigned properties = prop::element) {
+        return CacheRequest{properties, 0, timeout_ms};
+    }
 };
 
 // The UI Automation client the module uses. Every member is one request to UI Automation

@@ -41,44 +41,28 @@ int control_type_id(std::u16string_view name) {
 
 unsigned pattern_of(Action action) {
     switch (action) {
-    case Action::invoke: return pattern::invoke;
-    case Action::set_value: return pattern::value;
-    case Action::toggle: return pattern::toggle;
-    case Action::select: return pattern::selection_item;
-    case Action::expand:
-    case Action::collapse: return pattern::expand_collapse;
-    case Action::scroll_into_view: return pattern::scroll_item;
-    case Action::scroll_up:
-    case Action::scroll_down: return pattern::scroll;
+#define DESKWAND_UIA_CASE(action, needs, name)                                                                         \
+    case Action::action: return pattern::needs;
+        DESKWAND_UIA_ACTIONS(DESKWAND_UIA_CASE)
+#undef DESKWAND_UIA_CASE
     }
     return 0;
 }
 
 std::string_view action_name(Action action) {
     switch (action) {
-    case Action::invoke: return "Invoke";
-    case Action::set_value: return "SetValue";
-    case Action::toggle: return "Toggle";
-    case Action::select: return "Select";
-    case Action::expand: return "Expand";
-    case Action::collapse: return "Collapse";
-    case Action::scroll_into_view: return "ScrollIntoView";
-    case Action::scroll_up:
-    case Action::scroll_down: return "Scroll";
+#define DESKWAND_UIA_CASE(action, needs, name)                                                                         \
+    case Action::action: return name;
+        DESKWAND_UIA_ACTIONS(DESKWAND_UIA_CASE)
+#undef DESKWAND_UIA_CASE
     }
     return "";
 }
 
 std::string_view pattern_name(unsigned pattern_bit) {
-    switch (pattern_bit) {
-    case pattern::invoke: return "Invoke";
-    case pattern::value: return "Value";
-    case pattern::toggle: return "Toggle";
-    case pattern::selection_item: return "SelectionItem";
-    case pattern::expand_collapse: return "ExpandCollapse";
-    case pattern::scroll_item: return "ScrollItem";
-    case pattern::scroll: return "Scroll";
-    }
+    for (const PatternRow &p : pattern_rows)
+        if (p.bit == pattern_bit)
+            return p.uia_name;
     return "";
 }
 

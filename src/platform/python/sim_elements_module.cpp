@@ -9,6 +9,8 @@
 #include "platform/python/calls.hpp"
 #include "platform/sim/sim_uia.hpp"
 #include "python/class_builder.hpp"
+#include "python/object_text.hpp"
+#include "python/raise.hpp"
 #include "python/truth.hpp"
 #include "python/utf16.hpp"
 
@@ -21,56 +23,65 @@ namespace uia = platform::uia;
 
 sim::SimUia &core() { return sim::simulated_uia(); }
 
-struct PatternName {
-    const char *name;
-    unsigned bit;
-};
-constexpr PatternName pattern_names[] = {
-    {"invoke", uia::pattern::invoke},
-    {"value", uia::pattern::value},
-    {"toggle", uia::pattern::toggle},
-    {"selection_item", uia::pattern::selection_item},
-    {"expand_collapse", uia::pattern::expand_collapse},
-    {"scroll_item", uia::pattern::scroll_item},
-    {"scroll", uia::pattern::scroll},
-};
-
-std::string type_text(nb::handle value) { return nb::type_name(value.type()).c_str(); }
+nb::str str_of(std::string_view text) { return nb::str(text.data(), text.size()); }
 
 std::u16string text(nb::handle value, const char *name) {
     if (!PyUnicode_Check(value.ptr()))
-        throw nb::type_error((std::string(name) + " must be a str, not '" + type_text(value) + "'").c_str());
+        raise_wrong_type(name, "a str", value);
     return to_utf16(value);
 }
 
 sim::ElementId element_id(nb::handle value, const char *name) {
     if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr()))
-        throw nb::type_error((std::string(name) + " must be an int, not '" + type_text(value) + "'").c_str());
+        raise_wrong_type(name, "an int", value);
     std::optional<long long> id = platform::integer_within(value, 0, INT64_MAX);
     if (!id)
-        throw nb::value_error((std::string(name) + " must be a window handle or an element id").c_str());
+        raise(PyExc_ValueError, "%s must be a window handle or an element id", name);
     return static_cast<sim::ElementId>(*id);
 }
 
 unsigned patterns_of(nb::handle names) {
     if (PyUnicode_Check(names.ptr()))
-        throw nb::type_error("patterns must be a collection of pattern names, not a single str");
+        raise(PyExc_TypeError, "patterns must be a collection of pattern names, not a single str");
     unsigned bits = 0;
     for (nb::handle item : nb::iter(names)) {
         std::u16string name = text(item, "a pattern name");
         bool known = false;
-        for (const PatternName &p : pattern_names)
-            if (name == to_utf16(nb::str(p.name))) {
+        std::string names;
+        for (const uia::PatternRow &p : uia::pattern_rows) {
+            if (name == to_utf16(str_of(p.name))) {
                 bits |= p.bit;
                 known = true;
             }
+            names += (names.empty() ? "" : ", ") + std::string(p.name);
+        }
         if (!known)
-            throw nb::value_error(("unknown pattern " + nb::cast<std::string>(nb::repr(item)) +
-                                   "; known: invoke, value, toggle, selection_item, expand_collapse, scroll_item, "
-                                   "scroll")
-                                      .c_str());
+            raise(PyExc_ValueError, "unknown pattern %s; known: %s", repr_text(item).c_str(), names.c_str());
     }
     return bits;
+}
+
+// A property a test gives as it stands (rows of uia_properties.hpp marked `given`) from its
+// keyword; false for another keyword.
+template <uia::PropertyKind kind, typename Field>
+void given_value(Field &field, nb::handle value, const char *name) {
+    static_assert(kind == uia::PropertyKind::text, "a given property of this kind needs its conversion here");
+    field = text(value, name);
+}
+
+bool apply_given(sim::ElementSpec &spec, const std::string &key, nb::handle value) {
+#define DESKWAND_SIM_APPLY_computed(kind, field)
+#define DESKWAND_SIM_APPLY_given(kind, field)                                                                          \
+    if (key == #field) {                                                                                               \
+        given_value<uia::PropertyKind::kind>(spec.field, value, #field);                                               \
+        return true;                                                                                                   \
+    }
+#define DESKWAND_SIM_APPLY(field, id, kind, carried, sim, ...) DESKWAND_SIM_APPLY_##sim(kind, field)
+    DESKWAND_UIA_PROPERTIES(DESKWAND_SIM_APPLY)
+#undef DESKWAND_SIM_APPLY
+#undef DESKWAND_SIM_APPLY_given
+#undef DESKWAND_SIM_APPLY_computed
+    return false;
 }
 
 // Applies one keyword of add_element / set_element to the element description being built.
@@ -80,24 +91,23 @@ void apply(sim::ElementSpec &spec, const std::string &key, nb::handle value, con
     } else if (key == "control_type") {
         int id = uia::control_type_id(text(value, "control_type"));
         if (id == 0)
-            throw nb::value_error(("control_type " + nb::cast<std::string>(nb::repr(value)) +
-                                   " is not a UI Automation control type (such as 'Button', 'Edit', 'Pane')")
-                                      .c_str());
+            raise(PyExc_ValueError,
+                  "control_type %s is not a UI Automation control type (such as 'Button', 'Edit', 'Pane')",
+                  repr_text(value).c_str());
         spec.control_type = id;
     } else if (key == "class_name") {
         spec.class_name = text(value, "class_name");
-    } else if (key == "automation_id") {
-        spec.automation_id = text(value, "automation_id");
+    } else if (apply_given(spec, key, value)) {
     } else if (key == "rect") {
         nb::object items = nb::steal(PySequence_Tuple(value.ptr()));
         if (!items.is_valid())
             throw nb::python_error();
         if (nb::len(items) != 4)
-            throw nb::value_error("rect needs 4 numbers (left, top, right, bottom)");
+            raise(PyExc_ValueError, "rect needs 4 numbers (left, top, right, bottom)");
         spec.rect = platform::Rect{platform::to_long(items[0]), platform::to_long(items[1]),
                                    platform::to_long(items[2]), platform::to_long(items[3])};
         if (spec.rect.right < spec.rect.left || spec.rect.bottom < spec.rect.top)
-            throw nb::value_error("rect needs right >= left and bottom >= top");
+            raise(PyExc_ValueError, "rect needs right >= left and bottom >= top");
     } else if (key == "enabled") {
         spec.enabled = truth(value);
     } else if (key == "offscreen") {
@@ -112,7 +122,7 @@ void apply(sim::ElementSpec &spec, const std::string &key, nb::handle value, con
     } else if (key == "toggle_state") {
         int state = platform::c_int(value);
         if (state < 0 || state > 2)
-            throw nb::value_error("toggle_state is 0 (off), 1 (on) or 2 (indeterminate)");
+            raise(PyExc_ValueError, "toggle_state is 0 (off), 1 (on) or 2 (indeterminate)");
         spec.toggle_state = state;
     } else if (key == "selected") {
         spec.selected = truth(value);
@@ -121,10 +131,10 @@ void apply(sim::ElementSpec &spec, const std::string &key, nb::handle value, con
     } else if (key == "scroll_step") {
         long step = platform::to_long(value);
         if (step <= 0)
-            throw nb::value_error("scroll_step must be a positive number of pixels");
+            raise(PyExc_ValueError, "scroll_step must be a positive number of pixels");
         spec.scroll_step = step;
     } else {
-        throw nb::type_error((std::string(function) + "() got an unexpected keyword argument '" + key + "'").c_str());
+        raise(PyExc_TypeError, "%s() got an unexpected keyword argument '%s'", function, key.c_str());
     }
 }
 
@@ -133,7 +143,7 @@ auto translated(Fn &&fn) {
     try {
         return fn();
     } catch (const std::invalid_argument &e) {
-        throw nb::value_error(e.what());
+        raise(PyExc_ValueError, e.what());
     }
 }
 
@@ -143,14 +153,20 @@ nb::dict info_dict(const sim::ElementInfo &info) {
     d["name"] = from_utf16(s.name);
     d["control_type"] = nb::str(std::string(uia::control_type_name(s.control_type)).c_str());
     d["class_name"] = from_utf16(s.class_name);
-    d["automation_id"] = from_utf16(s.automation_id);
     d["rect"] = nb::make_tuple(s.rect.left, s.rect.top, s.rect.right, s.rect.bottom);
     d["enabled"] = s.enabled;
     d["offscreen"] = s.offscreen;
+#define DESKWAND_SIM_INFO_computed(field)
+#define DESKWAND_SIM_INFO_given(field) d[#field] = from_utf16(s.field);
+#define DESKWAND_SIM_INFO(field, id, kind, carried, sim, ...) DESKWAND_SIM_INFO_##sim(field)
+    DESKWAND_UIA_PROPERTIES(DESKWAND_SIM_INFO)
+#undef DESKWAND_SIM_INFO
+#undef DESKWAND_SIM_INFO_given
+#undef DESKWAND_SIM_INFO_computed
     nb::list patterns;
-    for (const PatternName &p : pattern_names)
+    for (const uia::PatternRow &p : uia::pattern_rows)
         if (info.patterns & p.bit)
-            patterns.append(p.name);
+            patterns.append(str_of(p.name));
     d["patterns"] = patterns;
     d["value"] = from_utf16(s.value);
     d["toggle_state"] = s.toggle_state;

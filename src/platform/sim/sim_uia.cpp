@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/sim/call_names.hpp"
+#include "platform/uia_tree.hpp"
 #include "platform/win_constants.hpp"
 
 namespace deskwand::platform::sim {
@@ -290,7 +291,7 @@ bool SimUia::offscreen(ElementId id) const {
 
 // The provider calls one element's properties cost: one each, the pattern set one per pattern.
 static std::uint64_t property_calls(unsigned properties) {
-    constexpr unsigned pattern_count = 7;  // the Is*PatternAvailable properties the module reads
+    constexpr unsigned pattern_count = uia::pattern_index::count;  // the Is*PatternAvailable properties read
     return static_cast<std::uint64_t>(std::popcount(properties & ~prop::patterns)) +
            ((properties & prop::patterns) ? pattern_count : 0);
 }
@@ -312,23 +313,13 @@ void SimUia::fill(ElementId id, unsigned properties, uia::ElementData &data) {
         data.control_type = node ? node->spec.control_type : info ? window_control_type_of(*info) : pane_control_type;
     if (properties & prop::class_name)
         data.class_name = node ? node->spec.class_name : info ? info->class_name : u"#32769";
-    if (properties & prop::automation_id)
-        data.automation_id = node ? node->spec.automation_id : u"";
     if (properties & prop::rect) {
         if (node) {
             data.rect = node->spec.rect;
         } else if (info) {
             data.rect = info->rect;
         } else {
-            Rect all{};
-            const std::vector<Monitor> monitors = desktop_.monitors();
-            for (const Monitor &m : monitors) {
-                all.left = std::min(all.left, m.left);
-                all.top = std::min(all.top, m.top);
-                all.right = std::max(all.right, m.left + m.width);
-                all.bottom = std::max(all.bottom, m.top + m.height);
-            }
-            data.rect = all;
+            data.rect = virtual_screen_of(desktop_.monitors());
         }
     }
     if (properties & prop::process_id) {
@@ -354,31 +345,31 @@ void SimUia::fill(ElementId id, unsigned properties, uia::ElementData &data) {
         data.value = node && (node->patterns & pattern::value) ? node->spec.value : u"";
     if (properties & prop::toggle_state)
         data.toggle_state = node && (node->patterns & pattern::toggle) ? node->spec.toggle_state : 0;
+    // The properties a test gives: a provider element's as given, a window's and the desktop's
+    // empty.
+#define DESKWAND_SIM_FILL_computed(field)
+#define DESKWAND_SIM_FILL_given(field)                                                                                 \
+    if (properties & prop::field)                                                                                      \
+        data.field = node ? node->spec.field : decltype(data.field){};
+#define DESKWAND_SIM_FILL(field, id, kind, carried, sim, ...) DESKWAND_SIM_FILL_##sim(field)
+    DESKWAND_UIA_PROPERTIES(DESKWAND_SIM_FILL)
+#undef DESKWAND_SIM_FILL
+#undef DESKWAND_SIM_FILL_given
+#undef DESKWAND_SIM_FILL_computed
 }
 
 void SimUia::subtree(ElementId root, const uia::CacheRequest &request, std::vector<uia::ElementData> &out) {
-    struct Pending {
-        ElementId id;
-        int parent;
-        int depth;
-    };
-    std::vector<Pending> stack{{root, -1, 0}};
-    while (!stack.empty()) {
-        Pending next = stack.back();
-        stack.pop_back();
-        ++provider_calls_;  // reaching the element
-        uia::ElementData data;
-        fill(next.id, request.properties, data);
-        data.parent = next.parent;
-        data.depth = next.depth;
-        out.push_back(std::move(data));
-        if (request.depth >= 0 && next.depth >= request.depth)
-            continue;
-        const int index = static_cast<int>(out.size()) - 1;
-        std::vector<ElementId> kids = children_of(next.id);
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-            stack.push_back({*it, index, next.depth + 1});
-    }
+    uia::flatten_subtree(
+        root, request.depth, out,
+        [&](ElementId id, uia::ElementData &data) {
+            ++provider_calls_;  // reaching the element
+            fill(id, request.properties, data);
+            return uia::hresult::ok;
+        },
+        [&](ElementId id, std::vector<ElementId> &kids) {
+            kids = children_of(id);
+            return uia::hresult::ok;
+        });
 }
 
 ElementId SimUia::deepest_at(Point point) const {
@@ -461,7 +452,7 @@ HResult SimUia::ElementFromPoint(Point point, const uia::CacheRequest &request, 
     const ElementId hit = deepest_at(point);
     HResult hr = open(lock, "ElementFromPoint", {point.x, point.y}, hit, request.timeout_ms);
     if (hr == uia::hresult::ok)
-        subtree(hit, uia::CacheRequest{request.properties, 0, request.timeout_ms}, out);
+        subtree(hit, uia::CacheRequest::alone(request.timeout_ms, request.properties), out);
     return hr;
 }
 
@@ -478,7 +469,7 @@ HResult SimUia::GetFocusedElement(const uia::CacheRequest &request, std::vector<
     }
     HResult hr = open(lock, "GetFocusedElement", {}, focused, request.timeout_ms);
     if (hr == uia::hresult::ok)
-        subtree(focused, uia::CacheRequest{request.properties, 0, request.timeout_ms}, out);
+        subtree(focused, uia::CacheRequest::alone(request.timeout_ms, request.properties), out);
     return hr;
 }
 
@@ -502,7 +493,7 @@ HResult SimUia::GetParentElement(const uia::ElementRef &element, const uia::Cach
     if (hr != uia::hresult::ok)
         return hr;
     if (std::optional<ElementId> parent = parent_of(id))
-        subtree(*parent, uia::CacheRequest{request.properties, 0, request.timeout_ms}, out);
+        subtree(*parent, uia::CacheRequest::alone(request.timeout_ms, request.properties), out);
     return hr;
 }
 
@@ -528,7 +519,7 @@ HResult SimUia::BuildUpdatedCacheEach(const std::vector<std::shared_ptr<uia::Ele
         hr = uia::hresult::ok;  // the first one is gone: it is left out like any other
     if (hr != uia::hresult::ok)
         return hr;
-    const uia::CacheRequest alone{request.properties, 0, request.timeout_ms};
+    const uia::CacheRequest alone = uia::CacheRequest::alone(request.timeout_ms, request.properties);
     for (const std::shared_ptr<uia::ElementRef> &e : elements)
         if (exists(id_of(*e)))
             subtree(id_of(*e), alone, out);

@@ -23,7 +23,6 @@ struct ElementSpec {
     std::u16string name;
     int control_type = 50033;  // UIA_PaneControlTypeId
     std::u16string class_name;
-    std::u16string automation_id;
     Rect rect;
     bool enabled = true;
     bool offscreen = false;            // also offscreen when scrolled out of its scrolling ancestor
@@ -33,6 +32,14 @@ struct ElementSpec {
     bool selected = false;
     bool expanded = false;
     long scroll_step = 40;  // pixels one small scroll moves a scrolling element's content
+    // The properties a test gives as they stand (rows of uia_properties.hpp marked `given`).
+#define DESKWAND_SIM_FIELD_computed(kind, field)
+#define DESKWAND_SIM_FIELD_given(kind, field) uia::property_field_t<uia::PropertyKind::kind> field{};
+#define DESKWAND_SIM_FIELD(field, id, kind, carried, sim, ...) DESKWAND_SIM_FIELD_##sim(kind, field)
+    DESKWAND_UIA_PROPERTIES(DESKWAND_SIM_FIELD)
+#undef DESKWAND_SIM_FIELD
+#undef DESKWAND_SIM_FIELD_given
+#undef DESKWAND_SIM_FIELD_computed
 };
 
 // A provider element as the desktop holds it.
