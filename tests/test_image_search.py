@@ -257,8 +257,8 @@ def test_the_match_clicks_at_its_centre(desk, scene):
     Win32(hwnd).click_by_bbox(match.rect)
     # The picture's centre on the screen, less the window's client origin (8, 31 inside it).
     cx, cy = ORIGIN[0] + 135 - (ORIGIN[0] + 8), ORIGIN[1] + 50 - (ORIGIN[1] + 31)
-    down = [c for c in desk.calls("SendMessageTimeout") if c[2] == 0x0201]
-    assert down and down[0][4] == (cy << 16) | cx
+    down = [m for m in desk.messages_taken(hwnd) if m[0] == 0x0201]
+    assert down and down[0][2] == (cy << 16) | cx
 
 
 def test_a_region_limits_the_search_and_keeps_screen_coordinates(scene):

@@ -21,7 +21,6 @@
 #include "python/host.hpp"
 #include "python/raise.hpp"
 #include "python/truth.hpp"
-#include "window/definitions.hpp"
 
 namespace deskwand {
 

@@ -7,7 +7,6 @@
 #include "platform/python/calls.hpp"
 #include "platform/win_constants.hpp"
 #include "python/host.hpp"
-#include "window/definitions.hpp"
 
 namespace deskwand {
 
