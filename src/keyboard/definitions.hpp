@@ -16,7 +16,7 @@ void define_clipboard(nb::module_ &m);
 // release_keys(window), and the exit step that lets running key deliveries give their keys back.
 void define_key_recovery(nb::module_ &m);
 
-// input, send_keys_shortcut and the four presets, in that order.
+// input, send_keys_shortcut and the shortcut presets, in that order.
 void add_keyboard_methods(ClassBuilder &win32);
 
 }  // namespace deskwand
