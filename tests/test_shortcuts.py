@@ -397,3 +397,16 @@ def test_release_keys_of_a_gone_window_is_error_1400(desk, timeline):
     with pytest.raises(deskwand.error) as raised:
         deskwand.release_keys(0xBAD0)
     assert raised.value.winerror == 1400
+
+
+@pytest.mark.parametrize(
+    "send", [lambda w: w.send_keys_shortcut("{CTRL}{A}"), lambda w: w.shortcut_paste()], ids=["combination", "preset"]
+)
+def test_window_of_the_calling_thread_is_a_clear_error_and_gets_nothing(desk, win, timeline, send):
+    # Its thread is the caller, which cannot take posted keys while it waits for them: they
+    # would be read after the state was given back, as plain letters.
+    desk.move_to_calling_thread(win.hwnd)
+    with pytest.raises(RuntimeError, match="belongs to the calling thread"):
+        send(win)
+    assert desk.calls("PostMessage") == [] and desk.calls("SetKeyboardState") == []
+    assert desk.window_text(win.hwnd) == ""

@@ -27,6 +27,8 @@ def set_menu(hwnd: int, has_menu: bool = True) -> None:
     """Give the window a menu bar (or take it away): Alt+letter, Alt alone and F10, posted as system keys, open it (menu mode, which mouse_loop reports as 'modal' until Escape is posted)."""
 def set_closing_key(hwnd: int, vk: int) -> None:
     """Make the window a dialog that one key closes (13 Enter, 27 Escape): it is destroyed when it takes that key's posted key-down; 0 takes it back."""
+def move_to_calling_thread(hwnd: int) -> None:
+    """Make the calling thread the window's thread (children included): a window the script's own thread created, which only that thread's message loop serves."""
 def leave_killed_delivery(hwnd: int, keys: list[int], mutex: str) -> None:
     """Leave what a caller killed in the middle of a key combination leaves: the keys marked down in the keyboard state of the window's thread, and the named mutex abandoned."""
 def window_thread(hwnd: int) -> int:

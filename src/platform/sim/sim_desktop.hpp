@@ -110,6 +110,9 @@ public:
     // Makes the window a dialog that one key closes (Enter, Escape): it is destroyed when it
     // takes that key's posted key-down. 0: no such key.
     void set_closing_key(Handle hwnd, int vk);
+    // Makes the calling thread the window's thread (with its children): a window the script's
+    // own thread created, which only that thread's message loop serves.
+    void move_to_calling_thread(Handle hwnd);
     std::u16string window_text(Handle hwnd) const;
 
     Point cursor() const;
@@ -250,6 +253,7 @@ private:
         unsigned loop_up = 0;  // the button-up that ends a tracking loop
         bool has_menu = false;
         WParam closing_key = 0;  // a posted key-down of this key destroys the window
+        unsigned long owner_thread = 0;  // a calling thread that owns the window (0: its own thread)
         // The last system key-down was Alt or F10 with no other key after it: its release
         // enters menu mode.
         bool menu_key_pending = false;
