@@ -111,6 +111,35 @@ def test_two_processes_sending_to_one_window_never_interleave(foreign_window):
     assert [m for m in reports if m["msg"] == "WM_CHAR" and m["wparam"] != 1] == []  # only Ctrl+A's character
 
 
+def test_eight_threads_sending_to_one_window_never_interleave(foreign_window, monkeypatch):
+    import threading
+    import types
+
+    monkeypatch.setattr(deskwand, "time", types.SimpleNamespace(sleep=lambda seconds: None))
+    target = foreign_window()
+    win = deskwand.Win32(target.hwnd)
+    errors = []
+
+    def send():
+        try:
+            for _ in range(50):
+                win.send_keys_shortcut("{CTRL}{A}")
+        except Exception as e:  # reported below
+            errors.append(e)
+
+    threads = [threading.Thread(target=send) for _ in range(8)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(600)
+    assert errors == []
+    reports = target.wait_for(lambda r: sum(m["msg"] == "WM_KEYUP" and m["wparam"] == 0x11 for m in r) >= 400,
+                              timeout=60)
+    letters = [m for m in reports if m["msg"] == "WM_KEYDOWN" and m["wparam"] == 0x41]
+    assert len(letters) == 400
+    assert [m for m in letters if not m["ctrl"]] == []  # 0 plain letters
+
+
 def test_combination_to_a_window_of_the_calling_thread_is_a_clear_error():
     user32.CreateWindowExW.restype = wintypes.HWND
     user32.CreateWindowExW.argtypes = [wintypes.DWORD, wintypes.LPCWSTR, wintypes.LPCWSTR, wintypes.DWORD,
