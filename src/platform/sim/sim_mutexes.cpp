@@ -1,4 +1,5 @@
-// The simulated desktop's named mutexes: owned by one calling thread at a time, abandoned by a thread that dies owning one.
+// The simulated desktop's named mutexes: owned by one calling thread at a time, abandoned by a thread that dies owning
+// one.
 #include <string>
 
 #include "platform/sim/sim_call.hpp"
