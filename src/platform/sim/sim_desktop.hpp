@@ -86,6 +86,9 @@ struct Event {
 class SimDesktop final : public WinApi {
 public:
     SimDesktop();
+    ~SimDesktop() override;
+    SimDesktop(const SimDesktop &) = delete;
+    SimDesktop &operator=(const SimDesktop &) = delete;
 
     // ---- Set-up and inspection (the deskwand.simulated module). Throws std::invalid_argument
     // for unknown windows and impossible requests.
@@ -330,6 +333,8 @@ private:
 public:
     // Whether a named mutex is owned now (tests look at serialisation with it).
     bool mutex_owned(const std::u16string &name) const;
+    // A calling thread ended: the named mutexes it owned are abandoned, as Windows leaves them.
+    void thread_ended(unsigned long thread);
     // What a caller killed in the middle of a key combination leaves: `keys` marked down in
     // the keyboard state of the window's thread, and the named mutex `mutex` abandoned.
     void leave_killed_delivery(Handle hwnd, const std::vector<int> &keys, const std::u16string &mutex);
@@ -378,7 +383,8 @@ private:
     std::map<unsigned long, std::shared_ptr<KeyState>> thread_inputs_;
     // Named mutexes (sim_mutexes.cpp): the owner's thread id (0: unowned) and its recursion
     // count, by name; handles name them. A calling thread that ends while it owns one leaves
-    // it abandoned (leave_killed_delivery), as Windows does for a thread or process that dies.
+    // it abandoned (thread_ended, leave_killed_delivery), as Windows does for a thread or
+    // process that dies.
     struct NamedMutex {
         unsigned long owner = 0;
         int count = 0;
