@@ -18,8 +18,8 @@ import ctypes
 import json
 import statistics
 import subprocess
-import threading
 import sys
+import threading
 import time
 import types
 from pathlib import Path
@@ -55,7 +55,17 @@ def simulated_window():
 
 def native_window():
     target = subprocess.Popen(
-        [sys.executable, str(ROOT / "tests" / "windows" / "target_window.py"), "200", "200", "500", "400", "30", "90", "160"],
+        [
+            sys.executable,
+            str(ROOT / "tests" / "windows" / "target_window.py"),
+            "200",
+            "200",
+            "500",
+            "400",
+            "30",
+            "90",
+            "160",
+        ],
         stdin=subprocess.PIPE,
         stdout=subprocess.PIPE,
         text=True,
@@ -64,8 +74,15 @@ def native_window():
     # The target reports every message it handles: read them, or its pipe fills and it stops.
     threading.Thread(target=target.stdout.read, daemon=True).start()
     user32 = ctypes.WinDLL("user32", use_last_error=True)
-    user32.SendMessageTimeoutW.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_size_t, ctypes.c_ssize_t,
-                                           ctypes.c_uint, ctypes.c_uint, ctypes.POINTER(ctypes.c_size_t)]
+    user32.SendMessageTimeoutW.argtypes = [
+        ctypes.c_void_p,
+        ctypes.c_uint,
+        ctypes.c_size_t,
+        ctypes.c_ssize_t,
+        ctypes.c_uint,
+        ctypes.c_uint,
+        ctypes.POINTER(ctypes.c_size_t),
+    ]
     result = ctypes.c_size_t()
 
     def answer():

@@ -1,4 +1,4 @@
-"""How often a sender killed at a random moment leaves keys marked down for the target's thread, and whether they come back.
+"""How often a sender killed at a random moment leaves keys marked down for the target's thread, and their return.
 
 A sender process loops send_keys_shortcut("{CTRL}{SHIFT}{A}") into a target window of another
 process (tests/windows/target_window.py) whose key-downs take 0, 20 or 100 ms to handle; it is
@@ -13,8 +13,8 @@ import argparse
 import json
 import random
 import subprocess
-import threading
 import sys
+import threading
 import time
 from pathlib import Path
 
@@ -47,9 +47,23 @@ def one_run(delay_ms, rng):
     """Whether a plain key posted after the kill read Ctrl down (keys left), what release_keys
     gave back, and whether a key after that read Ctrl up."""
     target = subprocess.Popen(
-        [sys.executable, str(ROOT / "tests" / "windows" / "target_window.py"), "200", "200", "500", "400",
-         "30", "90", "160", "--key-delay", str(delay_ms)],
-        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+        [
+            sys.executable,
+            str(ROOT / "tests" / "windows" / "target_window.py"),
+            "200",
+            "200",
+            "500",
+            "400",
+            "30",
+            "90",
+            "160",
+            "--key-delay",
+            str(delay_ms),
+        ],
+        stdin=subprocess.PIPE,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.DEVNULL,
+        text=True,
     )
     reports = []
 
@@ -60,8 +74,13 @@ def one_run(delay_ms, rng):
     try:
         hwnd = json.loads(target.stdout.readline())["hwnd"]
         threading.Thread(target=read, daemon=True).start()
-        sender = subprocess.Popen([sys.executable, "-c", SENDER, str(hwnd)], stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        sender = subprocess.Popen(
+            [sys.executable, "-c", SENDER, str(hwnd)],
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL,
+            text=True,
+        )
         sender.stdout.readline()
         time.sleep(rng.uniform(0.05, 0.5))
         sender.kill()
@@ -88,8 +107,11 @@ def main():
         left = sum(1 for l, _, _ in results if l)
         released = sum(1 for _, r, _ in results if r)
         clean = sum(1 for _, _, after in results if not after)
-        print(f"target {delay:3d} ms a key: the next key read Ctrl down after {left} of {args.runs} kills; "
-              f"release_keys gave keys back in {released}; Ctrl up afterwards {clean} of {args.runs}", flush=True)
+        print(
+            f"target {delay:3d} ms a key: the next key read Ctrl down after {left} of {args.runs} kills; "
+            f"release_keys gave keys back in {released}; Ctrl up afterwards {clean} of {args.runs}",
+            flush=True,
+        )
 
 
 if __name__ == "__main__":

@@ -43,7 +43,11 @@ def test_every_quickstart_snippet_runs(display, tmp_path):
     path = tmp_path / "quickstart.py"
     path.write_text("\n".join(script), encoding="utf-8")
     done = subprocess.run(
-        [sys.executable, str(path)], capture_output=True, text=True, timeout=120, cwd=tmp_path,
+        [sys.executable, str(path)],
+        capture_output=True,
+        text=True,
+        timeout=120,
+        cwd=tmp_path,
         env=child_env(DISPLAY=display),
     )
     assert (done.returncode, done.stderr) == (0, ""), done.stdout + done.stderr

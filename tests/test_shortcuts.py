@@ -47,15 +47,34 @@ def test_combination_posts_each_key_and_holds_nothing(desk, win, timeline, keys,
 # Alt without Ctrl, and F10, go as system keys, as Windows delivers them: each message's lParam
 # has the context bit (29) while Alt is down.
 SYSTEM_KEYS = [
-    pytest.param("{Alt}{f4}", [("sysdown", 18, True), ("sysdown", 115, True), ("sysup", 115, True),
-                               ("sysup", 18, True)], id="alt-f4"),
-    pytest.param("{LALT}{F}", [("sysdown", 164, True), ("sysdown", 70, True), ("sysup", 70, True),
-                               ("sysup", 164, True)], id="left-alt"),
+    pytest.param(
+        "{Alt}{f4}",
+        [("sysdown", 18, True), ("sysdown", 115, True), ("sysup", 115, True), ("sysup", 18, True)],
+        id="alt-f4",
+    ),
+    pytest.param(
+        "{LALT}{F}",
+        [("sysdown", 164, True), ("sysdown", 70, True), ("sysup", 70, True), ("sysup", 164, True)],
+        id="left-alt",
+    ),
     pytest.param("{F10}", [("sysdown", 121, False), ("sysup", 121, False)], id="f10"),
-    pytest.param("{SHIFT}{F10}", [("down", 16, False), ("sysdown", 121, False), ("sysup", 121, False),
-                                  ("up", 16, False)], id="shift-f10"),
-    pytest.param("{CTRL}{ALT}{DEL}", [("down", 17, False), ("down", 18, True), ("down", 46, True),
-                                      ("up", 46, True), ("up", 18, True), ("up", 17, False)], id="ctrl-alt"),
+    pytest.param(
+        "{SHIFT}{F10}",
+        [("down", 16, False), ("sysdown", 121, False), ("sysup", 121, False), ("up", 16, False)],
+        id="shift-f10",
+    ),
+    pytest.param(
+        "{CTRL}{ALT}{DEL}",
+        [
+            ("down", 17, False),
+            ("down", 18, True),
+            ("down", 46, True),
+            ("up", 46, True),
+            ("up", 18, True),
+            ("up", 17, False),
+        ],
+        id="ctrl-alt",
+    ),
 ]
 
 
@@ -397,3 +416,16 @@ def test_release_keys_of_a_gone_window_is_error_1400(desk, timeline):
     with pytest.raises(deskwand.error) as raised:
         deskwand.release_keys(0xBAD0)
     assert raised.value.winerror == 1400
+
+
+@pytest.mark.parametrize(
+    "send", [lambda w: w.send_keys_shortcut("{CTRL}{A}"), lambda w: w.shortcut_paste()], ids=["combination", "preset"]
+)
+def test_window_of_the_calling_thread_is_a_clear_error_and_gets_nothing(desk, win, timeline, send):
+    # Its thread is the caller, which cannot take posted keys while it waits for them: they
+    # would be read after the state was given back, as plain letters.
+    desk.move_to_calling_thread(win.hwnd)
+    with pytest.raises(RuntimeError, match="belongs to the calling thread"):
+        send(win)
+    assert desk.calls("PostMessage") == [] and desk.calls("SetKeyboardState") == []
+    assert desk.window_text(win.hwnd) == ""

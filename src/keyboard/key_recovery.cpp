@@ -12,9 +12,10 @@ namespace deskwand {
 
 namespace {
 
-// Long enough for a delivery to a window that answers to end; deliveries waiting for a slow
-// one stop within a slice of their wait once the exit has begun (thread_keys.cpp).
-constexpr double exit_wait_seconds = 2.0;
+// A delivery holds keys down only after its window answered, and a window that just answered
+// takes the rest in moments: long enough for one to a slow window (a tenth of a second a key)
+// to end, short enough not to hang the exit.
+constexpr double exit_wait_seconds = 5.0;
 
 constexpr const char *release_keys_doc =
     "Give back every key marked down in the keyboard state of the window's thread that is not down on "

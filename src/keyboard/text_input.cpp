@@ -2,8 +2,8 @@
 #include "keyboard/console_input.hpp"
 #include "keyboard/delivery_errors.hpp"
 #include "keyboard/key_arguments.hpp"
-#include "keyboard/thread_keys.hpp"
 #include "keyboard/keyboard_methods.hpp"
+#include "keyboard/thread_keys.hpp"
 #include "platform/python/calls.hpp"
 #include "platform/python/win_error.hpp"
 #include "platform/virtual_keys.hpp"
@@ -29,9 +29,8 @@ void send_bounded(platform::Handle hwnd, unsigned msg, platform::WParam wparam, 
     {
         ReleasedGil unlocked;  // the target may take its time, up to the bound
         platform::WParam answer = 0;
-        if (!platform::api().SendMessageTimeoutW(hwnd, msg, wparam, lparam,
-                                                 platform::SMTO_NORMAL | platform::SMTO_ABORTIFHUNG, timeout_ms,
-                                                 &answer))
+        if (!platform::api().SendMessageTimeoutW(
+                hwnd, msg, wparam, lparam, platform::SMTO_NORMAL | platform::SMTO_ABORTIFHUNG, timeout_ms, &answer))
             failure = window_failure(hwnd, "SendMessageTimeout", msg, true);
     }
     if (failure)

@@ -74,26 +74,29 @@ DeliveryFailure answered(Handle hwnd, unsigned timeout_ms) {
 
 // Whether the window's thread has taken (and translated) the keys posted to it before. A sent
 // message is handled before posted ones, so the first answered WM_NULL only says that the
-// thread reached its message loop; the posted keys come next in that loop. The next WM_NULL
-// must reach the thread only once it has gone back for its next message, which comes after
-// the keys: asked at once, Wine's server can hand it over before the thread asks for that
-// message (a third of the letters of 800 combinations were read after their Ctrl was given
-// back). So between questions the window's thread gets twice as long as one answer took, at
-// least 0.3 ms and at most 3 ms, the calling thread yielding its processor meanwhile: no sleep,
-// which Windows stretches to a scheduler tick, and no time fixed for every window. Three
-// answers in all.
+// thread reached its message loop; the posted keys come next in that loop. A later WM_NULL
+// proves the keys were taken only if it reached the thread after the thread had gone back for
+// its next message: asked at once, Wine's server can hand it over first (a third of the
+// letters of 800 combinations were read after their Ctrl was given back). So between
+// questions the window's thread gets twice as long as the slowest answer so far took (a
+// thread that was kept from running answers late, and may be kept again), at least 0.3 ms and
+// at most 10 ms, the calling thread yielding its processor meanwhile: no sleep, which Windows
+// stretches to a scheduler tick, and no time fixed for every window. Four answers in all.
 DeliveryFailure drain(Handle hwnd, unsigned timeout_ms) {
     using Clock = std::chrono::steady_clock;
+    constexpr int rounds = 4;
     constexpr auto least = std::chrono::microseconds(300);
-    constexpr auto most = std::chrono::milliseconds(3);
-    for (int round = 0; round < 3; ++round) {
+    constexpr auto most = std::chrono::milliseconds(10);
+    Clock::duration slowest{};
+    for (int round = 0; round < rounds; ++round) {
         const Clock::time_point asked = Clock::now();
         if (DeliveryFailure failure = answered(hwnd, timeout_ms))
             return failure;
-        if (round == 2)
+        if (round == rounds - 1)
             break;
         const Clock::time_point now = Clock::now();
-        const Clock::time_point next = now + std::clamp<Clock::duration>(2 * (now - asked), least, most);
+        slowest = std::max(slowest, now - asked);
+        const Clock::time_point next = now + std::clamp<Clock::duration>(2 * slowest, least, most);
         while (Clock::now() < next)
             std::this_thread::yield();
     }

@@ -25,8 +25,7 @@ struct DeliveryFailure {
 // The failure of `call` about `hwnd` with the calling thread's last error, classified as above.
 DeliveryFailure window_failure(platform::Handle hwnd, const char *call, unsigned msg, bool has_msg);
 // The same for a code already read.
-DeliveryFailure window_failure(platform::Handle hwnd, const char *call, unsigned msg, bool has_msg,
-                               unsigned long code);
+DeliveryFailure window_failure(platform::Handle hwnd, const char *call, unsigned msg, bool has_msg, unsigned long code);
 
 // The message a key goes as: with Alt down (and Ctrl up) and for F10, Windows delivers a
 // system key (WM_SYSKEYDOWN / WM_SYSKEYUP), which the window's translation makes WM_SYSCHAR

@@ -63,10 +63,10 @@ inline constexpr unsigned long invalid_menu_handle = 1401;    // ERROR_INVALID_M
 
 // What WaitForSingleObject answers.
 namespace wait_result {
-inline constexpr unsigned long object_0 = 0;          // WAIT_OBJECT_0
-inline constexpr unsigned long abandoned = 0x80;      // WAIT_ABANDONED
-inline constexpr unsigned long timeout = 0x102;       // WAIT_TIMEOUT
-inline constexpr unsigned long failed = 0xFFFFFFFF;   // WAIT_FAILED
+inline constexpr unsigned long object_0 = 0;         // WAIT_OBJECT_0
+inline constexpr unsigned long abandoned = 0x80;     // WAIT_ABANDONED
+inline constexpr unsigned long timeout = 0x102;      // WAIT_TIMEOUT
+inline constexpr unsigned long failed = 0xFFFFFFFF;  // WAIT_FAILED
 }  // namespace wait_result
 
 // Every Windows function the module uses, under its Windows name and argument shape.

@@ -345,8 +345,9 @@ std::variant<Command, UsageError> parse_command_line(const std::vector<std::u32s
     } else if (sub == "release-keys") {
         command.action = Action::release_keys;
     } else {
-        return UsageError{"", "unknown command " + shown(first) +
-                                  ": use windows, at, snippet, highlight, elements or release-keys (see deskwand --help)"};
+        return UsageError{"",
+                          "unknown command " + shown(first) +
+                              ": use windows, at, snippet, highlight, elements or release-keys (see deskwand --help)"};
     }
 
     auto split_result = split(sub, args, specs);

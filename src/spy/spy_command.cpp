@@ -664,7 +664,8 @@ constexpr const char *main_doc =
     "Run the deskwand console command (the window spy) and return its exit code.\n"
     "\n"
     "argv: the arguments after the program name; None reads sys.argv[1:].\n"
-    "Subcommands: windows, at, snippet, highlight, elements, release-keys; main(['--help']) prints them with examples.\n"
+    "Subcommands: windows, at, snippet, highlight, elements, release-keys; main(['--help']) prints them with "
+    "examples.\n"
     "Returns 0 when done, 1 when nothing matched or the window is gone, 2 for a wrong\n"
     "command line. Never calls sys.exit; the installed `deskwand` command does.";
 

@@ -25,6 +25,8 @@ def set_mouse_handler(hwnd: int, handler: str) -> None:
     """How the window's procedure treats mouse buttons: 'plain' (the default), 'drag' (a button-down handler tracks the mouse until a posted button-up), 'menu' (as 'drag', then a context menu's modal loop until Escape is posted), 'dialog' (a button-up handler opens a modal loop until Escape is posted), 'navigate' (WM_LBUTTONDBLCLK destroys the window when its handler returns, as a list that opens what was double-clicked)."""
 def set_closing_key(hwnd: int, vk: int) -> None:
     """Make the window a dialog that one key closes (13 Enter, 27 Escape): it is destroyed when it takes that key's posted key-down; 0 takes it back."""
+def move_to_calling_thread(hwnd: int) -> None:
+    """Make the calling thread the window's thread (children included): a window the script's own thread created, which only that thread's message loop serves."""
 def leave_killed_delivery(hwnd: int, keys: list[int], mutex: str) -> None:
     """Leave what a caller killed in the middle of a key combination leaves: the keys marked down in the keyboard state of the window's thread, and the named mutex abandoned."""
 def window_thread(hwnd: int) -> int:

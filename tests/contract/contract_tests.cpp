@@ -807,6 +807,47 @@ TEST(BackendChoice, DefaultAndSwitch) {
     EXPECT_FALSE(w::select_backend("no such backend"));
 }
 
+// The named mutex that serialises key deliveries: one owner at a time across threads, recursive
+// for its owner, a bounded wait that times out, and a mutex whose owning thread ended without
+// releasing it reported abandoned once to the next owner.
+TEST_P(Contract, NamedMutexIsOwnedByOneThreadAndReportsAnAbandonedOwner) {
+    const std::u16string name = u"deskwand-contract-mutex";
+    const Handle mutex = api().CreateMutexW(name.c_str());
+    ASSERT_NE(mutex, 0);
+    ASSERT_EQ(api().WaitForSingleObject(mutex, 1000), w::wait_result::object_0);
+    EXPECT_EQ(api().WaitForSingleObject(mutex, 1000), w::wait_result::object_0);  // recursive
+    unsigned long other_wait = 0;
+    std::thread([&] {
+        const Handle other = api().CreateMutexW(name.c_str());
+        other_wait = api().WaitForSingleObject(other, 50);
+        api().CloseHandle(other);
+    }).join();
+    EXPECT_EQ(other_wait, w::wait_result::timeout);
+    EXPECT_TRUE(api().ReleaseMutex(mutex));
+    EXPECT_TRUE(api().ReleaseMutex(mutex));
+    EXPECT_FALSE(api().ReleaseMutex(mutex));  // no longer the owner
+    EXPECT_EQ(api().last_error(), w::winerror::not_owner);
+#ifdef _WIN32
+    // The simulated desktop learns of a thread's end from a thread_local object's destructor,
+    // which the Windows build's runtime did not run for a std::thread (the mutex stayed owned).
+    if (std::string(api().backend_name()) == "simulated") {
+        EXPECT_TRUE(api().CloseHandle(mutex));
+        GTEST_SKIP() << "the simulated desktop's Windows build does not see a thread end";
+    }
+#endif
+    std::thread([&] {
+        const Handle other = api().CreateMutexW(name.c_str());
+        other_wait = api().WaitForSingleObject(other, 1000);  // owned, and the thread ends owning it
+        api().CloseHandle(other);
+    }).join();
+    EXPECT_EQ(other_wait, w::wait_result::object_0);
+    EXPECT_EQ(api().WaitForSingleObject(mutex, 1000), w::wait_result::abandoned);
+    EXPECT_TRUE(api().ReleaseMutex(mutex));
+    EXPECT_EQ(api().WaitForSingleObject(mutex, 1000), w::wait_result::object_0);
+    EXPECT_TRUE(api().ReleaseMutex(mutex));
+    EXPECT_TRUE(api().CloseHandle(mutex));
+}
+
 }  // namespace
 
 void PrintTo(const HarnessFactory &factory, std::ostream *out) { *out << factory.name; }

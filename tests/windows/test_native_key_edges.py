@@ -96,26 +96,72 @@ def test_two_processes_sending_to_one_window_never_interleave(foreign_window):
     target = foreign_window()
     each = 400
     senders = [
-        subprocess.Popen([sys.executable, "-c", textwrap.dedent(SENDER), str(target.hwnd), str(each)],
-                         stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        subprocess.Popen(
+            [sys.executable, "-c", textwrap.dedent(SENDER), str(target.hwnd), str(each)],
+            stdin=subprocess.DEVNULL,
+            stderr=subprocess.PIPE,
+            text=True,
+        )
         for _ in range(2)
     ]
     for sender in senders:
         _, errors = sender.communicate(timeout=600)
         assert (sender.returncode, errors) == (0, "")
-    reports = target.wait_for(lambda r: sum(m["msg"] == "WM_KEYUP" and m["wparam"] == 0x11 for m in r) >= 2 * each,
-                              timeout=60)
+    reports = target.wait_for(
+        lambda r: sum(m["msg"] == "WM_KEYUP" and m["wparam"] == 0x11 for m in r) >= 2 * each, timeout=60
+    )
     letters = [m for m in reports if m["msg"] == "WM_KEYDOWN" and m["wparam"] == 0x41]
     assert len(letters) == 2 * each
     assert [m for m in letters if not m["ctrl"]] == []  # 0 plain letters
     assert [m for m in reports if m["msg"] == "WM_CHAR" and m["wparam"] != 1] == []  # only Ctrl+A's character
 
 
+def test_eight_threads_sending_to_one_window_never_interleave(foreign_window, monkeypatch):
+    import threading
+    import types
+
+    monkeypatch.setattr(deskwand, "time", types.SimpleNamespace(sleep=lambda seconds: None))
+    target = foreign_window()
+    win = deskwand.Win32(target.hwnd)
+    errors = []
+
+    def send():
+        try:
+            for _ in range(50):
+                win.send_keys_shortcut("{CTRL}{A}")
+        except Exception as e:  # reported below
+            errors.append(e)
+
+    threads = [threading.Thread(target=send) for _ in range(8)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(600)
+    assert errors == []
+    reports = target.wait_for(
+        lambda r: sum(m["msg"] == "WM_KEYUP" and m["wparam"] == 0x11 for m in r) >= 400, timeout=60
+    )
+    letters = [m for m in reports if m["msg"] == "WM_KEYDOWN" and m["wparam"] == 0x41]
+    assert len(letters) == 400
+    assert [m for m in letters if not m["ctrl"]] == []  # 0 plain letters
+
+
 def test_combination_to_a_window_of_the_calling_thread_is_a_clear_error():
     user32.CreateWindowExW.restype = wintypes.HWND
-    user32.CreateWindowExW.argtypes = [wintypes.DWORD, wintypes.LPCWSTR, wintypes.LPCWSTR, wintypes.DWORD,
-                                       ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_int,
-                                       wintypes.HWND, wintypes.HMENU, wintypes.HINSTANCE, wintypes.LPVOID]
+    user32.CreateWindowExW.argtypes = [
+        wintypes.DWORD,
+        wintypes.LPCWSTR,
+        wintypes.LPCWSTR,
+        wintypes.DWORD,
+        ctypes.c_int,
+        ctypes.c_int,
+        ctypes.c_int,
+        ctypes.c_int,
+        wintypes.HWND,
+        wintypes.HMENU,
+        wintypes.HINSTANCE,
+        wintypes.LPVOID,
+    ]
     hwnd = user32.CreateWindowExW(0, "STATIC", "own", 0x10000000, 50, 50, 200, 100, None, None, None, None)
     assert hwnd
     try:

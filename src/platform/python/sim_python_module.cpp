@@ -361,6 +361,11 @@ void define_simulated_module(nb::module_ &m) {
         [](nb::handle hwnd, nb::handle vk) { desk().set_closing_key(to_handle(hwnd), platform::c_int(vk)); },
         arg("hwnd"), arg("vk"));
     def(
+        "move_to_calling_thread", "(hwnd: int) -> None",
+        "Make the calling thread the window's thread (children included): a window the script's own thread "
+        "created, which only that thread's message loop serves.",
+        [](nb::handle hwnd) { desk().move_to_calling_thread(to_handle(hwnd)); }, arg("hwnd"));
+    def(
         "leave_killed_delivery", "(hwnd: int, keys: list[int], mutex: str) -> None",
         "Leave what a caller killed in the middle of a key combination leaves: the keys marked down in the "
         "keyboard state of the window's thread, and the named mutex abandoned.",

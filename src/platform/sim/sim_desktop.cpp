@@ -41,7 +41,12 @@ unsigned long own_process_id() {
 #endif
 }
 
-SimDesktop::SimDesktop() { reset_locked(); }
+SimDesktop::SimDesktop() {
+    reset_locked();
+    register_live_desktop(this, true);
+}
+
+SimDesktop::~SimDesktop() { register_live_desktop(this, false); }
 
 // ---------------------------------------------------------------- state
 

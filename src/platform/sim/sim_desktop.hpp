@@ -106,6 +106,9 @@ struct Event {
 class SimDesktop final : public WinApi {
 public:
     SimDesktop();
+    ~SimDesktop() override;
+    SimDesktop(const SimDesktop &) = delete;
+    SimDesktop &operator=(const SimDesktop &) = delete;
 
     // ---- Set-up and inspection (the deskwand.simulated module). Throws std::invalid_argument
     // for unknown windows and impossible requests.
@@ -129,6 +132,9 @@ public:
     // Makes the window a dialog that one key closes (Enter, Escape): it is destroyed when it
     // takes that key's posted key-down. 0: no such key.
     void set_closing_key(Handle hwnd, int vk);
+    // Makes the calling thread the window's thread (with its children): a window the script's
+    // own thread created, which only that thread's message loop serves.
+    void move_to_calling_thread(Handle hwnd);
     std::u16string window_text(Handle hwnd) const;
     // The messages the window's handler ran (sent ones when its thread took them, posted ones
     // when its loop or queue took them), oldest first: message, wParam, lParam. The last
@@ -317,7 +323,8 @@ private:
         MouseHandler mouse_handler = MouseHandler::plain;
         MouseLoop loop = MouseLoop::none;
         unsigned loop_up = 0;  // the button-up that ends a tracking loop
-        WParam closing_key = 0;  // a posted key-down of this key destroys the window
+        WParam closing_key = 0;          // a posted key-down of this key destroys the window
+        unsigned long owner_thread = 0;  // a calling thread that owns the window (0: its own thread)
         // The last system key-down was Alt or F10 with no other key after it: its release
         // enters menu mode.
         bool menu_key_pending = false;
@@ -431,6 +438,8 @@ private:
 public:
     // Whether a named mutex is owned now (tests look at serialisation with it).
     bool mutex_owned(const std::u16string &name) const;
+    // A calling thread ended: the named mutexes it owned are abandoned, as Windows leaves them.
+    void thread_ended(unsigned long thread);
     // What a caller killed in the middle of a key combination leaves: `keys` marked down in
     // the keyboard state of the window's thread, and the named mutex `mutex` abandoned.
     void leave_killed_delivery(Handle hwnd, const std::vector<int> &keys, const std::u16string &mutex);
@@ -483,7 +492,8 @@ private:
     std::map<unsigned long, std::shared_ptr<KeyState>> thread_inputs_;
     // Named mutexes (sim_mutexes.cpp): the owner's thread id (0: unowned) and its recursion
     // count, by name; handles name them. A calling thread that ends while it owns one leaves
-    // it abandoned (leave_killed_delivery), as Windows does for a thread or process that dies.
+    // it abandoned (thread_ended, leave_killed_delivery), as Windows does for a thread or
+    // process that dies.
     struct NamedMutex {
         unsigned long owner = 0;
         int count = 0;

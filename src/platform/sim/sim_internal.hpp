@@ -6,6 +6,11 @@
 
 namespace deskwand::platform::sim {
 
+class SimDesktop;
+
+// Records whether a desktop is alive, for the threads that end owning its mutexes (sim_mutexes.cpp).
+void register_live_desktop(SimDesktop *desktop, bool alive);
+
 // The process the desktop runs in: the owner of the windows a test creates without a process id.
 unsigned long own_process_id();
 

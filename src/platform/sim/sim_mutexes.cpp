@@ -1,11 +1,59 @@
-// The simulated desktop's named mutexes: owned by one calling thread at a time, abandoned by a thread that dies owning one.
+// The simulated desktop's named mutexes: owned by one calling thread at a time, abandoned by a thread that dies owning
+// one.
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/sim/sim_call.hpp"
 #include "platform/sim/sim_desktop.hpp"
 #include "platform/sim/sim_internal.hpp"
 
 namespace deskwand::platform::sim {
+
+namespace {
+
+// The desktops alive now: a thread that ends tells only those (a test's own desktop may be
+// gone by then). Never destroyed, so a thread ending during the process's exit finds it.
+struct LiveDesktops {
+    std::mutex mutex;
+    std::set<SimDesktop *> desktops;
+};
+LiveDesktops &live_desktops() {
+    static LiveDesktops &live = *std::make_unique<LiveDesktops>().release();
+    return live;
+}
+
+// Tells the desktops when a thread that owned one of their mutexes ends, so that the mutex is
+// abandoned.
+struct ThreadEndWatch {
+    std::vector<SimDesktop *> desktops;
+    unsigned long thread = 0;
+    ThreadEndWatch() = default;
+    ThreadEndWatch(const ThreadEndWatch &) = delete;
+    ThreadEndWatch &operator=(const ThreadEndWatch &) = delete;
+    ~ThreadEndWatch() {
+        LiveDesktops &live = live_desktops();
+        std::lock_guard<std::mutex> lock(live.mutex);
+        for (SimDesktop *desktop : desktops)
+            if (live.desktops.count(desktop) != 0)
+                desktop->thread_ended(thread);
+    }
+};
+thread_local ThreadEndWatch end_watch;
+
+}  // namespace
+
+void register_live_desktop(SimDesktop *desktop, bool alive) {
+    LiveDesktops &live = live_desktops();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    if (alive)
+        live.desktops.insert(desktop);
+    else
+        live.desktops.erase(desktop);
+}
 
 Handle SimDesktop::CreateMutexW(const char16_t *name) {
     Call call(*this, "CreateMutex");
@@ -36,6 +84,9 @@ unsigned long SimDesktop::WaitForSingleObject(Handle object, unsigned timeout_ms
     };
     if (!call.wait(mutexes_changed_, timeout_ms / 1000.0, free_or_mine))
         return wait_result::timeout;
+    if (std::find(end_watch.desktops.begin(), end_watch.desktops.end(), this) == end_watch.desktops.end())
+        end_watch.desktops.push_back(this);
+    end_watch.thread = me;
     NamedMutex &m = mutexes_[name];  // a reset meanwhile made a fresh one
     const bool abandoned = m.abandoned;
     m.abandoned = false;
@@ -76,6 +127,17 @@ bool SimDesktop::CloseHandle(Handle object) {
         return false;
     }
     return true;
+}
+
+void SimDesktop::thread_ended(unsigned long thread) {
+    Lock lock(mutex_);
+    for (auto &[name, m] : mutexes_)
+        if (m.owner == thread) {
+            m.owner = 0;
+            m.count = 0;
+            m.abandoned = true;
+        }
+    mutexes_changed_.notify_all();
 }
 
 bool SimDesktop::mutex_owned(const std::u16string &name) const {

@@ -28,6 +28,8 @@ unsigned long SimDesktop::thread_of(const Window &w) const {
             break;
         top = parent;
     }
+    if (top->owner_thread != 0)
+        return top->owner_thread;
     return first_window_thread + 4 * static_cast<unsigned long>(top->created - 1);
 }
 

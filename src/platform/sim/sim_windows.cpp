@@ -142,6 +142,11 @@ void SimDesktop::set_closing_key(Handle hwnd, int vk) {
     existing(hwnd).closing_key = static_cast<WParam>(vk);
 }
 
+void SimDesktop::move_to_calling_thread(Handle hwnd) {
+    Lock lock(mutex_);
+    existing(hwnd).owner_thread = calling_thread_id();
+}
+
 MouseLoop SimDesktop::mouse_loop(Handle hwnd) const {
     Lock lock(mutex_);
     return existing(hwnd).loop;
