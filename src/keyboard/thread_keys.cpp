@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "keyboard/thread_key_lock.hpp"
+#include "platform/virtual_keys.hpp"
 #include "platform/win_constants.hpp"
 
 namespace deskwand::keyboard {
@@ -21,9 +22,9 @@ using platform::Handle;
 using KeyState = std::array<std::uint8_t, 256>;
 
 constexpr std::uint8_t down_bit = 0x80;
-constexpr std::uint8_t vk_control = 0x11;
-constexpr std::uint8_t vk_menu = 0x12;  // Alt
-constexpr std::uint8_t vk_f10 = 0x79;
+constexpr std::uint8_t vk_control = platform::virtual_key("VK_CONTROL");
+constexpr std::uint8_t vk_menu = platform::virtual_key("VK_MENU");  // Alt
+constexpr std::uint8_t vk_f10 = platform::virtual_key("VK_F10");
 constexpr platform::LParam context_bit = platform::LParam{1} << 29;  // Alt is down
 constexpr platform::LParam released_bits = static_cast<platform::LParam>(0xC0000000u);
 
@@ -47,20 +48,6 @@ public:
     InFlight(const InFlight &) = delete;
     InFlight &operator=(const InFlight &) = delete;
 };
-
-// Windows keeps a generic code beside the left and right ones: GetKeyState(VK_CONTROL) must
-// say down when the left Ctrl (162) is.
-std::uint8_t generic_of(std::uint8_t vk) {
-    switch (vk) {
-    case 0xA0:
-    case 0xA1: return 0x10;  // VK_LSHIFT, VK_RSHIFT -> VK_SHIFT
-    case 0xA2:
-    case 0xA3: return 0x11;  // VK_LCONTROL, VK_RCONTROL -> VK_CONTROL
-    case 0xA4:
-    case 0xA5: return 0x12;  // VK_LMENU, VK_RMENU -> VK_MENU
-    default: return 0;
-    }
-}
 
 // One WM_NULL answered within `timeout_ms`: the window's thread is at its message loop. One
 // send for the whole bound: a window that takes its time over every message would never answer
@@ -156,7 +143,7 @@ public:
     bool down(std::uint8_t vk) const { return (state_[vk] & down_bit) != 0; }
 
     bool set(std::uint8_t vk, bool down) {
-        for (std::uint8_t code : {vk, generic_of(vk)}) {
+        for (std::uint8_t code : {vk, static_cast<std::uint8_t>(platform::generic_modifier(vk))}) {
             if (code == 0)
                 continue;
             touched_[code] = true;

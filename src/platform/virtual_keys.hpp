@@ -178,4 +178,32 @@ consteval int character_key(char c) {
     throw "only digits and capital letters are virtual keys by their character";
 }
 
+// The modifiers Windows reports both as one generic key and as a left and a right one.
+struct Modifier {
+    int generic, left, right;
+};
+inline constexpr Modifier modifiers[] = {
+    {virtual_key("VK_SHIFT"), virtual_key("VK_LSHIFT"), virtual_key("VK_RSHIFT")},
+    {virtual_key("VK_CONTROL"), virtual_key("VK_LCONTROL"), virtual_key("VK_RCONTROL")},
+    {virtual_key("VK_MENU"), virtual_key("VK_LMENU"), virtual_key("VK_RMENU")},
+};
+
+// The generic key Windows keeps beside a left or right modifier, so that GetKeyState(VK_CONTROL)
+// says down while the left Ctrl is; 0 for any other key.
+constexpr int generic_modifier(int vk) {
+    for (const Modifier &m : modifiers)
+        if (vk == m.left || vk == m.right)
+            return m.generic;
+    return 0;
+}
+
+// Whether a modifier (its generic code) is down in a 256-byte keyboard state, as the generic
+// key or either of its sides.
+constexpr bool modifier_down(const unsigned char *state, int generic) {
+    for (const Modifier &m : modifiers)
+        if (m.generic == generic)
+            return ((state[m.generic] | state[m.left] | state[m.right]) & 0x80) != 0;
+    return (state[generic] & 0x80) != 0;
+}
+
 }  // namespace deskwand::platform

@@ -10,6 +10,7 @@
 
 #include "platform/sim/sim_call.hpp"
 #include "platform/sim/sim_internal.hpp"
+#include "platform/virtual_keys.hpp"
 #include "platform/win_constants.hpp"
 
 namespace deskwand::platform::sim {
@@ -20,11 +21,11 @@ namespace {
 // SendMessageTimeout with SMTO_ABORTIFHUNG gives up on such a window at once.
 constexpr double hung_after_seconds = 5.0;
 
-constexpr WParam vk_escape = 0x1B;
-constexpr WParam vk_menu = 0x12;  // Alt, and its left and right keys
-constexpr WParam vk_lmenu = 0xA4;
-constexpr WParam vk_rmenu = 0xA5;
-constexpr WParam vk_f10 = 0x79;
+constexpr WParam vk_escape = virtual_key("VK_ESCAPE");
+constexpr WParam vk_menu = virtual_key("VK_MENU");  // Alt, and its left and right keys
+constexpr WParam vk_lmenu = virtual_key("VK_LMENU");
+constexpr WParam vk_rmenu = virtual_key("VK_RMENU");
+constexpr WParam vk_f10 = virtual_key("VK_F10");
 
 // A zero-terminated UTF-16 text at an address the caller gave (WM_SETTEXT's lParam).
 std::u16string read_wide(LParam address) {
@@ -35,11 +36,6 @@ std::u16string read_wide(LParam address) {
     while (*p != 0)
         text.push_back(*p++);
     return text;
-}
-
-// Whether a key, or either of its left and right keys, is down in a keyboard state.
-bool held(const std::array<std::uint8_t, 256> &state, unsigned vk, unsigned left, unsigned right) {
-    return ((state[vk] | state[left] | state[right]) & 0x80) != 0;
 }
 
 }  // namespace
@@ -392,10 +388,10 @@ void SimDesktop::take_posted_key(Window &w, unsigned msg, WParam vk, LParam lpar
         return;
     }
     w.menu_key_pending = false;
-    if (held(state, 0x12, 0xA4, 0xA5))  // VK_MENU, VK_LMENU, VK_RMENU: a WM_KEYDOWN with Alt makes no character
+    if (modifier_down(state.data(), virtual_key("VK_MENU")))  // a WM_KEYDOWN with Alt makes no character
         return;
-    const bool ctrl = held(state, 0x11, 0xA2, 0xA3);   // VK_CONTROL, VK_LCONTROL, VK_RCONTROL
-    const bool shift = held(state, 0x10, 0xA0, 0xA1);  // VK_SHIFT, VK_LSHIFT, VK_RSHIFT
+    const bool ctrl = modifier_down(state.data(), virtual_key("VK_CONTROL"));
+    const bool shift = modifier_down(state.data(), virtual_key("VK_SHIFT"));
     char16_t unit = 0;
     if (vk >= 'A' && vk <= 'Z')
         unit = ctrl ? static_cast<char16_t>(vk - 'A' + 1) : static_cast<char16_t>(shift ? vk : vk - 'A' + 'a');
