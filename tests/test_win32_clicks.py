@@ -26,7 +26,10 @@ class WhatIsLeftOfTheBound:
 def queued(hwnd, msg, wparam, lparam):
     """One click message: queued with SendMessageCallback, then a WM_NULL sent behind it with what
     is left of the bound (5 s), whose answer says the window took the message."""
-    return [("SendMessageCallback", hwnd, msg, wparam, lparam), ("SendMessageTimeout", hwnd, 0, 0, 0, 2, WhatIsLeftOfTheBound())]
+    return [
+        ("SendMessageCallback", hwnd, msg, wparam, lparam),
+        ("SendMessageTimeout", hwnd, 0, 0, 0, 2, WhatIsLeftOfTheBound()),
+    ]
 
 
 ACTIVATION = [
@@ -181,7 +184,9 @@ def test_double_click_message_path_sends_what_a_real_double_click_gives(desk, wi
     assert Win32(window).double_click(300, 400) is None
     point = packed(192, 269)
     assert desk.calls() == [
-        call for msg, flag in ((0x201, 1), (0x202, 0), (0x203, 1), (0x202, 0)) for call in queued(window, msg, flag, point)
+        call
+        for msg, flag in ((0x201, 1), (0x202, 0), (0x203, 1), (0x202, 0))
+        for call in queued(window, msg, flag, point)
     ]
     assert desk.cursor() == (0, 0)
 
@@ -270,7 +275,11 @@ def click_in_worker(call):
         pytest.param("menu", "right", "modal", [("queued", 0x204), ("sent", 0), ("posted", 0x205)], id="menu-right"),
         # The up handler opens a message box: the down returned, the up's WM_NULL is answered from the box's loop.
         pytest.param(
-            "dialog", "left", "modal", [("queued", 0x201), ("sent", 0), ("queued", 0x202), ("sent", 0)], id="dialog-left"
+            "dialog",
+            "left",
+            "modal",
+            [("queued", 0x201), ("sent", 0), ("queued", 0x202), ("sent", 0)],
+            id="dialog-left",
         ),
     ],
 )
@@ -390,7 +399,12 @@ def test_a_slow_window_gets_the_whole_click(desk, window, send_timeout):
     # A slow handler is waited for, within the bound: its down returned, so the up is sent, not posted.
     desk.set_message_delay(window, 0.3)
     Win32(window).click(300, 400)
-    assert [(KINDS[c[0]], c[2]) for c in desk.calls()] == [("queued", 0x201), ("sent", 0), ("queued", 0x202), ("sent", 0)]
+    assert [(KINDS[c[0]], c[2]) for c in desk.calls()] == [
+        ("queued", 0x201),
+        ("sent", 0),
+        ("queued", 0x202),
+        ("sent", 0),
+    ]
     assert [m[0] for m in desk.messages_taken(window)] == [0x201, 0, 0x202, 0]
 
 

@@ -8,8 +8,7 @@
 // The compiler checks a format against its arguments. MinGW names the printf its C runtime
 // headers select (the C99 one that std::vsnprintf is under libstdc++, or Microsoft's).
 #if defined(__MINGW_PRINTF_FORMAT)
-#define DESKWAND_PRINTF(format_index, first_arg)                                                                      \
-    __attribute__((format(__MINGW_PRINTF_FORMAT, format_index, first_arg)))
+#define DESKWAND_PRINTF(format_index, first_arg) __attribute__((format(__MINGW_PRINTF_FORMAT, format_index, first_arg)))
 #elif defined(__GNUC__) || defined(__clang__)
 #define DESKWAND_PRINTF(format_index, first_arg) __attribute__((format(printf, format_index, first_arg)))
 #else

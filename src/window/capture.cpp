@@ -206,10 +206,12 @@ nb::object capture(nb::handle self, nb::handle bbox) {
 void add_capture_method(ClassBuilder &win32) {
     win32.method(
         "capture", "(self, bbox)",
-        "\n" DESKWAND_DOC_LINE("Capture the window's own picture, cut to a rectangle of the screen.") "\n" DESKWAND_DOC_LINE(
-            "Args:") DESKWAND_ARG_LINE("bbox: (left, top, right, bottom) in screen coordinates, as GetWindowRect "
-                                       "gives them, not client coordinates; parts outside the window are black.")
-            DESKWAND_ARG_LINE("Returns a PIL.Image.Image in RGB mode, (right - left) x (bottom - top) pixels.") "        ",
+        "\n" DESKWAND_DOC_LINE(
+            "Capture the window's own picture, cut to a rectangle of the screen.") "\n" DESKWAND_DOC_LINE("Args:")
+            DESKWAND_ARG_LINE("bbox: (left, top, right, bottom) in screen coordinates, as GetWindowRect "
+                              "gives them, not client coordinates; parts outside the window are black.")
+                DESKWAND_ARG_LINE(
+                    "Returns a PIL.Image.Image in RGB mode, (right - left) x (bottom - top) pixels.") "        ",
         capture, nb::arg("self"), nb::arg("bbox").none());
 }
 

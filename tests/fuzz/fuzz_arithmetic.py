@@ -220,7 +220,11 @@ def box_values(bbox):
 
 def expect_message(msg, lparam, wparam=None):
     """The last recorded mouse message carries the modelled parameters."""
-    sent = [c for c in simulated.calls("SendMessage", "SendMessageCallback", "SendMessageTimeout", "PostMessage") if c[2] == msg]
+    sent = [
+        c
+        for c in simulated.calls("SendMessage", "SendMessageCallback", "SendMessageTimeout", "PostMessage")
+        if c[2] == msg
+    ]
     if not sent:
         raise Fault(f"no message {msg:#x} recorded")
     last = sent[-1]

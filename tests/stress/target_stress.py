@@ -305,7 +305,9 @@ class Worker(threading.Thread):
         self.clicks_only = False
 
     def run(self):
-        operations = [self.click] if self.clicks_only else [self.find, self.find, self.click, self.hover, self.type_text]
+        operations = (
+            [self.click] if self.clicks_only else [self.find, self.find, self.click, self.hover, self.type_text]
+        )
         while not self.stop.is_set():
             operation = self.rng.choice(operations)
             try:

@@ -245,9 +245,7 @@ def test_one_hung_window_of_this_process_cannot_spend_the_bound_of_title_buffers
     thread.start()
     assert ready.wait(START_TIMEOUT) and holder["hwnd"]
     try:
-        missed = sum(
-            [w.hwnd for w in deskwand.find_windows(title=changed)] != [holder["hwnd"]] for _ in range(2100)
-        )
+        missed = sum([w.hwnd for w in deskwand.find_windows(title=changed)] != [holder["hwnd"]] for _ in range(2100))
     finally:
         user32.PostThreadMessageW(holder["thread_id"], 0x0012, 0, 0)  # WM_QUIT
         thread.join(REPORT_TIMEOUT)

@@ -1,19 +1,17 @@
 """Key combinations at the edges of real use: windows their keys close, system keys and menus,
 several processes sending to one window, a window of the calling thread."""
 
-import ctypes
 import subprocess
 import sys
 import textwrap
-from ctypes import wintypes
 
 import pytest
 
 import deskwand
 from native_helpers import held_keys
+from target_window import user32  # its calls declared once there
 from wine_apps import wait_for, wine_app
 
-user32 = ctypes.WinDLL("user32", use_last_error=True)
 ROUNDS = 4
 WORDPAD = r"C:\Program Files\Windows NT\Accessories\wordpad.exe"
 
@@ -147,21 +145,6 @@ def test_eight_threads_sending_to_one_window_never_interleave(foreign_window, mo
 
 
 def test_combination_to_a_window_of_the_calling_thread_is_a_clear_error():
-    user32.CreateWindowExW.restype = wintypes.HWND
-    user32.CreateWindowExW.argtypes = [
-        wintypes.DWORD,
-        wintypes.LPCWSTR,
-        wintypes.LPCWSTR,
-        wintypes.DWORD,
-        ctypes.c_int,
-        ctypes.c_int,
-        ctypes.c_int,
-        ctypes.c_int,
-        wintypes.HWND,
-        wintypes.HMENU,
-        wintypes.HINSTANCE,
-        wintypes.LPVOID,
-    ]
     hwnd = user32.CreateWindowExW(0, "STATIC", "own", 0x10000000, 50, 50, 200, 100, None, None, None, None)
     assert hwnd
     try:

@@ -459,8 +459,7 @@ public:
         return false;
     }
 
-    bool SendMessageCallbackW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam,
-                              std::uintptr_t token) override {
+    bool SendMessageCallbackW(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, std::uintptr_t token) override {
         if (::SendMessageCallbackW(as<HWND>(hwnd), msg, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam),
                                    note_answer, static_cast<ULONG_PTR>(token)))
             return true;

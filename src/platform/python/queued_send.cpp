@@ -37,7 +37,7 @@ QueuedSend send_queued(Handle hwnd, unsigned msg, WParam wparam, LParam lparam, 
         return {Queued::not_queued, window_failure_code(hwnd, api().last_error())};
     WParam answer = 0;
     const bool confirmed = api().SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                                                      deadline.left_ms(), &answer) != 0;
+                                                     deadline.left_ms(), &answer) != 0;
     const unsigned long code = confirmed ? 0 : api().last_error();
     // Asked in any case: a handler that destroyed its own window has still answered.
     if (api().sent_answered(token))

@@ -322,7 +322,7 @@ private:
         int late_answers = 0;  // such messages not yet answered (answer_late)
         MouseHandler mouse_handler = MouseHandler::plain;
         MouseLoop loop = MouseLoop::none;
-        unsigned loop_up = 0;  // the button-up that ends a tracking loop
+        unsigned loop_up = 0;            // the button-up that ends a tracking loop
         WParam closing_key = 0;          // a posted key-down of this key destroys the window
         unsigned long owner_thread = 0;  // a calling thread that owns the window (0: its own thread)
         // The last system key-down was Alt or F10 with no other key after it: its release

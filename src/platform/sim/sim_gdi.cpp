@@ -186,9 +186,9 @@ bool SimDesktop::PrintWindow(Handle hwnd, Handle dc, unsigned flags) {
         // The window paints itself in its own thread (WM_PRINT), taking its message delay. A
         // window destroyed meanwhile paints nothing, and PrintWindow, which does not examine
         // the answer to its message, still succeeds: the bitmap stays as it was (black).
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                               std::chrono::duration<double>(std::min(delay, 1e6)));
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                   std::chrono::duration<double>(std::min(delay, 1e6)));
         call.wait_until(loops_changed_, until, [&] { return find(hwnd) == nullptr; });
         w = find(hwnd);
         if (w == nullptr)

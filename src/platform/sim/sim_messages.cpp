@@ -52,7 +52,8 @@ bool SimDesktop::close_if_closing(Handle hwnd) {
 void SimDesktop::note_taken(Window &w, unsigned msg, WParam wparam, LParam lparam) {
     if (w.taken.size() >= taken_limit)
         w.taken.pop_front();
-    w.taken.push_back({static_cast<std::int64_t>(msg), static_cast<std::int64_t>(wparam), static_cast<std::int64_t>(lparam)});
+    w.taken.push_back(
+        {static_cast<std::int64_t>(msg), static_cast<std::int64_t>(wparam), static_cast<std::int64_t>(lparam)});
 }
 
 // A multi-line edit control's handling of one character: Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V
@@ -208,9 +209,9 @@ bool SimDesktop::take_sent(Call &call, std::unique_lock<SentQueue> &serial, Hand
     }
     if (delay > 0) {
         // The handling time; a window destroyed meanwhile ends it (its thread's handler is gone).
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                               std::chrono::duration<double>(std::min(delay, 1e6)));
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                   std::chrono::duration<double>(std::min(delay, 1e6)));
         if (Window *still = find(hwnd))
             still->busy_until = until;
         wait_while_busy(call, hwnd, until);
@@ -288,8 +289,8 @@ bool SimDesktop::SendMessageCallbackW(Handle hwnd, unsigned msg, WParam wparam, 
 // its thread would at its next look at the queue; no thread needs to stand in for the wait
 // (which keeps a simulated click at a few microseconds). A handler that opens a loop keeps
 // its answer until the loop ends: a thread waits for that.
-bool SimDesktop::take_at_once(Window &w, Handle hwnd, unsigned msg, WParam wparam, LParam lparam,
-                              unsigned long sender, std::uintptr_t token) {
+bool SimDesktop::take_at_once(Window &w, Handle hwnd, unsigned msg, WParam wparam, LParam lparam, unsigned long sender,
+                              std::uintptr_t token) {
     if (w.message_delay > 0 || w.late_answers != 0 || w.busy_until > std::chrono::steady_clock::now())
         return false;
     std::shared_ptr<SentQueue> handling = w.handling;
