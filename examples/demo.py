@@ -59,10 +59,10 @@ def drive_window():
     win.hover(310, 210)
     win.click_by_bbox((200, 150, 400, 250), pos="rightbottom", xbias=-5, ybias=-5)
     win.scroll_wheel((100, 100, 900, 700), delta=-120)
-    sent = desk.calls("SendMessage", "PostMessage")
-    step(f"window: {len(sent)} mouse messages delivered, cursor still at {desk.cursor()}")
+    taken = [m for m in desk.messages_taken(hwnd) if 0x200 <= m[0] <= 0x20E]  # WM_MOUSEMOVE .. WM_MOUSEWHEEL
+    step(f"window: {len(taken)} mouse messages delivered, cursor still at {desk.cursor()}")
 
-    step("keyboard: typing 'héllo 🙂' and a line break (pasted through the clipboard)")
+    step("keyboard: typing 'héllo 🙂' and a line break (a WM_CHAR each, the line break as Enter)")
     win.input("héllo 🙂\n", delay=0.001)
     step(f"keyboard: window text is now {desk.window_text(hwnd)!r}")
     deskwand.SetClipboardText("copied by deskwand")
@@ -97,7 +97,7 @@ def find_picture(ov):
     step(f"find by picture: {match} in {took:.1f} ms, though another window covers it")
     ov.add_rect(*match.rect, outline="lime", width=4)
     deskwand.Win32(hwnd).click_by_bbox(match.rect)
-    lparam = desk.calls("SendMessageTimeout")[-1][4]
+    lparam = [m for m in desk.messages_taken(hwnd) if m[0] == 0x201][-1][2]  # the WM_LBUTTONDOWN taken
     point = (lparam & 0xFFFF, lparam >> 16)
     step(f"find by picture: click_by_bbox(match.rect) sent the button to client point {point}")
 
