@@ -199,28 +199,20 @@ def test_errors_outside_the_character_step_propagate(desk, win, timeline, conten
     assert timeline.merged() == [char(win, unit) for unit in expected_sent]
 
 
-@pytest.mark.parametrize("text", ["\n" * 200_000, "a" * 200_000], ids=["line-breaks", "letters"])
-def test_ctrl_c_stops_typing_at_any_character(desk, win, text):
-    # No pause between line breaks and none asked for letters (delay is tiny and time.sleep is
-    # skipped): the interrupt is taken at the next character, not once the text is through.
-    import _thread
-    import threading
+@pytest.mark.parametrize("block", ["\n" * 100 + "a", "a"], ids=["line-breaks", "letters"])
+def test_ctrl_c_stops_typing_at_any_character(desk, win, block):
+    # Ctrl+C arrives during the pause after the first block's letter (line breaks are typed with
+    # no pause between them). The pause is signal.raise_signal, a C function, given SIGINT's
+    # number as its delay: no Python code runs between the signal and the next character, so
+    # only input's own check can stop the typing there, whether that character is a line break
+    # or a letter.
+    import signal
 
     deskwand_time = deskwand.time
-    deskwand.time = types.SimpleNamespace(sleep=lambda seconds: None)
-    started = threading.Event()
-    desk.set_message_delay(win.hwnd, 0.0001)  # every character takes a moment, so typing lasts
-
-    def interrupt():
-        started.wait(10)
-        _thread.interrupt_main()
-
-    threading.Thread(target=interrupt, daemon=True).start()
+    deskwand.time = types.SimpleNamespace(sleep=signal.raise_signal)
     try:
         with pytest.raises(KeyboardInterrupt):
-            started.set()
-            win.input(text, delay=0.001)
+            win.input(block * 2000, delay=int(signal.SIGINT))
     finally:
         deskwand.time = deskwand_time
-    typed = desk.window_text(win.hwnd).replace("\r\n", "\n")
-    assert 0 < len(typed) < len(text)  # stopped part-way through
+    assert desk.window_text(win.hwnd).replace("\r\n", "\n") == block
