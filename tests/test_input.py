@@ -206,13 +206,17 @@ def test_ctrl_c_stops_typing_at_any_character(desk, win, block):
     # number as its delay: no Python code runs between the signal and the next character, so
     # only input's own check can stop the typing there, whether that character is a line break
     # or a letter.
+    # Python's own Ctrl+C handler, as in an interactive script: a process started in the
+    # background by a shell inherits SIGINT ignored, and Python then installs none.
     import signal
 
     deskwand_time = deskwand.time
     deskwand.time = types.SimpleNamespace(sleep=signal.raise_signal)
+    handler = signal.signal(signal.SIGINT, signal.default_int_handler)
     try:
         with pytest.raises(KeyboardInterrupt):
             win.input(block * 2000, delay=int(signal.SIGINT))
     finally:
+        signal.signal(signal.SIGINT, handler)
         deskwand.time = deskwand_time
     assert desk.window_text(win.hwnd).replace("\r\n", "\n") == block
