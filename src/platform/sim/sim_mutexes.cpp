@@ -27,7 +27,12 @@ LiveDesktops &live_desktops() {
 }
 
 // Tells the desktops when a thread that owned one of their mutexes ends, so that the mutex is
-// abandoned.
+// abandoned. Not in the Windows build: MinGW's runtime runs a thread-local destructor of a module
+// late in a thread's end, or not at all, and one that ran there for a thread the host made
+// faulted with the desktop's lock held (a later call then waited for it forever). There a
+// mutex whose owner ended stays owned until the desktop is reset or the killed caller is
+// modelled with leave_killed_delivery.
+#if !defined(_WIN32)
 struct ThreadEndWatch {
     std::vector<SimDesktop *> desktops;
     unsigned long thread = 0;
@@ -43,6 +48,7 @@ struct ThreadEndWatch {
     }
 };
 thread_local ThreadEndWatch end_watch;
+#endif
 
 }  // namespace
 
@@ -84,9 +90,11 @@ unsigned long SimDesktop::WaitForSingleObject(Handle object, unsigned timeout_ms
     };
     if (!call.wait(mutexes_changed_, timeout_ms / 1000.0, free_or_mine))
         return wait_result::timeout;
+#if !defined(_WIN32)
     if (std::find(end_watch.desktops.begin(), end_watch.desktops.end(), this) == end_watch.desktops.end())
         end_watch.desktops.push_back(this);
     end_watch.thread = me;
+#endif
     NamedMutex &m = mutexes_[name];  // a reset meanwhile made a fresh one
     const bool abandoned = m.abandoned;
     m.abandoned = false;
