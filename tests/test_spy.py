@@ -548,17 +548,19 @@ def no_overlay(display):
 
 
 @pytest.mark.tk
-def test_highlight_outlines_the_window_then_removes_it_and_its_overlay(office, desk, capsys, no_overlay):
-    result = {}
-    worker = threading.Thread(
-        target=lambda: result.update(code=deskwand.main(["highlight", hex(office["calc"]), "--seconds", "1.5"]))
-    )
-    worker.start()
-    try:
-        assert wait_until(lambda: outlined((1200, 100, 1500, 400)), timeout=10)
-    finally:
-        worker.join(JOIN_SECONDS)
-    assert result == {"code": 0}
+def test_highlight_outlines_the_window_then_removes_it_and_its_overlay(office, desk, capsys, sleeps, no_overlay):
+    # The pauses between the outline's flashes look at the screen instead of waiting, so the
+    # outline is looked for while it shows, however slowly the machine runs.
+    seen = []
+
+    def record(seconds):
+        sleeps.append(seconds)
+        seen.append(outlined((1200, 100, 1500, 400)))
+
+    deskwand.time.sleep = record
+    assert deskwand.main(["highlight", hex(office["calc"]), "--seconds", "1.5"]) == 0
+    assert sleeps == [0.25] * 6
+    assert seen == [True, False] * 3
     assert capsys.readouterr() == ("", "")
     assert wait_until(lambda: not overlay_threads(), timeout=JOIN_SECONDS)  # it started the overlay, so it closed it
 
