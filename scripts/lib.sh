@@ -78,26 +78,37 @@ ensure_display() {
 }
 
 # Runs one named step of a run and times it. With DESKWAND_STEP_TIMES naming a file, the step's
-# name, exit status, wall seconds and nesting depth are appended to it, for print_step_times;
-# steps run inside a step (a script's own steps) are recorded one level deeper.
+# nesting depth, name, exit status, wall seconds and path (the names of the steps it runs in,
+# joined by "/") are appended to it, for print_step_times; steps run inside a step (a script's
+# own steps) are recorded one level deeper.
 timed_step() {  # timed_step NAME command...
   local name="$1" started=$SECONDS rc=0 depth="${DESKWAND_STEP_DEPTH:-0}"
+  local path="${DESKWAND_STEP_PATH:+$DESKWAND_STEP_PATH/}$1"
   shift
-  DESKWAND_STEP_DEPTH=$((depth + 1)) "$@" || rc=$?
+  DESKWAND_STEP_DEPTH=$((depth + 1)) DESKWAND_STEP_PATH="$path" "$@" || rc=$?
   if [ -n "${DESKWAND_STEP_TIMES:-}" ]; then
-    printf '%s\t%s\t%s\t%s\n' "$depth" "$name" "$rc" $((SECONDS - started)) >>"$DESKWAND_STEP_TIMES"
+    printf '%s\t%s\t%s\t%s\t%s\n' "$depth" "$name" "$rc" $((SECONDS - started)) "$path" >>"$DESKWAND_STEP_TIMES"
   fi
   return "$rc"
 }
 
-# Prints the table of the steps recorded in $1 (see timed_step): each script's own steps above
-# the step that ran them, indented under it.
+# Prints the table of the steps recorded in $1 (see timed_step): each top-level step after the
+# steps it ran, indented under it, whichever order steps running side by side ended in.
 print_step_times() {  # print_step_times FILE
   [ -s "$1" ] || return 0
   echo "==> wall time of each step"
-  awk -F'\t' '{
-      indent = ""; for (i = 0; i < $1; i++) indent = indent "  ";
-      printf "  %-58s %-5s %6d s\n", indent $2, ($3 == 0 ? "ok" : "rc=" $3), $4
-      if ($1 == 0) total += $4
-    } END { printf "  %-58s %-5s %6d s (%.1f min)\n", "total of the top-level steps", "", total, total / 60 }' "$1"
+  awk -F'\t' '{ line[NR] = $0; depth[NR] = $1; path[NR] = $5 }
+    END {
+      for (i = 1; i <= NR; i++) {
+        if (depth[i] != 0) continue
+        for (j = 1; j <= NR; j++)
+          if (depth[j] != 0 && index(path[j], path[i] "/") == 1) show(line[j])
+        show(line[i])
+      }
+    }
+    function show(text,   f, indent, k) {
+      split(text, f, "\t"); indent = ""
+      for (k = 0; k < f[1]; k++) indent = indent "  "
+      printf "  %-58s %-5s %6d s\n", indent f[2], (f[3] == 0 ? "ok" : "rc=" f[3]), f[4]
+    }' "$1"
 }
