@@ -23,7 +23,7 @@ from ctypes import wintypes
 # The embeddable Windows CPython puts no script directory on sys.path; the ctypes declarations
 # of the native suite's target window beside this file serve here too.
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from target_window import WNDCLASSEXW, WNDPROC, kernel32, user32
+from target_window import kernel32, register_class, user32
 
 user32.PostQuitMessage.argtypes = [ctypes.c_int]
 
@@ -58,16 +58,7 @@ def _register():
     global _procedure
     with _class_lock:
         if _procedure is None:
-            _procedure = WNDPROC(_window_procedure)
-            wc = WNDCLASSEXW(
-                cbSize=ctypes.sizeof(WNDCLASSEXW),
-                lpfnWndProc=_procedure,
-                hInstance=kernel32.GetModuleHandleW(None),
-                lpszClassName=CLASS_NAME,
-                hbrBackground=16,
-            )  # COLOR_BTNFACE + 1
-            if not user32.RegisterClassExW(ctypes.byref(wc)):
-                raise ctypes.WinError(ctypes.get_last_error())
+            _procedure = register_class(CLASS_NAME, _window_procedure, background=16)  # COLOR_BTNFACE + 1
 
 
 def create_app_windows(title, rect=(200, 150, 700, 550)):

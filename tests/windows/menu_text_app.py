@@ -21,7 +21,7 @@ import threading
 from ctypes import wintypes
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from target_window import WNDCLASSEXW, WNDPROC, kernel32, user32  # noqa: E402
+from target_window import kernel32, register_class, user32  # noqa: E402
 
 user32.CreateMenu.restype = wintypes.HMENU
 user32.CreatePopupMenu.restype = wintypes.HMENU
@@ -55,16 +55,7 @@ def _register():
     global _procedure
     with _class_lock:
         if _procedure is None:
-            _procedure = WNDPROC(_window_procedure)
-            wc = WNDCLASSEXW(
-                cbSize=ctypes.sizeof(WNDCLASSEXW),
-                lpfnWndProc=_procedure,
-                hInstance=kernel32.GetModuleHandleW(None),
-                lpszClassName=CLASS_NAME,
-                hbrBackground=16,
-            )
-            if not user32.RegisterClassExW(ctypes.byref(wc)):
-                raise ctypes.WinError(ctypes.get_last_error())
+            _procedure = register_class(CLASS_NAME, _window_procedure, background=16)  # COLOR_BTNFACE + 1
 
 
 def _menu_bar():

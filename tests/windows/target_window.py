@@ -184,6 +184,23 @@ _class_name = "DeskwandTestTarget"
 _class_proc = None  # the registered window procedure must live as long as the class
 
 
+def register_class(class_name, procedure, style=0, background=0):
+    """Registers a window class whose procedure is the Python function `procedure`, and returns
+    the ctypes callback: the caller keeps it alive for as long as the class is used."""
+    callback = WNDPROC(procedure)
+    wc = WNDCLASSEXW(
+        cbSize=ctypes.sizeof(WNDCLASSEXW),
+        style=style,
+        lpfnWndProc=callback,
+        hInstance=kernel32.GetModuleHandleW(None),
+        lpszClassName=class_name,
+        hbrBackground=background,
+    )
+    if not user32.RegisterClassExW(ctypes.byref(wc)):
+        raise ctypes.WinError(ctypes.get_last_error())
+    return callback
+
+
 def _signed16(value):
     value &= 0xFFFF
     return value - 0x10000 if value & 0x8000 else value
@@ -228,15 +245,7 @@ class TargetWindow:
         with _class_lock:
             if _class_proc is not None:
                 return
-            _class_proc = WNDPROC(cls._dispatch)
-            wc = WNDCLASSEXW()
-            wc.cbSize = ctypes.sizeof(WNDCLASSEXW)
-            wc.style = CS_DBLCLKS
-            wc.lpfnWndProc = _class_proc
-            wc.hInstance = kernel32.GetModuleHandleW(None)
-            wc.lpszClassName = _class_name
-            if not user32.RegisterClassExW(ctypes.byref(wc)):
-                raise ctypes.WinError(ctypes.get_last_error())
+            _class_proc = register_class(_class_name, cls._dispatch, style=CS_DBLCLKS)
 
     @classmethod
     def _dispatch(cls, hwnd, msg, wparam, lparam):
